@@ -1,0 +1,506 @@
+#include "Main.h"
+
+#include "ActivateSelection.h"
+#include "ApplicationEvents.h"
+#include "DirectoryBaseUrl.h"
+#include "EffectLabel.h"
+#include "EnvironmentDirectory.h"
+#include "ErrorHandler.h"
+#include "HtmlToColor.h"
+#include "InputFilter.h"
+#include "MpvPlayer.h"
+#include "NetworkTransfer.h"
+#include "PageBorderStyle.h"
+#include "PartnerSite.h"
+#include "Player.h"
+#include "ServerNotices.h"
+#include "SkinManager.h"
+#include "StatusText.h"
+#include "TextDecoding.h"
+#include "WebEngineSetup.h"
+#include "WebEnginePane.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kClientWidth = 756;
+constexpr int kClientHeight = 492;
+constexpr int kRowKindRole = Qt::UserRole;
+
+QFont WindowFont()
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    font.setStyleHint(QFont::SansSerif); // where Tahoma is missing
+    return font;
+}
+
+QFrame* MakePanel(const QString& name, QWidget* parent)
+{
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setAccessibleName(name);
+    return panel;
+}
+
+QPushButton* MakeButton(const QString& name, const QString& caption, QWidget* parent)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    return button;
+}
+
+QString Decode(const std::string& serverText) { return DecodeTitle(serverText); }
+
+} // namespace
+
+TRadioPlatform RealPlatform()
+{
+    TRadioPlatform p;
+    p.MakePlayer = [](QObject* parent) -> TPlayer* { return new TMpvPlayer(parent); };
+    p.MakeWebPane = [](QWidget* parent) -> TWebPane* { return new TWebEnginePane(parent); };
+    p.Shell = std::make_unique<TDesktopShell>();
+    p.Transfer = std::make_unique<TNetworkTransfer>();
+    p.MessageBoxes = std::make_unique<TModalMessageBoxes>();
+    p.DirectoryBaseUrl = ::DirectoryBaseUrl();
+    p.LocalCopyPath = LocalCopyPath();
+    return p;
+}
+
+TRadio::TRadio(TRadioPlatform platform, QWidget* parent)
+    : QWidget(parent), DirectoryBaseUrl(platform.DirectoryBaseUrl), platform_(std::move(platform))
+{
+    CreateComponents();
+    WireHandlers();
+    FormCreate();
+}
+
+TRadio::~TRadio() = default;
+
+void TRadio::CreateComponents()
+{
+    setObjectName(QStringLiteral("Radio"));
+    setWindowTitle(QStringLiteral("Kavora Radio"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(kClientWidth, kClientHeight);
+    setWindowOpacity(240.0 / 255.0);
+    setFont(WindowFont());
+
+    Skins = new TSkinManager(this);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* middle = new QHBoxLayout;
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(0);
+
+    // Station panel: the logo over the list.
+    Lijevi = MakePanel(QStringLiteral("Lijevi"), this);
+    Lijevi->setProperty("bevel", "lowered");
+    Lijevi->setFixedWidth(160);
+    auto* left = new QVBoxLayout(Lijevi);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(0);
+    Logo = new TClickImage(QStringLiteral("Logo"), Lijevi);
+    Logo->setFixedHeight(60);
+    Logo->setAlignment(Qt::AlignCenter);
+    Logo->setPixmap(QPixmap(QStringLiteral(":/images/logo.png")));
+    Logo->setCursor(Qt::PointingHandCursor);
+    left->addWidget(Logo);
+
+    // Web panel.
+    Desni = MakePanel(QStringLiteral("Desni"), this);
+    Desni->setProperty("bevel", "lowered");
+    auto* right = new QVBoxLayout(Desni);
+    right->setContentsMargins(0, 0, 0, 0);
+    web = platform_.MakeWebPane(Desni);
+    web->setObjectName(QStringLiteral("web"));
+    web->setAccessibleName(QStringLiteral("web"));
+    right->addWidget(web);
+
+    FRadio = platform_.MakePlayer(this);
+    FRadio->setObjectName(QStringLiteral("FRadio"));
+
+    // Bottom bar: Play, Stop, the status line and the partner link.
+    Dno = MakePanel(QStringLiteral("Dno"), this);
+    Dno->setProperty("bevel", "raised-thin");
+    Dno->setFixedHeight(23);
+    auto* bottom = new QHBoxLayout(Dno);
+    bottom->setContentsMargins(5, 0, 0, 0);
+    bottom->setSpacing(1);
+    Status = new TEffectLabel(QStringLiteral("Status"), Dno);
+    Status->setText(QStringLiteral("Status: "));
+    Status->setFixedHeight(21);
+    Lirovid = new TEffectLabel(QStringLiteral("Lirovid"), Dno);
+    Lirovid->setText(PartnerSiteHost());
+    Lirovid->setFixedSize(107, 21);
+    Lirovid->setCursor(Qt::PointingHandCursor);
+
+    // Top bar with the news ticker, placed by hand: the ticker sets its width.
+    Vrh = MakePanel(QStringLiteral("Vrh"), this);
+    Vrh->setProperty("bevel", "raised");
+    Vrh->setFixedHeight(23);
+    Novosti = new TEffectLabel(QStringLiteral("Novosti"), Vrh);
+    Novosti->setGeometry(3, 1, 11, 21);
+
+    // Region buttons.
+    Dugmici = MakePanel(QStringLiteral("Dugmici"), this);
+    Dugmici->setProperty("bevel", "raised");
+    Dugmici->setFixedHeight(25);
+    auto* regions = new QHBoxLayout(Dugmici);
+    regions->setContentsMargins(0, 0, 0, 0);
+    regions->setSpacing(5);
+    BiH = MakeButton(QStringLiteral("BiH"), QStringLiteral("BiH"), Dugmici);
+    CRO = MakeButton(QStringLiteral("CRO"), QStringLiteral("CRO"), Dugmici);
+    CG = MakeButton(QStringLiteral("CG"), QStringLiteral("CG"), Dugmici);
+    MK = MakeButton(QStringLiteral("MK"), QStringLiteral("MK"), Dugmici);
+    SLO = MakeButton(QStringLiteral("SLO"), QStringLiteral("SLO"), Dugmici);
+    SRB = MakeButton(QStringLiteral("SRB"), QStringLiteral("SRB"), Dugmici);
+    OSTALI = MakeButton(QStringLiteral("OSTALI"), QStringLiteral("OSTALI"), Dugmici);
+    for (QPushButton* button : RegionButtons()) {
+        button->setCheckable(true);
+        button->setFixedSize(75, 19);
+        regions->addWidget(button, 0, Qt::AlignVCenter);
+    }
+    regions->addStretch(1);
+
+    Scroller = new QTimer(this);
+    Scroller->setObjectName(QStringLiteral("Scroller"));
+    Scroller->setInterval(100);
+
+    Slicice = {QIcon(QStringLiteral(":/images/station.png")), QIcon(QStringLiteral(":/images/heading.png")),
+               QIcon(QStringLiteral(":/images/link.png"))};
+
+    PlayBTN = MakeButton(QStringLiteral("PlayBTN"), QStringLiteral("Play"), Dno);
+    PlayBTN->setFixedSize(66, 17);
+    StopBTN = MakeButton(QStringLiteral("StopBTN"), QStringLiteral("Stop"), Dno);
+    StopBTN->setFixedSize(66, 17);
+
+    Autor = new TEffectLabel(QStringLiteral("Autor"), Dugmici);
+    Autor->setText(QStringLiteral("Made by Drumalek  "));
+    Autor->setFixedSize(114, 19);
+    Autor->SetEffectColor(Qt::black);
+    Autor->SetShadow(QColor(0x80, 0x80, 0x80));
+    regions->addWidget(Autor, 0, Qt::AlignVCenter);
+
+    MyEvents = new TApplicationEvents(this);
+
+    Lista = new QTreeWidget(Lijevi);
+    Lista->setObjectName(QStringLiteral("Lista"));
+    Lista->setAccessibleName(QStringLiteral("Lista"));
+    Lista->setColumnCount(2);
+    Lista->setHeaderHidden(true);
+    Lista->header()->setSectionsClickable(false);
+    Lista->setColumnWidth(0, 136);
+    Lista->setColumnHidden(1, true); // the address: held, never shown
+    Lista->setRootIsDecorated(false);
+    Lista->setIndentation(0);
+    Lista->setSelectionMode(QAbstractItemView::SingleSelection);
+    Lista->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Lista->setFrameShape(QFrame::NoFrame);
+    Lista->setIconSize(QSize(16, 16));
+    Lista->setUniformRowHeights(true);
+    left->addWidget(Lista, 1);
+
+    HideIT = MakeButton(QStringLiteral("HideIT"), QStringLiteral("<"), Dno);
+    HideIT->setFixedSize(16, 17);
+    HideIT->setAccessibleName(QStringLiteral("HideIT"));
+
+    bottom->addWidget(HideIT, 0, Qt::AlignVCenter);
+    bottom->addWidget(PlayBTN, 0, Qt::AlignVCenter);
+    bottom->addWidget(StopBTN, 0, Qt::AlignVCenter);
+    bottom->addSpacing(7);
+    bottom->addWidget(Status, 1, Qt::AlignVCenter);
+    bottom->addWidget(Lirovid, 0, Qt::AlignVCenter);
+    bottom->addSpacing(0);
+
+    outer->addWidget(Vrh);
+    outer->addWidget(Dugmici);
+    middle->addWidget(Lijevi);
+    middle->addWidget(Desni, 1);
+    outer->addLayout(middle, 1);
+    outer->addWidget(Dno);
+
+    // Keyboard order: list, page, Play, Stop, the panel toggle, then the regions.
+    QWidget::setTabOrder(Lista, web);
+    QWidget::setTabOrder(web, PlayBTN);
+    QWidget::setTabOrder(PlayBTN, StopBTN);
+    QWidget::setTabOrder(StopBTN, HideIT);
+    QWidget::setTabOrder(HideIT, BiH);
+    QWidget::setTabOrder(BiH, CRO);
+    QWidget::setTabOrder(CRO, CG);
+    QWidget::setTabOrder(CG, MK);
+    QWidget::setTabOrder(MK, SLO);
+    QWidget::setTabOrder(SLO, SRB);
+    QWidget::setTabOrder(SRB, OSTALI);
+
+    Skins->Apply(*this);
+}
+
+void TRadio::WireHandlers()
+{
+    connect(web, &TWebPane::NavigateComplete2, this, &TRadio::webNavigateComplete2);
+    connect(web, &TWebPane::NewWindowRequested, this,
+            [this](const QUrl& url) { platform_.Shell->Open(url.toString()); });
+    connect(FRadio, &TPlayer::StatusChange, this, &TRadio::FRadioStatusChange);
+    connect(Lista, &QTreeWidget::itemDoubleClicked, this, &TRadio::ListaDblClick);
+    for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* enter = new QShortcut(QKeySequence(key), Lista);
+        enter->setContext(Qt::WidgetShortcut);
+        connect(enter, &QShortcut::activated, this, &TRadio::ListaDblClick);
+    }
+    connect(PlayBTN, &QPushButton::clicked, this, &TRadio::PlayBTNClick);
+    connect(StopBTN, &QPushButton::clicked, this, &TRadio::StopBTNClick);
+    connect(Lirovid, &TEffectLabel::Click, this, &TRadio::LirovidClick);
+    connect(Logo, &TClickImage::Click, this, &TRadio::LirovidClick);
+    for (QPushButton* button : RegionButtons())
+        connect(button, &QPushButton::clicked, this, [this, button] { BiHClick(button); });
+    connect(Scroller, &QTimer::timeout, this, &TRadio::ScrollerTimer);
+    MyEvents->OnMessage = [this](QObject* target, QEvent* event, bool& handled) {
+        MyEventsMessage(target, event, handled);
+    };
+    connect(HideIT, &QPushButton::clicked, this, &TRadio::HideITClick);
+    Scroller->start(); // enabled from creation on
+}
+
+QList<QPushButton*> TRadio::RegionButtons() const { return {BiH, CG, CRO, MK, SLO, SRB, OSTALI}; }
+
+// ---- start-up and shutdown ----------------------------------------------
+
+void TRadio::FormCreate()
+{
+    const std::function<void()> steps[] = {
+        [this] { SetCaption(); },
+        [this] { SetPlayerBufferingTime(); },
+        [this] { ApplyAccentColor(); },
+        [this] { ResetTicker(); },
+        [this] { FetchDirectory(); },
+        [this] { OpenHomePage(); },
+        [this] { ShowNews(); },
+        [this] { LoadDirectory(); },
+        [this] { ShowVersionNotice(); },
+        [this] { ShowServerMessage(); },
+        [this] { ApplyWindowSize(); },
+    };
+    for (const auto& step : steps) {
+        try {
+            step();
+        } catch (const TLocalCopyWriteError& error) {
+            platform_.MessageBoxes->ShowMessage(ErrorText(error));
+            terminated_ = true;
+            return;
+        } catch (const std::exception& error) {
+            // The remaining steps are skipped; the window opens all the same.
+            platform_.MessageBoxes->ShowError(ErrorText(error));
+            return;
+        }
+    }
+}
+
+void TRadio::SetCaption() { setWindowTitle(QStringLiteral("Kavora Radio ") + QLatin1String(ProgramVersion)); }
+
+void TRadio::SetPlayerBufferingTime() { FRadio->setBufferingTime(1000); }
+
+void TRadio::ApplyAccentColor()
+{
+    const QColor accent = ColorValueToQColor(HtmlToColor("#ff9900"));
+    for (TEffectLabel* label : {Lirovid, Novosti, Status})
+        label->SetEffectColor(accent);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, accent);
+    setPalette(palette);
+}
+
+void TRadio::ResetTicker() { Ticker.Reset(); }
+
+void TRadio::FetchDirectory()
+{
+    Server = FetchDirectoryFile(*platform_.Transfer, DirectoryBaseUrl, platform_.LocalCopyPath);
+}
+
+void TRadio::OpenHomePage() { web->Navigate(DirectoryBaseUrl); }
+
+void TRadio::ShowNews()
+{
+    Novosti->setText(Decode(Server.NewsText));
+    // The label sizes itself to its text; that width is what the ticker reveals.
+    Novosti->resize(Novosti->sizeHint().width(), Novosti->height());
+    Ticker.SetFullWidth(Novosti->width());
+}
+
+void TRadio::ShowVersionNotice()
+{
+    if (VersionNoticeNeeded(Server.ServerVersion, ProgramVersion))
+        platform_.MessageBoxes->ShowMessage(QString::fromUtf8(kVersionNotice));
+}
+
+void TRadio::ShowServerMessage()
+{
+    if (!Server.ServerMessage.empty())
+        platform_.MessageBoxes->ShowMessage(Decode(Server.ServerMessage));
+}
+
+void TRadio::ApplyWindowSize()
+{
+    const QScreen* desktop = screen();
+    const QSize available = desktop ? desktop->availableGeometry().size() : QSize(kClientWidth, kClientHeight);
+    if (!Server.WindowHeightText.empty())
+        setFixedHeight(ClientLengthFromText(Server.WindowHeightText, available.height()));
+    if (!Server.WindowWidthText.empty())
+        setFixedWidth(ClientLengthFromText(Server.WindowWidthText, available.width()));
+}
+
+void TRadio::FormClose()
+{
+    Scroller->stop();
+    FRadio->close();
+    ++loadGeneration_; // a load still running stops adding rows
+}
+
+void TRadio::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    if (const QScreen* desktop = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(desktop->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void TRadio::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    event->accept();
+}
+
+// ---- station list ---------------------------------------------------------
+
+bool TRadio::LoadDirectorySection(const TProfileFile& file, std::string_view section, int load)
+{
+    for (const TDirectoryRow& row : SectionRows(file, section, encoding_)) {
+        auto* item = new QTreeWidgetItem(Lista);
+        item->setIcon(0, Slicice.value(int(row.kind)));
+        item->setText(0, row.caption);
+        item->setData(0, kRowKindRole, int(row.kind));
+        item->setText(1, row.address);
+        // Keep the window answering during a long load; a region click in
+        // between starts a newer load, and this one then stops.
+        QCoreApplication::processEvents();
+        if (load != loadGeneration_)
+            return false;
+    }
+    return true;
+}
+
+void TRadio::LoadDirectory()
+{
+    const int load = ++loadGeneration_;
+    Lista->clear();
+    const TProfileFile file = TProfileFile::Open(platform_.LocalCopyPath);
+    encoding_ = DetectDirectoryEncoding(file.Bytes());
+    for (std::string_view section : kDirectorySections)
+        if (!LoadDirectorySection(file, section, load))
+            break;
+    Status->setText(QStringLiteral("Status: Lista uspjesno ucitana.."));
+}
+
+void TRadio::BiHClick(QPushButton* sender)
+{
+    const int load = ++loadGeneration_;
+    Lista->clear();
+    const TProfileFile file = TProfileFile::Open(platform_.LocalCopyPath);
+    encoding_ = DetectDirectoryEncoding(file.Bytes());
+    if (!LoadDirectorySection(file, "LINKS", load) || !LoadDirectorySection(file, "Kavora", load))
+        return;
+    for (QPushButton* button : RegionButtons())
+        button->setChecked(false);
+    sender->setChecked(true);
+    LoadDirectorySection(file, sender->objectName().toStdString(), load);
+}
+
+std::optional<TDirectoryRow> TRadio::SelectedRow() const
+{
+    const QTreeWidgetItem* item = Lista->currentItem();
+    if (item == nullptr || !item->isSelected())
+        return std::nullopt;
+    TDirectoryRow row;
+    row.caption = item->text(0);
+    row.address = item->text(1);
+    row.kind = TRowKind(item->data(0, kRowKindRole).toInt());
+    return row;
+}
+
+// ---- playback -------------------------------------------------------------
+
+void TRadio::ActivateSelection()
+{
+    const std::optional<TDirectoryRow> row = SelectedRow();
+    ::ActivateSelection(row ? &*row : nullptr, *FRadio, *platform_.Shell, CurrentStationName);
+}
+
+void TRadio::ListaDblClick() { ActivateSelection(); }
+void TRadio::PlayBTNClick() { ActivateSelection(); }
+void TRadio::StopBTNClick() { FRadio->stop(); }
+
+void TRadio::FRadioStatusChange()
+{
+    if (const auto text = StatusTextFor(FRadio->playState(), CurrentStationName, FRadio->bitRate()))
+        Status->setText(*text);
+}
+
+// ---- web pane, input filter, ticker ----------------------------------------
+
+void TRadio::webNavigateComplete2() { SetPageBorderStyle(*web, 0); }
+
+void TRadio::MyEventsMessage(QObject* target, QEvent* event, bool& handled)
+{
+    if (ShouldDropEvent(target, event, web))
+        handled = true;
+}
+
+void TRadio::ScrollerTimer() { Novosti->resize(Ticker.Tick(Novosti->width()), Novosti->height()); }
+
+// ---- shell ------------------------------------------------------------------
+
+void TRadio::LirovidClick() { platform_.Shell->Open(PartnerSiteAddress()); }
+
+void TRadio::HideITClick()
+{
+    Lijevi->setVisible(Lijevi->isHidden());
+    HideIT->setText(Lijevi->isHidden() ? QStringLiteral(">") : QStringLiteral("<"));
+}
+
+// ---- program entry ------------------------------------------------------------
+
+int ProgramEntry(int argc, char** argv)
+{
+    PrepareWebEngine();
+    TApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kavora-radio"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("kavora-radio"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/kavora-radio-256.png")));
+
+    TRadio Radio(RealPlatform());
+    application.SetMessageBoxes(&Radio.MessageBoxes());
+    if (Radio.Terminated())
+        return 1;
+    Radio.show();
+    return application.exec();
+}

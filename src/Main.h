@@ -1,0 +1,144 @@
+#pragma once
+#include "DirectoryRows.h"
+#include "FetchDirectoryFile.h"
+#include "MessageBoxes.h"
+#include "NewsTicker.h"
+#include "Shell.h"
+#include "Transfer.h"
+
+#include <QList>
+#include <QIcon>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QFrame;
+class QPushButton;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TApplicationEvents;
+class TClickImage;
+class TEffectLabel;
+class TPlayer;
+class TSkinManager;
+class TWebPane;
+
+inline constexpr const char* ProgramVersion = "v1.1";
+
+// What the window runs on: the real platform layers in the program, fakes in tests.
+struct TRadioPlatform {
+    std::function<TPlayer*(QObject* parent)> MakePlayer;
+    std::function<TWebPane*(QWidget* parent)> MakeWebPane;
+    std::unique_ptr<TShell> Shell;
+    std::unique_ptr<TTransfer> Transfer;
+    std::unique_ptr<TMessageBoxes> MessageBoxes;
+    QString DirectoryBaseUrl;
+    QString LocalCopyPath;
+};
+
+TRadioPlatform RealPlatform();
+
+// The main window. It owns every component, runs the start-up sequence when
+// it is created and the shutdown sequence when it closes; its handlers wire
+// the components to the subsystems.
+class TRadio : public QWidget {
+    Q_OBJECT
+public:
+    explicit TRadio(TRadioPlatform platform, QWidget* parent = nullptr);
+    ~TRadio() override;
+
+    // The local copy could not be written: the program must end without
+    // showing the window.
+    bool Terminated() const { return terminated_; }
+    TMessageBoxes& MessageBoxes() { return *platform_.MessageBoxes; }
+
+    // Components, in the order the window declares them.
+    TSkinManager* Skins = nullptr;
+    QFrame* Lijevi = nullptr;
+    TClickImage* Logo = nullptr;
+    QFrame* Desni = nullptr;
+    TWebPane* web = nullptr;
+    TPlayer* FRadio = nullptr;
+    QFrame* Dno = nullptr;
+    TEffectLabel* Status = nullptr;
+    TEffectLabel* Lirovid = nullptr;
+    QFrame* Vrh = nullptr;
+    TEffectLabel* Novosti = nullptr;
+    QFrame* Dugmici = nullptr;
+    QPushButton* BiH = nullptr;
+    QPushButton* CRO = nullptr;
+    QPushButton* CG = nullptr;
+    QPushButton* MK = nullptr;
+    QPushButton* SLO = nullptr;
+    QPushButton* SRB = nullptr;
+    QPushButton* OSTALI = nullptr;
+    QTimer* Scroller = nullptr;
+    QList<QIcon> Slicice;
+    QPushButton* PlayBTN = nullptr;
+    QPushButton* StopBTN = nullptr;
+    TEffectLabel* Autor = nullptr;
+    TApplicationEvents* MyEvents = nullptr;
+    QTreeWidget* Lista = nullptr;
+    QPushButton* HideIT = nullptr;
+
+    // Program-wide values.
+    const QString DirectoryBaseUrl;
+    QString CurrentStationName;
+    TServerSettings Server;
+    TNewsTicker Ticker;
+
+    // Handlers.
+    void FormCreate();
+    void webNavigateComplete2();
+    void FRadioStatusChange();
+    void ListaDblClick();
+    void PlayBTNClick();
+    void StopBTNClick();
+    void LirovidClick();
+    void BiHClick(QPushButton* sender);
+    void ScrollerTimer();
+    void FormClose();
+    void MyEventsMessage(QObject* target, QEvent* event, bool& handled);
+    void HideITClick();
+
+    // Station list.
+    void LoadDirectory();
+    QList<QPushButton*> RegionButtons() const;
+    // The row under the list's selection, if any.
+    std::optional<TDirectoryRow> SelectedRow() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateComponents();
+    void WireHandlers();
+
+    // Start-up steps, in the order FormCreate runs them.
+    void SetCaption();
+    void SetPlayerBufferingTime();
+    void ApplyAccentColor();
+    void ResetTicker();
+    void FetchDirectory();
+    void OpenHomePage();
+    void ShowNews();
+    // LoadDirectory
+    void ShowVersionNotice();
+    void ShowServerMessage();
+    void ApplyWindowSize();
+
+    // Appends one section's rows; false when a newer load has taken over.
+    bool LoadDirectorySection(const TProfileFile& file, std::string_view section, int load);
+    void ActivateSelection();
+
+    TRadioPlatform platform_;
+    TTextEncoding encoding_ = TTextEncoding::Windows1250;
+    int loadGeneration_ = 0;
+    bool terminated_ = false;
+    bool shownOnce_ = false;
+};
+
+// The program: application object, main window, message loop.
+int ProgramEntry(int argc, char** argv);

@@ -1,0 +1,38 @@
+#include "DirectoryRows.h"
+
+#include "ExtractField.h"
+
+#include <algorithm>
+
+TRowKind RowKindOf(std::string_view caption, TTextEncoding encoding)
+{
+    const bool utf8 = encoding == TTextEncoding::Utf8;
+    if (caption.starts_with('\xA4') || (utf8 && caption.starts_with("\xC2\xA4")))
+        return TRowKind::Heading;
+    if (caption.starts_with('\x95') || (utf8 && caption.starts_with("\xE2\x80\xA2")))
+        return TRowKind::Link;
+    return TRowKind::Station;
+}
+
+TDirectoryRow RowFromEntry(std::string_view entry, std::string_view section, TTextEncoding encoding)
+{
+    TDirectoryRow row;
+    row.captionBytes = ExtractField(entry, 0, '=');
+    if (section == "LINKS")
+        row.captionBytes.insert(0, encoding == TTextEncoding::Utf8 ? "\xE2\x80\xA2 " : "\x95 ");
+    std::string value = ExtractField(entry, 1, '=');
+    std::replace(value.begin(), value.end(), '#', '=');
+    row.kind = RowKindOf(row.captionBytes, encoding);
+    row.caption = DecodeText(row.captionBytes, encoding);
+    row.address = DecodeText(ExtractField(value, 0, '|'), encoding);
+    return row;
+}
+
+std::vector<TDirectoryRow> SectionRows(const TProfileFile& file, std::string_view section,
+                                       TTextEncoding encoding)
+{
+    std::vector<TDirectoryRow> rows;
+    for (const std::string& entry : file.ReadSectionValues(section))
+        rows.push_back(RowFromEntry(entry, section, encoding));
+    return rows;
+}

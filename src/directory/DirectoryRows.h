@@ -1,0 +1,36 @@
+#pragma once
+#include "ProfileReader.h"
+#include "TextDecoding.h"
+
+#include <QString>
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What a row of the station list does when activated; the value is also the
+// row's image index in the list's icons.
+enum class TRowKind : int { Station = 0, Heading = 1, Link = 2 };
+
+struct TDirectoryRow {
+    std::string captionBytes; // the entry's name as in the file ("• " put before LINKS names)
+    QString caption;          // the same, decoded for the screen
+    QString address;          // the value up to the first '|', '#' turned back into '='
+    TRowKind kind = TRowKind::Station;
+};
+
+// The list sections in the order the full list shows them.
+inline constexpr std::array<std::string_view, 9> kDirectorySections = {
+    "LINKS", "Kavora", "BiH", "CG", "CRO", "MK", "SLO", "SRB", "OSTALI"};
+
+// Heading for a caption starting with the currency sign, link for one
+// starting with the bullet (single bytes 0xA4 / 0x95, or their UTF-8 forms in
+// a UTF-8 file), station otherwise.
+TRowKind RowKindOf(std::string_view captionBytes, TTextEncoding encoding);
+
+// One entry text "name=value" of `section` turned into a row.
+TDirectoryRow RowFromEntry(std::string_view entry, std::string_view section, TTextEncoding encoding);
+
+// All rows of one section, in file order.
+std::vector<TDirectoryRow> SectionRows(const TProfileFile& file, std::string_view section,
+                                       TTextEncoding encoding);

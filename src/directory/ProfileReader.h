@@ -1,0 +1,41 @@
+#pragma once
+#include <QString>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A profile (INI) file read the way directory files have always been read:
+// see docs/profile-format.md. Text is single-byte: names and values are the
+// file's own bytes. The file is read once when the reader is opened; every
+// lookup then works on that one reading.
+class TProfileFile {
+public:
+    // A missing or unreadable file reads as an empty one.
+    static TProfileFile Open(const QString& path);
+    static TProfileFile FromBytes(std::string_view bytes);
+
+    // The first key of that name in the first section of that name (A-Z
+    // compared without letter case); `fallback` when either is missing.
+    std::string ReadString(std::string_view section, std::string_view key,
+                           std::string_view fallback = {}) const;
+
+    // Every entry of the section as "key=value", in file order, copies included.
+    std::vector<std::string> ReadSectionValues(std::string_view section) const;
+
+    // The bytes the reader was opened on (for the encoding decision).
+    const std::string& Bytes() const { return bytes_; }
+
+private:
+    struct Entry {
+        std::string key;
+        std::string value;
+    };
+    struct Section {
+        std::string name;
+        std::vector<Entry> entries;
+    };
+    const Section* FindSection(std::string_view name) const;
+
+    std::string bytes_;
+    std::vector<Section> sections_;
+};

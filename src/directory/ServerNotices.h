@@ -1,0 +1,24 @@
+#pragma once
+#include <QString>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+inline constexpr const char* kVersionNotice =
+    "Koristite stariju verziju Kavora Radija. Molimo vas da skinite novu verziju sa sajta..";
+
+// A text that should have been a decimal integer and is not.
+class TConvertError : public std::runtime_error {
+public:
+    explicit TConvertError(const std::string& value);
+};
+
+// The notice is due whenever the server names another version (exactly
+// compared), and so also when the directory could not be fetched.
+bool VersionNoticeNeeded(std::string_view serverVersion, std::string_view programVersion);
+
+// A decimal integer; throws TConvertError otherwise.
+int StrToInt(std::string_view text);
+
+// A client-area length from the server, kept between 100 pixels and `available`.
+int ClientLengthFromText(std::string_view text, int available);

@@ -1,0 +1,18 @@
+#pragma once
+#include <QString>
+#include <string_view>
+
+// How the bytes of a directory file are shown on screen.
+enum class TTextEncoding { Windows1250, Utf8 };
+
+bool IsValidUtf8(std::string_view bytes);
+
+// UTF-8 when the file is valid UTF-8 and holds at least one multi-byte
+// sequence; Windows-1250 (the region's code page) otherwise.
+TTextEncoding DetectDirectoryEncoding(std::string_view fileBytes);
+
+QString DecodeWindows1250(std::string_view bytes);
+QString DecodeText(std::string_view bytes, TTextEncoding encoding);
+
+// A title from a stream (ICY StreamTitle): UTF-8 when valid, else Windows-1250.
+QString DecodeTitle(std::string_view bytes);

@@ -1,0 +1,4 @@
+#include "InputFilter.h"
+
+// Placeholder: lets everything through.
+bool ShouldDropEvent(const QObject*, const QEvent*, const QWidget*) { return false; }

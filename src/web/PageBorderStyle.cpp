@@ -1,0 +1,8 @@
+#include "PageBorderStyle.h"
+
+#include "WebPane.h"
+
+void SetPageBorderStyle(TWebPane& browser, int mode)
+{
+    browser.SetBodyBorderStyle(mode == 0 ? QStringLiteral("none") : QString());
+}

@@ -1,0 +1,73 @@
+#pragma once
+#include "MessageBoxes.h"
+#include "Player.h"
+#include "Shell.h"
+#include "Transfer.h"
+#include "WebPane.h"
+
+#include <QStringList>
+#include <functional>
+
+// A player that does what it is told and reports the states a test sets.
+class TFakePlayer : public TPlayer {
+    Q_OBJECT
+public:
+    using TPlayer::TPlayer;
+    void setURL(const QString& url) override;
+    QString URL() const override { return url; }
+    int playState() const override { return state; }
+    void setBufferingTime(int ms) override { buffering = ms; }
+    int bufferingTime() const override { return buffering; }
+    int bitRate() const override { return rate; }
+    void stop() override;
+    void close() override { ++closes; }
+    void setVolume(int v) override { vol = v; }
+    int volume() const override { return vol; }
+    QString nowPlaying() const override { return title; }
+
+    // Sets the state (and bit rate) and announces it, as the engine would.
+    void Report(int newState, int newBitRate = 0);
+
+    QString url = QStringLiteral("mms://");
+    QStringList assigned; // every address assigned, in order
+    int state = 0;
+    int rate = 0;
+    int buffering = 0;
+    int vol = 50;
+    int stops = 0;
+    int closes = 0;
+    QString title;
+};
+
+class TFakeShell : public TShell {
+public:
+    bool Open(const QString& address) override;
+    QStringList opened; // every address handed over, web address or not
+};
+
+class TFakeMessageBoxes : public TMessageBoxes {
+public:
+    void ShowMessage(const QString& text) override { shown << text; }
+    void ShowError(const QString& text) override { shown << text; errors << text; }
+    QStringList shown;  // every box, in order
+    QStringList errors; // the error boxes among them
+};
+
+// A web pane without an engine: a child widget stands for the render widget.
+class TFakeWebPane : public TWebPane {
+    Q_OBJECT
+public:
+    explicit TFakeWebPane(QWidget* parent = nullptr);
+    void Navigate(const QString& address) override { navigated << address; }
+    void SetBodyBorderStyle(const QString& value) override { borderStyles << value; }
+    QWidget* page = nullptr;
+    QStringList navigated;
+    QStringList borderStyles;
+};
+
+// A transfer that answers from a function.
+class TFakeTransfer : public TTransfer {
+public:
+    std::function<TTransferOutcome(const QString& url, QIODevice& sink)> answer;
+    TTransferOutcome Get(const QString& url, QIODevice& sink) override;
+};

@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""A small HTTP server for the tests, on 127.0.0.1 only.
+
+Serves the files under --root, and misbehaves on purpose under a few paths:
+  /_status/CODE          answers CODE with a small HTML page
+  /_empty                200 with an empty body
+  /_never                accepts the request and never answers
+  /_drip/MS/PATH         sends PATH one byte every MS milliseconds
+  /_cut/PATH             announces PATH's full length, sends half, closes
+  /_redirect/N/PATH      N redirects, then PATH
+  /_loop                 redirects to itself forever
+  /_big/MIB              MIB mebibytes of a directory file that never ends
+  /_headers              echoes the request headers as text
+Prints "PORT <n>" on its first line once it listens; ends when its stdin closes.
+"""
+import argparse
+import http.server
+import os
+import socketserver
+import sys
+import threading
+import time
+import urllib.parse
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    root = "."
+
+    def log_message(self, *args):
+        pass
+
+    def send_body(self, code, body, ctype="application/octet-stream", extra=None):
+        self.send_response(code)
+        self.send_header("Content-Type", ctype)
+        self.send_header("Content-Length", str(len(body)))
+        for k, v in (extra or {}).items():
+            self.send_header(k, v)
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+
+    def file_bytes(self, rel):
+        path = os.path.realpath(os.path.join(self.root, urllib.parse.unquote(rel).lstrip("/")))
+        if not path.startswith(os.path.realpath(self.root)) or not os.path.isfile(path):
+            return None
+        with open(path, "rb") as f:
+            return f.read()
+
+    def content_type(self, rel):
+        ext = os.path.splitext(rel.split("?")[0])[1].lower()
+        return {
+            ".html": "text/html; charset=utf-8", ".htm": "text/html", ".txt": "text/plain",
+            ".pls": "audio/x-scpls", ".m3u": "audio/x-mpegurl", ".asx": "video/x-ms-asf",
+            ".xspf": "application/xspf+xml", ".mp3": "audio/mpeg",
+        }.get(ext, "application/octet-stream")
+
+    def do_HEAD(self):
+        self.do_GET()
+
+    def do_GET(self):
+        path = self.path.split("?")[0]
+        parts = path.split("/")
+        if path.startswith("/_status/"):
+            code = int(parts[2])
+            self.send_body(code, b"<html><body><h1>Error %d</h1></body></html>" % code, "text/html")
+        elif path == "/_empty":
+            self.send_body(200, b"", "text/plain")
+        elif path == "/_never":
+            time.sleep(3600)
+        elif path.startswith("/_drip/"):
+            delay = int(parts[2]) / 1000.0
+            body = self.file_bytes("/".join(parts[3:])) or b"[INFO]\r\n" * 1000
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            for i in range(len(body)):
+                self.wfile.write(body[i:i + 1])
+                self.wfile.flush()
+                time.sleep(delay)
+        elif path.startswith("/_cut/"):
+            body = self.file_bytes("/".join(parts[2:])) or b""
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body[: len(body) // 2])
+            self.wfile.flush()
+            self.close_connection = True
+        elif path.startswith("/_redirect/"):
+            n = int(parts[2])
+            rest = "/".join(parts[3:])
+            target = "/_redirect/%d/%s" % (n - 1, rest) if n > 1 else "/" + rest
+            self.send_body(302, b"", "text/plain", {"Location": target})
+        elif path == "/_loop":
+            self.send_body(302, b"", "text/plain", {"Location": "/_loop"})
+        elif path.startswith("/_big/"):
+            size = int(parts[2]) * 1024 * 1024
+            self.send_response(200)
+            self.send_header("Content-Length", str(size))
+            self.send_header("Content-Type", "text/plain")
+            self.end_headers()
+            chunk = b"[INFO]\r\nVerzija=v1.1\r\n" + b"x=" + b"y" * 1000 + b"\r\n"
+            sent = 0
+            try:
+                while sent < size:
+                    piece = chunk[: size - sent]
+                    self.wfile.write(piece)
+                    sent += len(piece)
+            except OSError:
+                pass
+        elif path == "/_headers":
+            self.send_body(200, str(self.headers).encode(), "text/plain")
+        else:
+            body = self.file_bytes(path)
+            if body is None:
+                self.send_body(404, b"<html><body>Not found</body></html>", "text/html")
+            else:
+                self.send_body(200, body, self.content_type(path))
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--root", default=".")
+    ap.add_argument("--port", type=int, default=0)
+    args = ap.parse_args()
+    Handler.root = args.root
+    server = Server(("127.0.0.1", args.port), Handler)
+    print("PORT %d" % server.server_address[1], flush=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    # Ends with its parent: stdin closes when the test process goes away.
+    try:
+        sys.stdin.read()
+    except KeyboardInterrupt:
+        pass
+    server.shutdown()
+
+
+if __name__ == "__main__":
+    main()
