@@ -36,3 +36,22 @@ TTransferOutcome TFakeTransfer::Get(const QString& url, QIODevice& sink)
     failed.error = QStringLiteral("no answer");
     return failed;
 }
+
+TRadioPlatform FakePlatform(const QString& localCopyPath, TFakes& fakes, const QString& directoryBaseUrl)
+{
+    TRadioPlatform p;
+    p.MakePlayer = [&fakes](QObject* parent) -> TPlayer* { return fakes.player = new TFakePlayer(parent); };
+    p.MakeWebPane = [&fakes](QWidget* parent) -> TWebPane* { return fakes.web = new TFakeWebPane(parent); };
+    auto shell = std::make_unique<TFakeShell>();
+    fakes.shell = shell.get();
+    p.Shell = std::move(shell);
+    auto transfer = std::make_unique<TFakeTransfer>();
+    fakes.transfer = transfer.get();
+    p.Transfer = std::move(transfer);
+    auto boxes = std::make_unique<TFakeMessageBoxes>();
+    fakes.boxes = boxes.get();
+    p.MessageBoxes = std::move(boxes);
+    p.DirectoryBaseUrl = directoryBaseUrl;
+    p.LocalCopyPath = localCopyPath;
+    return p;
+}

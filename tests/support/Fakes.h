@@ -1,4 +1,5 @@
 #pragma once
+#include "Main.h"
 #include "MessageBoxes.h"
 #include "Player.h"
 #include "Shell.h"
@@ -71,3 +72,17 @@ public:
     std::function<TTransferOutcome(const QString& url, QIODevice& sink)> answer;
     TTransferOutcome Get(const QString& url, QIODevice& sink) override;
 };
+
+// The fakes a window made by FakePlatform runs on; the window owns them.
+struct TFakes {
+    TFakePlayer* player = nullptr;
+    TFakeWebPane* web = nullptr;
+    TFakeShell* shell = nullptr;
+    TFakeTransfer* transfer = nullptr;
+    TFakeMessageBoxes* boxes = nullptr;
+};
+
+// A platform of fakes reading its directory from `localCopyPath`; `fakes`
+// receives pointers to them (the player and web pane once the window makes them).
+TRadioPlatform FakePlatform(const QString& localCopyPath, TFakes& fakes,
+                            const QString& directoryBaseUrl = QStringLiteral("http://127.0.0.1:9/"));
