@@ -90,6 +90,7 @@ TRadio::~TRadio() = default;
 
 void TRadio::CreateComponents()
 {
+    Q_INIT_RESOURCE(resources); // the artwork and skin live in a static library
     setObjectName(QStringLiteral("Radio"));
     setWindowTitle(QStringLiteral("Kavora Radio"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -139,7 +140,7 @@ void TRadio::CreateComponents()
     Dno->setProperty("bevel", "raised-thin");
     Dno->setFixedHeight(23);
     auto* bottom = new QHBoxLayout(Dno);
-    bottom->setContentsMargins(5, 0, 0, 0);
+    bottom->setContentsMargins(5, 0, 0, 0); // inside the skin's 1-pixel bevel
     bottom->setSpacing(1);
     Status = new TEffectLabel(QStringLiteral("Status"), Dno);
     Status->setText(QStringLiteral("Status: "));
@@ -204,6 +205,7 @@ void TRadio::CreateComponents()
     Lista->setColumnCount(2);
     Lista->setHeaderHidden(true);
     Lista->header()->setSectionsClickable(false);
+    Lista->header()->setStretchLastSection(false);
     Lista->setColumnWidth(0, 136);
     Lista->setColumnHidden(1, true); // the address: held, never shown
     Lista->setRootIsDecorated(false);
@@ -226,7 +228,6 @@ void TRadio::CreateComponents()
     bottom->addSpacing(7);
     bottom->addWidget(Status, 1, Qt::AlignVCenter);
     bottom->addWidget(Lirovid, 0, Qt::AlignVCenter);
-    bottom->addSpacing(0);
 
     outer->addWidget(Vrh);
     outer->addWidget(Dugmici);

@@ -1,5 +1,7 @@
 #include "Fakes.h"
 
+#include <stdexcept>
+
 void TFakePlayer::setURL(const QString& address)
 {
     url = address;
@@ -22,11 +24,20 @@ void TFakePlayer::Report(int newState, int newBitRate)
 
 bool TFakeShell::Open(const QString& address)
 {
+    if (throws)
+        throw std::runtime_error("shell failed");
     opened << address;
     return true;
 }
 
 TFakeWebPane::TFakeWebPane(QWidget* parent) : TWebPane(parent), page(new QWidget(this)) {}
+
+void TFakeWebPane::Navigate(const QString& address)
+{
+    if (throws)
+        throw std::runtime_error("page failed");
+    navigated << address;
+}
 
 TTransferOutcome TFakeTransfer::Get(const QString& url, QIODevice& sink)
 {
@@ -41,7 +52,11 @@ TRadioPlatform FakePlatform(const QString& localCopyPath, TFakes& fakes, const Q
 {
     TRadioPlatform p;
     p.MakePlayer = [&fakes](QObject* parent) -> TPlayer* { return fakes.player = new TFakePlayer(parent); };
-    p.MakeWebPane = [&fakes](QWidget* parent) -> TWebPane* { return fakes.web = new TFakeWebPane(parent); };
+    p.MakeWebPane = [&fakes](QWidget* parent) -> TWebPane* {
+        fakes.web = new TFakeWebPane(parent);
+        fakes.web->throws = fakes.navigateThrows;
+        return fakes.web;
+    };
     auto shell = std::make_unique<TFakeShell>();
     fakes.shell = shell.get();
     p.Shell = std::move(shell);

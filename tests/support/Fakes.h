@@ -44,6 +44,7 @@ class TFakeShell : public TShell {
 public:
     bool Open(const QString& address) override;
     QStringList opened; // every address handed over, web address or not
+    bool throws = false; // Open fails with an exception, as a broken shell would
 };
 
 class TFakeMessageBoxes : public TMessageBoxes {
@@ -59,11 +60,12 @@ class TFakeWebPane : public TWebPane {
     Q_OBJECT
 public:
     explicit TFakeWebPane(QWidget* parent = nullptr);
-    void Navigate(const QString& address) override { navigated << address; }
+    void Navigate(const QString& address) override;
     void SetBodyBorderStyle(const QString& value) override { borderStyles << value; }
     QWidget* page = nullptr;
     QStringList navigated;
     QStringList borderStyles;
+    bool throws = false; // Navigate fails with an exception
 };
 
 // A transfer that answers from a function.
@@ -80,6 +82,7 @@ struct TFakes {
     TFakeShell* shell = nullptr;
     TFakeTransfer* transfer = nullptr;
     TFakeMessageBoxes* boxes = nullptr;
+    bool navigateThrows = false; // set before the window is made: its web pane then fails
 };
 
 // A platform of fakes reading its directory from `localCopyPath`; `fakes`

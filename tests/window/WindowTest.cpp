@@ -1,13 +1,376 @@
+#include "ErrorHandler.h"
 #include "Fakes.h"
 #include "Main.h"
+#include "Player.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QFile>
+#include <QFrame>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
-TEST(Window, OpensWithCaption)
+#include "EffectLabel.h"
+
+namespace {
+
+const QString kFixture = QStringLiteral(KAVORA_WINDOW_FIXTURES "/lista.dat");
+
+struct Row {
+    QString caption;
+    QString address;
+    int image;
+    bool operator==(const Row&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Row& row)
 {
+    return out << "{" << row.caption.toStdString() << ", " << row.address.toStdString() << ", " << row.image
+               << "}";
+}
+
+std::vector<Row> Rows(const TRadio& radio)
+{
+    std::vector<Row> rows;
+    for (int i = 0; i < radio.Lista->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = radio.Lista->topLevelItem(i);
+        rows.push_back({item->text(0), item->text(1), item->data(0, Qt::UserRole).toInt()});
+    }
+    return rows;
+}
+
+const QString kBullet = QString(QChar(0x2022)) + ' ';
+const QString kHeading = QString(QChar(0x00A4));
+
+// The rows of each section of the fixture, in file order.
+const std::vector<Row> kLinks = {{kBullet + "Portal", "http://portal.example/", 2},
+                                 {kBullet + "Forum", "https://forum.example/", 2}};
+const std::vector<Row> kKavora = {{"Kavora Pop", "http://127.0.0.1:1/pop.mp3", 0}};
+const std::map<QString, std::vector<Row>> kRegions = {
+    {"BiH",
+     {{kHeading + " Sarajevo", "", 1},
+      {QString::fromUtf8("Radio Šlager"), "http://127.0.0.1:1/slager?id=5", 0},
+      {"Radio Dupli", "http://127.0.0.1:1/dupli", 0},
+      {QString(QChar(0x2022)) + " Vijesti", "http://vijesti.example/", 2}}},
+    {"CG", {{QString::fromUtf8("Radio Đurđevak"), "http://127.0.0.1:1/cg", 0}}},
+    {"CRO", {{QString::fromUtf8("Radio Žiža"), "http://127.0.0.1:1/cro", 0}}},
+    {"MK", {{QString::fromUtf8("Radio Ćup"), "http://127.0.0.1:1/mk", 0}}},
+    {"SLO", {{"Radio Dupli", "http://127.0.0.1:1/dupli", 0}}},
+    {"SRB",
+     {{"<b>Radio</b> &amp; Beograd", "http://127.0.0.1:1/srb1", 0},
+      {QString::fromUtf8("Radio Čačak"), "http://127.0.0.1:1/srb2", 0}}},
+    {"OSTALI", {{"Radio Ostali", "http://127.0.0.1:1/ostali", 0}}},
+};
+
+std::vector<Row> Concat(std::initializer_list<const std::vector<Row>*> parts)
+{
+    std::vector<Row> all;
+    for (const auto* part : parts)
+        all.insert(all.end(), part->begin(), part->end());
+    return all;
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    // A window started on a local copy with the given bytes (the download fails).
+    std::unique_ptr<TRadio> Start(const QByteArray& localCopy)
+    {
+        const QString path = dir.filePath(QStringLiteral("lista.dat"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(localCopy);
+        file.close();
+        return std::make_unique<TRadio>(FakePlatform(path, fakes));
+    }
+    std::unique_ptr<TRadio> StartOnFixture()
+    {
+        QFile fixture(kFixture);
+        EXPECT_TRUE(fixture.open(QIODevice::ReadOnly));
+        return Start(fixture.readAll());
+    }
+
     QTemporaryDir dir;
     TFakes fakes;
-    TRadio radio(FakePlatform(dir.filePath(QStringLiteral("lista.dat")), fakes));
-    EXPECT_EQ(radio.windowTitle(), QStringLiteral("Kavora Radio v1.1"));
+};
+
+} // namespace
+
+TEST_F(WindowTest, ListsEverySectionInOrderAfterStartUp)
+{
+    const auto radio = StartOnFixture();
+    const std::vector<Row> expected = Concat({&kLinks, &kKavora, &kRegions.at("BiH"), &kRegions.at("CG"),
+                                              &kRegions.at("CRO"), &kRegions.at("MK"), &kRegions.at("SLO"),
+                                              &kRegions.at("SRB"), &kRegions.at("OSTALI")});
+    EXPECT_EQ(Rows(*radio), expected);
+    EXPECT_EQ(radio->Status->text(), QStringLiteral("Status: Lista uspjesno ucitana.."));
+    for (QPushButton* button : radio->RegionButtons())
+        EXPECT_FALSE(button->isChecked()) << button->objectName().toStdString();
+}
+
+TEST_F(WindowTest, RegionButtonShowsLinksOwnSectionAndItsRegionLatched)
+{
+    const auto radio = StartOnFixture();
+    for (QPushButton* button : radio->RegionButtons()) {
+        const QString name = button->objectName();
+        button->click();
+        EXPECT_EQ(Rows(*radio), Concat({&kLinks, &kKavora, &kRegions.at(name)})) << name.toStdString();
+        for (QPushButton* other : radio->RegionButtons())
+            EXPECT_EQ(other->isChecked(), other == button) << name.toStdString() << " / "
+                                                           << other->objectName().toStdString();
+        EXPECT_EQ(radio->Status->text(), QStringLiteral("Status: Lista uspjesno ucitana.."));
+    }
+}
+
+TEST_F(WindowTest, ClickingTheLatchedButtonAgainReloadsTheSameRows)
+{
+    const auto radio = StartOnFixture();
+    radio->SRB->click();
+    radio->SRB->click();
+    EXPECT_TRUE(radio->SRB->isChecked());
+    EXPECT_EQ(Rows(*radio), Concat({&kLinks, &kKavora, &kRegions.at("SRB")}));
+}
+
+TEST_F(WindowTest, OstaliAfterSrbReleasesSrb)
+{
+    const auto radio = StartOnFixture();
+    radio->SRB->click();
+    radio->OSTALI->click();
+    EXPECT_FALSE(radio->SRB->isChecked());
+    EXPECT_TRUE(radio->OSTALI->isChecked());
+}
+
+TEST_F(WindowTest, DirectoryWithOnlyInfoGivesAnEmptyListAndTheLoadedText)
+{
+    for (const QByteArray& copy : {QByteArray("[INFO]\r\nVerzija=v1.1\r\n"), QByteArray()}) {
+        const auto radio = Start(copy);
+        EXPECT_EQ(radio->Lista->topLevelItemCount(), 0);
+        EXPECT_EQ(radio->Status->text(), QStringLiteral("Status: Lista uspjesno ucitana.."));
+    }
+}
+
+TEST_F(WindowTest, UtfEightDirectoryMarksRowsByTheUtfEightSigns)
+{
+    const auto radio = Start(QByteArray("[BiH]\n\xC2\xA4 Naslov=\n\xE2\x80\xA2 Web=http://w.example/\nRadio \xC5\xA0=http://s/\n"
+                                        "[LINKS]\nPortal=http://p.example/\n"));
+    const std::vector<Row> expected = {{kBullet + "Portal", "http://p.example/", 2},
+                                       {kHeading + " Naslov", "", 1},
+                                       {kBullet + "Web", "http://w.example/", 2},
+                                       {QString::fromUtf8("Radio Š"), "http://s/", 0}};
+    EXPECT_EQ(Rows(*radio), expected);
+}
+
+TEST_F(WindowTest, RegionClickDuringALongLoadLeavesOnlyTheNewerList)
+{
+    QByteArray copy = "[LINKS]\r\nPortal=http://portal.example/\r\n[BiH]\r\n";
+    for (int i = 0; i < 3000; ++i)
+        copy += "Radio " + QByteArray::number(i) + "=http://127.0.0.1:1/" + QByteArray::number(i) + "\r\n";
+    copy += "[SRB]\r\nRadio Beograd=http://127.0.0.1:1/srb\r\n";
+    const auto radio = Start(copy);
+
+    int rowsWhenClicked = -1;
+    QTimer::singleShot(0, radio.get(), [&] {
+        rowsWhenClicked = radio->Lista->topLevelItemCount();
+        radio->SRB->click();
+    });
+    radio->LoadDirectory();
+
+    ASSERT_GT(rowsWhenClicked, 0);
+    ASSERT_LT(rowsWhenClicked, 3000); // the click came in the middle of the load
+    const std::vector<Row> expected = {{kBullet + "Portal", "http://portal.example/", 2},
+                                       {"Radio Beograd", "http://127.0.0.1:1/srb", 0}};
+    EXPECT_EQ(Rows(*radio), expected);
+    EXPECT_TRUE(radio->SRB->isChecked());
+}
+
+TEST_F(WindowTest, HideItTogglesTheStationPanelAndTheWebPanelTakesItsWidth)
+{
+    const auto radio = StartOnFixture();
+    radio->show();
+    radio->HideIT->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(radio->Lijevi->isHidden());
+    EXPECT_EQ(radio->HideIT->text(), QStringLiteral(">"));
+    EXPECT_EQ(radio->Desni->geometry(), QRect(0, 48, 756, 421));
+    radio->HideIT->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(radio->Lijevi->isHidden());
+    EXPECT_EQ(radio->HideIT->text(), QStringLiteral("<"));
+    EXPECT_EQ(radio->Desni->geometry(), QRect(160, 48, 596, 421));
+}
+
+TEST_F(WindowTest, ComponentsSitWhereTheWindowPlacesThem)
+{
+    const auto radio = StartOnFixture();
+    radio->show();
+    QApplication::processEvents();
+    EXPECT_EQ(radio->size(), QSize(756, 492));
+    EXPECT_EQ(radio->minimumSize(), radio->maximumSize()); // fixed size
+
+    const std::vector<std::pair<QWidget*, QRect>> places = {
+        {radio->Vrh, {0, 0, 756, 23}},        {radio->Dugmici, {0, 23, 756, 25}},
+        {radio->Lijevi, {0, 48, 160, 421}},   {radio->Desni, {160, 48, 596, 421}},
+        {radio->Dno, {0, 469, 756, 23}},      {radio->Logo, {3, 3, 154, 60}},
+        {radio->Lista, {3, 63, 154, 355}},    {radio->web, {3, 3, 590, 415}},
+        {radio->HideIT, {6, 3, 16, 17}},      {radio->PlayBTN, {23, 3, 66, 17}},
+        {radio->StopBTN, {90, 3, 66, 17}},    {radio->Lirovid, {648, 1, 107, 21}},
+        {radio->BiH, {3, 3, 75, 19}},         {radio->CG, {83, 3, 75, 19}},
+        {radio->CRO, {163, 3, 75, 19}},       {radio->MK, {243, 3, 75, 19}},
+        {radio->SLO, {323, 3, 75, 19}},       {radio->SRB, {403, 3, 75, 19}},
+        {radio->OSTALI, {483, 3, 75, 19}},    {radio->Autor, {639, 3, 114, 19}},
+    };
+    for (const auto& [widget, rect] : places)
+        EXPECT_EQ(widget->geometry(), rect) << widget->objectName().toStdString();
+    // The status line starts after Stop and runs up to the partner link.
+    EXPECT_EQ(radio->Status->geometry().topLeft(), QPoint(164, 1));
+    EXPECT_LT(radio->Status->geometry().right(), radio->Lirovid->x());
+    EXPECT_GE(radio->Status->width(), 480);
+    EXPECT_EQ(radio->Novosti->geometry().topLeft(), QPoint(3, 1));
+    EXPECT_EQ(radio->Novosti->height(), 21);
+}
+
+TEST_F(WindowTest, WindowSettings)
+{
+    const auto radio = StartOnFixture();
+    radio->show();
+    QApplication::processEvents();
+    const Qt::WindowFlags flags = radio->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_NEAR(radio->windowOpacity(), 240.0 / 255.0, 0.01);
+    EXPECT_EQ(radio->font().pixelSize(), 11);
+    EXPECT_EQ(radio->font().family(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(radio->Autor->text(), QStringLiteral("Made by Drumalek  "));
+    EXPECT_EQ(radio->Logo->pixmap().size(), QSize(140, 60));
+    EXPECT_TRUE(radio->Logo->pixmap().hasAlphaChannel());
+    EXPECT_EQ(radio->Logo->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(radio->Lirovid->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(radio->Slicice.size(), 3);
+    for (const QIcon& icon : radio->Slicice)
+        EXPECT_EQ(icon.availableSizes().value(0), QSize(16, 16));
+    EXPECT_TRUE(radio->Lista->isColumnHidden(1));
+    EXPECT_TRUE(radio->Lista->isHeaderHidden());
+    EXPECT_EQ(radio->Lista->columnWidth(0), 136);
+    EXPECT_EQ(radio->Lista->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(radio->Lista->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(radio->Lista->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    // Centred on the desktop when first shown.
+    const QRect desktop = radio->screen()->availableGeometry();
+    EXPECT_LE(std::abs(radio->frameGeometry().center().x() - desktop.center().x()), 1);
+    EXPECT_LE(std::abs(radio->frameGeometry().center().y() - desktop.center().y()), 1);
+}
+
+TEST_F(WindowTest, SkinPaintsTheListDarkAndTheLabelsInTheAccentColour)
+{
+    const auto radio = Start(QByteArray("[INFO]\r\nInfo=Vijesti dana\r\n"));
+    radio->show();
+    QApplication::processEvents();
+    const QImage list = radio->Lista->grab().toImage();
+    EXPECT_EQ(list.pixelColor(list.width() / 2, list.height() - 5), QColor(0x1a, 0x1a, 0x1a));
+    const QImage surface = radio->Dno->grab().toImage();
+    EXPECT_EQ(surface.pixelColor(surface.width() / 2, surface.height() / 2), QColor(0x2f, 0x2f, 0x2f));
+
+    // Some pixel of each accented label's text is orange (#ff9900).
+    const auto hasAccent = [](QWidget* label) {
+        const QImage image = label->grab().toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 200 && c.green() > 110 && c.green() < 190 && c.blue() < 60)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(hasAccent(radio->Status));
+    EXPECT_TRUE(hasAccent(radio->Lirovid));
+    EXPECT_TRUE(hasAccent(radio->Novosti));
+    EXPECT_FALSE(hasAccent(radio->Autor));
+}
+
+TEST_F(WindowTest, DirectoryTextIsShownAsPlainText)
+{
+    const auto radio = StartOnFixture();
+    for (const QLabel* label : radio->findChildren<QLabel*>()) {
+        if (!label->text().isEmpty()) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+        }
+    }
+}
+
+TEST_F(WindowTest, ControlsCarryAccessibleNames)
+{
+    const auto radio = StartOnFixture();
+    radio->show();
+    for (QWidget* w : std::initializer_list<QWidget*>{radio->Lista, radio->Lijevi, radio->Desni, radio->Vrh,
+                                                      radio->Dno, radio->Dugmici, radio->Logo, radio->HideIT}) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(QAccessible::Name), w->objectName());
+    }
+    for (TEffectLabel* label : {radio->Status, radio->Novosti, radio->Lirovid, radio->Autor}) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(label);
+        EXPECT_EQ(a->text(QAccessible::Name), label->text());
+        EXPECT_EQ(a->text(QAccessible::Description), label->objectName());
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(radio->PlayBTN)->text(QAccessible::Name), QStringLiteral("Play"));
+}
+
+TEST_F(WindowTest, PartnerLinkAndLogoOpenThePartnerSite)
+{
+    const auto radio = StartOnFixture();
+    radio->show();
+    for (QWidget* target : {static_cast<QWidget*>(radio->Lirovid), static_cast<QWidget*>(radio->Logo)}) {
+        const QPointF at(5, 5);
+        QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+    }
+    ASSERT_EQ(fakes.shell->opened.size(), 2);
+    EXPECT_EQ(fakes.shell->opened[0], fakes.shell->opened[1]);
+    EXPECT_TRUE(fakes.shell->opened[0].startsWith("https://"));
+    EXPECT_TRUE(fakes.shell->opened[0].contains(radio->Lirovid->text()));
+}
+
+TEST_F(WindowTest, AFailingStartUpStepIsReportedAndTheWindowStillWorks)
+{
+    fakes.navigateThrows = true; // the home page step fails
+    const auto radio = StartOnFixture();
+    EXPECT_EQ(fakes.boxes->errors, QStringList{QStringLiteral("page failed")});
+    EXPECT_EQ(fakes.boxes->shown, fakes.boxes->errors); // the later steps, notices included, were skipped
+    EXPECT_EQ(radio->windowTitle(), QStringLiteral("Kavora Radio v1.1"));
+    EXPECT_EQ(radio->Lista->topLevelItemCount(), 0);
+    EXPECT_FALSE(radio->Terminated());
+
+    radio->show();
+    radio->BiH->click();
+    EXPECT_EQ(Rows(*radio), Concat({&kLinks, &kKavora, &kRegions.at("BiH")}));
+    radio->HideIT->click();
+    EXPECT_EQ(radio->HideIT->text(), QStringLiteral(">"));
+}
+
+TEST_F(WindowTest, AnExceptionInAHandlerIsShownAndTheProgramGoesOn)
+{
+    const auto radio = StartOnFixture();
+    auto* application = static_cast<TApplication*>(qApp);
+    application->SetMessageBoxes(fakes.boxes);
+    fakes.boxes->shown.clear();
+    fakes.shell->throws = true;
+    radio->show();
+    const QPointF at(5, 5);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, radio->Lirovid->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(radio->Lirovid, &release);
+    application->SetMessageBoxes(nullptr);
+    EXPECT_EQ(fakes.boxes->errors, QStringList{QStringLiteral("shell failed")});
+    radio->SRB->click();
+    EXPECT_TRUE(radio->SRB->isChecked());
 }
