@@ -220,7 +220,7 @@ void TRadio::CreateComponents()
 
     HideIT = MakeButton(QStringLiteral("HideIT"), QStringLiteral("<"), Dno);
     HideIT->setFixedSize(16, 17);
-    HideIT->setAccessibleName(QStringLiteral("HideIT"));
+    HideIT->setAccessibleDescription(QStringLiteral("HideIT"));
 
     bottom->addWidget(HideIT, 0, Qt::AlignVCenter);
     bottom->addWidget(PlayBTN, 0, Qt::AlignVCenter);

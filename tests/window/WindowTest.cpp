@@ -308,7 +308,7 @@ TEST_F(WindowTest, ControlsCarryAccessibleNames)
     const auto radio = StartOnFixture();
     radio->show();
     for (QWidget* w : std::initializer_list<QWidget*>{radio->Lista, radio->Lijevi, radio->Desni, radio->Vrh,
-                                                      radio->Dno, radio->Dugmici, radio->Logo, radio->HideIT}) {
+                                                      radio->Dno, radio->Dugmici, radio->Logo}) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->text(QAccessible::Name), w->objectName());
@@ -319,6 +319,7 @@ TEST_F(WindowTest, ControlsCarryAccessibleNames)
         EXPECT_EQ(a->text(QAccessible::Description), label->objectName());
     }
     EXPECT_EQ(QAccessible::queryAccessibleInterface(radio->PlayBTN)->text(QAccessible::Name), QStringLiteral("Play"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(radio->HideIT)->text(QAccessible::Name), QStringLiteral("<"));
 }
 
 TEST_F(WindowTest, PartnerLinkAndLogoOpenThePartnerSite)
