@@ -91,6 +91,10 @@ TRadio::~TRadio() = default;
 void TRadio::CreateComponents()
 {
     Q_INIT_RESOURCE(resources); // the artwork and skin live in a static library
+    QIcon icon;
+    for (int size : {16, 32, 48, 256})
+        icon.addFile(QStringLiteral(":/images/kavora-radio-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
     setObjectName(QStringLiteral("Radio"));
     setWindowTitle(QStringLiteral("Kavora Radio"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -496,7 +500,6 @@ int ProgramEntry(int argc, char** argv)
     TApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kavora-radio"));
     QGuiApplication::setDesktopFileName(QStringLiteral("kavora-radio"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/kavora-radio-256.png")));
 
     TRadio Radio(RealPlatform());
     application.SetMessageBoxes(&Radio.MessageBoxes());

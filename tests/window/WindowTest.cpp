@@ -250,6 +250,8 @@ TEST_F(WindowTest, WindowSettings)
     EXPECT_TRUE(radio->Logo->pixmap().hasAlphaChannel());
     EXPECT_EQ(radio->Logo->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_EQ(radio->Lirovid->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(radio->windowIcon().availableSizes(),
+              (QList<QSize>{QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(256, 256)}));
     EXPECT_EQ(radio->Slicice.size(), 3);
     for (const QIcon& icon : radio->Slicice)
         EXPECT_EQ(icon.availableSizes().value(0), QSize(16, 16));
