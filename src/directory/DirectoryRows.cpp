@@ -31,8 +31,10 @@ TDirectoryRow RowFromEntry(std::string_view entry, std::string_view section, TTe
 std::vector<TDirectoryRow> SectionRows(const TProfileFile& file, std::string_view section,
                                        TTextEncoding encoding)
 {
+    const std::vector<std::string> entries = file.ReadSectionValues(section);
     std::vector<TDirectoryRow> rows;
-    for (const std::string& entry : file.ReadSectionValues(section))
+    rows.reserve(entries.size());
+    for (const std::string& entry : entries)
         rows.push_back(RowFromEntry(entry, section, encoding));
     return rows;
 }

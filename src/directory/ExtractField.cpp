@@ -4,19 +4,16 @@ std::string ExtractField(std::string_view text, int n, char separator)
 {
     if (n < 0)
         return {};
-    // A separator is appended so that the last field ends like the others.
-    std::string work(text);
-    work.push_back(separator);
-    std::string_view rest = work;
-    std::string_view field;
-    for (int i = 0; i <= n; ++i) {
-        const auto p = rest.find(separator);
-        if (p == std::string_view::npos) {
-            field = {};
-            continue; // nothing left to cut: the remaining fields are empty
-        }
-        field = rest.substr(0, p);
-        rest.remove_prefix(p + 1);
+    // The text reads as if one separator followed it, so the last field ends
+    // like the others. Fields are found in the whole text, however long.
+    std::size_t start = 0;
+    for (int field = 0;; ++field) {
+        const std::size_t next = text.find(separator, start);
+        const std::size_t end = next == std::string_view::npos ? text.size() : next;
+        if (field == n)
+            return std::string(text.substr(start, end - start));
+        if (next == std::string_view::npos)
+            return {}; // past the appended separator every field is empty
+        start = next + 1;
     }
-    return std::string(field);
 }

@@ -1,29 +1,216 @@
 #include "ProfileReader.h"
 
 #include <QFile>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <unordered_set>
 
-// Placeholder reading; the full set of rules follows.
+namespace {
+
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// Tab, line feed, vertical tab, form feed, carriage return, Ctrl-Z and space.
+constexpr std::array<bool, 256> kBlank = [] {
+    std::array<bool, 256> blank{};
+    for (int c = 0x09; c <= 0x0D; ++c)
+        blank[c] = true;
+    blank[0x1A] = true;
+    blank[0x20] = true;
+    return blank;
+}();
+
+bool IsBlank(char c) { return kBlank[static_cast<unsigned char>(c)]; }
+
+// Names ignore the letter case of A-Z only; other bytes compare as they are.
+char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (FoldCase(a[i]) != FoldCase(b[i]))
+            return false;
+    return true;
+}
+
+struct FoldedHash {
+    std::size_t operator()(std::string_view name) const
+    {
+        std::size_t h = 1469598103934665603ull; // FNV-1a
+        for (char c : name)
+            h = (h ^ static_cast<unsigned char>(FoldCase(c))) * 1099511628211ull;
+        return h;
+    }
+};
+struct FoldedEqual {
+    bool operator()(std::string_view a, std::string_view b) const { return SameName(a, b); }
+};
+
+// The next CR or LF at or after a position. Each of the two bytes' next
+// position is remembered until the reading passes it, so a file with only
+// one kind of line end is not searched again for the other at every line.
+class TLineEnds {
+public:
+    TLineEnds(std::string_view bytes, std::size_t from)
+        : bytes_(bytes), nextLf_(Find('\n', from)), nextCr_(Find('\r', from))
+    {
+    }
+    std::size_t From(std::size_t pos)
+    {
+        if (nextLf_ < pos)
+            nextLf_ = Find('\n', pos);
+        if (nextCr_ < pos)
+            nextCr_ = Find('\r', pos);
+        return std::min(nextLf_, nextCr_);
+    }
+
+private:
+    std::size_t Find(char c, std::size_t pos) const
+    {
+        const void* hit = std::memchr(bytes_.data() + pos, c, bytes_.size() - pos);
+        return hit ? std::size_t(static_cast<const char*>(hit) - bytes_.data()) : bytes_.size();
+    }
+    std::string_view bytes_;
+    std::size_t nextLf_;
+    std::size_t nextCr_;
+};
+
+} // namespace
+
 TProfileFile TProfileFile::Open(const QString& path)
 {
+    TProfileFile f;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return FromBytes({});
-    const QByteArray data = file.readAll();
-    return FromBytes(std::string_view(data.constData(), size_t(data.size())));
+    if (file.open(QIODevice::ReadOnly)) {
+        // Straight into the reader's own buffer: a directory file can be large.
+        f.bytes_.resize(std::size_t(std::max<qint64>(file.size(), 0)));
+        const qint64 got = file.read(f.bytes_.data(), qint64(f.bytes_.size()));
+        f.bytes_.resize(std::size_t(std::max<qint64>(got, 0)));
+        if (got >= 0 && !file.atEnd()) { // a pipe or a file that grew meanwhile
+            const QByteArray rest = file.readAll();
+            f.bytes_.append(rest.constData(), std::size_t(rest.size()));
+        }
+    }
+    f.Parse();
+    return f;
 }
 
 TProfileFile TProfileFile::FromBytes(std::string_view bytes)
 {
     TProfileFile f;
     f.bytes_.assign(bytes);
+    f.Parse();
     return f;
 }
 
-const TProfileFile::Section* TProfileFile::FindSection(std::string_view) const { return nullptr; }
-
-std::string TProfileFile::ReadString(std::string_view, std::string_view, std::string_view fallback) const
+// One pass over the bytes; names and values are kept as stretches of them.
+void TProfileFile::Parse()
 {
+    const std::string_view all = bytes_;
+    const std::size_t size = all.size();
+    auto trimmedEnd = [&](std::size_t begin, std::size_t end) {
+        while (end > begin && IsBlank(all[end - 1]))
+            --end;
+        return end;
+    };
+    auto trimmedBegin = [&](std::size_t begin, std::size_t end) {
+        while (begin < end && IsBlank(all[begin]))
+            ++begin;
+        return begin;
+    };
+    // A NUL ends the string it is in; it is cut last, after trimming and quotes.
+    auto cutAtNul = [&](std::size_t begin, std::size_t end) {
+        const void* nul = std::memchr(all.data() + begin, '\0', end - begin);
+        return Span{begin, nul ? std::size_t(static_cast<const char*>(nul) - all.data()) - begin
+                               : end - begin};
+    };
+
+    std::size_t pos = all.starts_with(kUtf8ByteOrderMark) ? kUtf8ByteOrderMark.size() : 0;
+    TLineEnds lineEnds(all, pos);
+    std::unordered_set<std::string_view, FoldedHash, FoldedEqual> seenSections;
+    // False before the first header and inside a repeated section: lines
+    // there belong to no section that a lookup can reach.
+    bool inVisibleSection = false;
+
+    for (;;) {
+        // Skipping blanks also skips line ends, so blank lines vanish.
+        pos = trimmedBegin(pos, size);
+        if (pos == size)
+            break;
+        const std::size_t begin = pos;
+        const std::size_t end = trimmedEnd(begin, lineEnds.From(begin));
+        pos = end;
+        const std::string_view line = all.substr(begin, end - begin);
+
+        if (line.front() == ';')
+            continue;
+        if (line.front() == '[') {
+            const std::size_t close = line.rfind(']');
+            if (close != std::string_view::npos) {
+                const std::size_t nameBegin = trimmedBegin(begin + 1, begin + close);
+                const Span name = cutAtNul(nameBegin, trimmedEnd(nameBegin, begin + close));
+                inVisibleSection = seenSections.insert(View(name)).second;
+                if (inVisibleSection)
+                    sections_.push_back(Section{name, entries_.size(), 0});
+                continue;
+            }
+        }
+        if (!inVisibleSection)
+            continue;
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos)
+            continue;
+        const Span key = cutAtNul(begin, trimmedEnd(begin, begin + equals));
+        if (key.length == 0)
+            continue; // "=value": this line only, the entries after it still count
+        std::size_t valueBegin = trimmedBegin(begin + equals + 1, end);
+        std::size_t valueEnd = end;
+        if (valueEnd - valueBegin >= 2) {
+            const char first = all[valueBegin];
+            if ((first == '"' || first == '\'') && all[valueEnd - 1] == first) {
+                ++valueBegin;
+                --valueEnd;
+            }
+        }
+        entries_.push_back(Entry{key, cutAtNul(valueBegin, valueEnd)});
+        ++sections_.back().entryCount;
+    }
+}
+
+const TProfileFile::Section* TProfileFile::FindSection(std::string_view name) const
+{
+    for (const Section& section : sections_)
+        if (SameName(View(section.name), name))
+            return &section;
+    return nullptr;
+}
+
+std::string TProfileFile::ReadString(std::string_view section, std::string_view key,
+                                     std::string_view fallback) const
+{
+    if (const Section* s = FindSection(section)) {
+        for (std::size_t i = s->firstEntry; i < s->firstEntry + s->entryCount; ++i)
+            if (SameName(View(entries_[i].key), key))
+                return std::string(View(entries_[i].value));
+    }
     return std::string(fallback);
 }
 
-std::vector<std::string> TProfileFile::ReadSectionValues(std::string_view) const { return {}; }
+std::vector<std::string> TProfileFile::ReadSectionValues(std::string_view section) const
+{
+    std::vector<std::string> values;
+    const Section* s = FindSection(section);
+    if (s == nullptr)
+        return values;
+    values.reserve(s->entryCount);
+    for (std::size_t i = s->firstEntry; i < s->firstEntry + s->entryCount; ++i) {
+        const std::string_view key = View(entries_[i].key);
+        const std::string_view value = View(entries_[i].value);
+        std::string& text = values.emplace_back();
+        text.reserve(key.size() + 1 + value.size());
+        text.append(key).append(1, '=').append(value);
+    }
+    return values;
+}

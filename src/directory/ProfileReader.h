@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,16 +27,29 @@ public:
     const std::string& Bytes() const { return bytes_; }
 
 private:
+    // A stretch of bytes_. Offsets rather than views, so that moving the
+    // reader (and with it a short string's inline buffer) keeps them valid.
+    struct Span {
+        std::size_t offset = 0;
+        std::size_t length = 0;
+    };
     struct Entry {
-        std::string key;
-        std::string value;
+        Span key;
+        Span value;
     };
+    // Only the first section of each name is kept; its entries are the
+    // stretch [firstEntry, firstEntry + entryCount) of entries_.
     struct Section {
-        std::string name;
-        std::vector<Entry> entries;
+        Span name;
+        std::size_t firstEntry = 0;
+        std::size_t entryCount = 0;
     };
+
+    void Parse();
+    std::string_view View(Span span) const { return std::string_view(bytes_).substr(span.offset, span.length); }
     const Section* FindSection(std::string_view name) const;
 
     std::string bytes_;
     std::vector<Section> sections_;
+    std::vector<Entry> entries_;
 };
