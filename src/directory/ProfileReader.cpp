@@ -4,11 +4,21 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <unordered_set>
 
 namespace {
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// Bytes past 4 GiB are not read: offsets are 32 bits, and no directory file
+// comes near that size.
+constexpr std::size_t kMaxReadBytes = std::numeric_limits<std::uint32_t>::max();
+
+// Entry lines of directory files run to 50-100 bytes; reserving room for one
+// entry per 32 bytes saves the copies of a growing list, and the room that
+// is never used is never touched.
+constexpr std::size_t kBytesPerEntryGuess = 32;
 
 // Tab, line feed, vertical tab, form feed, carriage return, Ctrl-Z and space.
 constexpr std::array<bool, 256> kBlank = [] {
@@ -108,8 +118,9 @@ TProfileFile TProfileFile::FromBytes(std::string_view bytes)
 // One pass over the bytes; names and values are kept as stretches of them.
 void TProfileFile::Parse()
 {
-    const std::string_view all = bytes_;
+    const std::string_view all = std::string_view(bytes_).substr(0, kMaxReadBytes);
     const std::size_t size = all.size();
+    entries_.reserve(size / kBytesPerEntryGuess);
     auto trimmedEnd = [&](std::size_t begin, std::size_t end) {
         while (end > begin && IsBlank(all[end - 1]))
             --end;
@@ -123,8 +134,8 @@ void TProfileFile::Parse()
     // A NUL ends the string it is in; it is cut last, after trimming and quotes.
     auto cutAtNul = [&](std::size_t begin, std::size_t end) {
         const void* nul = std::memchr(all.data() + begin, '\0', end - begin);
-        return Span{begin, nul ? std::size_t(static_cast<const char*>(nul) - all.data()) - begin
-                               : end - begin};
+        const std::size_t stop = nul ? std::size_t(static_cast<const char*>(nul) - all.data()) : end;
+        return Span{std::uint32_t(begin), std::uint32_t(stop - begin)};
     };
 
     std::size_t pos = all.starts_with(kUtf8ByteOrderMark) ? kUtf8ByteOrderMark.size() : 0;

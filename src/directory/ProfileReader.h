@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,10 +29,11 @@ public:
 
 private:
     // A stretch of bytes_. Offsets rather than views, so that moving the
-    // reader (and with it a short string's inline buffer) keeps them valid.
+    // reader (and with it a short string's inline buffer) keeps them valid;
+    // 32 bits, so that a million entries take 16 MB, not 32.
     struct Span {
-        std::size_t offset = 0;
-        std::size_t length = 0;
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
     };
     struct Entry {
         Span key;
@@ -46,7 +48,7 @@ private:
     };
 
     void Parse();
-    std::string_view View(Span span) const { return std::string_view(bytes_).substr(span.offset, span.length); }
+    std::string_view View(Span span) const { return std::string_view(bytes_.data() + span.offset, span.length); }
     const Section* FindSection(std::string_view name) const;
 
     std::string bytes_;

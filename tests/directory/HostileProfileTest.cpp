@@ -78,14 +78,17 @@ TEST(HostileProfile, ReadsDegenerateShapesInOnePass)
     std::string crOnly = "[S]\r";
     std::string manySections;
     std::string repeatedSection;
-    for (int i = 0; i < 100000; ++i) {
+    // A reader that looks for an LF afresh at every CR-ended line needs many
+    // minutes here instead of a fraction of a second.
+    for (int i = 0; i < 1000000; ++i)
         crOnly += "k" + std::to_string(i) + "=v\r";
+    for (int i = 0; i < 100000; ++i) {
         manySections += "[S" + std::to_string(i) + "]\nk=v\n";
         repeatedSection += "[S]\nk" + std::to_string(i) + "=v\n";
     }
     manySections += "[Wanted]\nk=v\n";
     const std::vector<TCase> cases = {
-        {"100 000 lines ended by CR alone", crOnly, "S", 100000},
+        {"a million lines ended by CR alone", crOnly, "S", 1000000},
         {"100 000 sections", manySections, "Wanted", 1},
         {"one section repeated 100 000 times", repeatedSection, "s", 1},
         {"a million line ends", std::string(1 << 20, '\n') + "[S]\nk=v", "S", 1},
