@@ -1,10 +1,13 @@
 #include "FetchDirectoryFile.h"
 
+#include "DownloadToFile.h"
 #include "ProfileReader.h"
 
-// Placeholder: reads the settings from whatever local copy there is.
-TServerSettings FetchDirectoryFile(TTransfer&, const QString&, const QString& localPath)
+TServerSettings FetchDirectoryFile(TTransfer& transfer, const QString& baseUrl, const QString& localPath)
 {
+    // After a failed download the settings come from the copy that stayed.
+    DownloadToFile(transfer, baseUrl + QStringLiteral("lista.txt"), localPath);
+
     const TProfileFile file = TProfileFile::Open(localPath);
     TServerSettings s;
     s.ServerVersion = file.ReadString("INFO", "Verzija");

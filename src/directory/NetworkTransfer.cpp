@@ -1,9 +1,163 @@
 #include "NetworkTransfer.h"
 
-// Placeholder until the download is built.
-TTransferOutcome TNetworkTransfer::Get(const QString&, QIODevice&)
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <array>
+#include <memory>
+
+namespace {
+
+constexpr int kMaxRedirects = 5;
+constexpr qint64 kBlockSize = 64 * 1024;
+
+int HttpStatus(const QNetworkReply& reply)
 {
-    TTransferOutcome outcome;
-    outcome.error = QStringLiteral("not connected");
-    return outcome;
+    return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+bool IsSuccess(int status) { return status >= 200 && status < 300; }
+
+// One GET in flight: moves the body into the sink as it arrives and stops
+// the transfer at the first limit it passes.
+class TRunningGet {
+public:
+    TRunningGet(QNetworkReply& reply, QIODevice& sink, const TTransferLimits& limits)
+        : reply_(reply), sink_(sink), limits_(limits)
+    {
+        phase_.setSingleShot(true);
+        whole_.setSingleShot(true);
+        QObject::connect(&phase_, &QTimer::timeout, [this] { Fail(phaseFailure_); });
+        QObject::connect(&whole_, &QTimer::timeout,
+                         [this] { Fail(QStringLiteral("the transfer took too long")); });
+        QObject::connect(&reply_, &QNetworkReply::socketStartedConnecting, [this] { ArmConnectLimit(); });
+        QObject::connect(&reply_, &QNetworkReply::redirected, [this] { ArmConnectLimit(); });
+        QObject::connect(&reply_, &QNetworkReply::requestSent, [this] { ArmIdleLimit(); });
+        QObject::connect(&reply_, &QNetworkReply::metaDataChanged, [this] { CheckHeaders(); });
+        QObject::connect(&reply_, &QNetworkReply::readyRead, [this] { MoveBody(); });
+        ArmConnectLimit();
+        whole_.start(limits_.total);
+    }
+
+    // Blocks until the reply has finished, then tells how it went.
+    TTransferOutcome Wait()
+    {
+        if (!reply_.isFinished()) {
+            QEventLoop loop;
+            QObject::connect(&reply_, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+        phase_.stop();
+        whole_.stop();
+        if (failure_.isEmpty())
+            MoveBody(); // whatever came with the end
+
+        TTransferOutcome outcome;
+        outcome.httpStatus = HttpStatus(reply_);
+        if (!failure_.isEmpty())
+            outcome.error = failure_;
+        else if (reply_.error() != QNetworkReply::NoError)
+            outcome.error = reply_.errorString();
+        else if (!IsSuccess(outcome.httpStatus))
+            outcome.error = QStringLiteral("HTTP status %1").arg(outcome.httpStatus);
+        else if (const QVariant announced = reply_.header(QNetworkRequest::ContentLengthHeader);
+                 announced.isValid() && announced.toLongLong() != received_)
+            outcome.error = QStringLiteral("the body ended after %1 of %2 bytes")
+                                .arg(received_)
+                                .arg(announced.toLongLong());
+        outcome.complete = outcome.error.isEmpty();
+        return outcome;
+    }
+
+private:
+    void ArmConnectLimit()
+    {
+        phaseFailure_ = QStringLiteral("the server could not be reached in time");
+        phase_.start(limits_.connect);
+    }
+
+    void ArmIdleLimit()
+    {
+        phaseFailure_ = QStringLiteral("the server stopped sending");
+        phase_.start(limits_.idle);
+    }
+
+    void CheckHeaders()
+    {
+        if (!failure_.isEmpty())
+            return;
+        ArmIdleLimit();
+        const QVariant announced = reply_.header(QNetworkRequest::ContentLengthHeader);
+        if (IsSuccess(HttpStatus(reply_)) && announced.isValid() && announced.toLongLong() > limits_.maxBodyBytes)
+            Fail(QStringLiteral("the body is larger than %1 bytes").arg(limits_.maxBodyBytes));
+    }
+
+    void MoveBody()
+    {
+        if (!failure_.isEmpty())
+            return;
+        ArmIdleLimit();
+        // Only the final answer's body is the resource; an error page is not.
+        if (!IsSuccess(HttpStatus(reply_))) {
+            reply_.skip(reply_.bytesAvailable());
+            return;
+        }
+        std::array<char, kBlockSize> block;
+        while (reply_.bytesAvailable() > 0) {
+            const qint64 n = reply_.read(block.data(), qint64(block.size()));
+            if (n <= 0)
+                break;
+            if (received_ + n > limits_.maxBodyBytes)
+                return Fail(QStringLiteral("the body is larger than %1 bytes").arg(limits_.maxBodyBytes));
+            if (sink_.write(block.data(), n) != n)
+                return Fail(QStringLiteral("the body could not be stored"));
+            received_ += n;
+        }
+    }
+
+    void Fail(const QString& why)
+    {
+        if (!failure_.isEmpty())
+            return;
+        failure_ = why;
+        phase_.stop();
+        whole_.stop();
+        reply_.abort();
+    }
+
+    QNetworkReply& reply_;
+    QIODevice& sink_;
+    const TTransferLimits& limits_;
+    QTimer phase_; // the connect limit, then the idle limit
+    QTimer whole_;
+    QString phaseFailure_;
+    QString failure_;
+    qint64 received_ = 0;
+};
+
+} // namespace
+
+TNetworkTransfer::TNetworkTransfer(TTransferLimits limits) : limits_(limits)
+{
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+}
+
+TTransferOutcome TNetworkTransfer::Get(const QString& url, QIODevice& sink)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request{QUrl(url)};
+    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Kavora"));
+    // The body is stored as it comes, so it must come as the server holds it.
+    request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+
+    const std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    reply->setReadBufferSize(kBlockSize);
+    TRunningGet get(*reply, sink, limits_);
+    return get.Wait();
 }

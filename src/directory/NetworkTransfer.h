@@ -1,8 +1,27 @@
 #pragma once
 #include "Transfer.h"
 
-// The transfer over Qt Network.
+#include <QtGlobal>
+#include <chrono>
+
+// How long and how much a transfer may take before it counts as failed. The
+// defaults are the program's; tests shorten them.
+struct TTransferLimits {
+    std::chrono::milliseconds connect{10'000}; // from the start (or a redirect) until the request is sent
+    std::chrono::milliseconds idle{10'000};    // without a byte from the server, once the request is out
+    std::chrono::milliseconds total{30'000};   // for the whole transfer, redirects included
+    qint64 maxBodyBytes = 16 * 1024 * 1024;
+};
+
+// The transfer over Qt Network: agent "Kavora", the system's proxy settings,
+// at most 5 redirects and never from https to http. Get() runs a local event
+// loop (user input excluded), so the caller blocks until the transfer ends.
 class TNetworkTransfer : public TTransfer {
 public:
+    explicit TNetworkTransfer(TTransferLimits limits = {});
+    const TTransferLimits& Limits() const { return limits_; }
     TTransferOutcome Get(const QString& url, QIODevice& sink) override;
+
+private:
+    TTransferLimits limits_;
 };

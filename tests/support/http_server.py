@@ -3,13 +3,15 @@
 
 Serves the files under --root, and misbehaves on purpose under a few paths:
   /_status/CODE          answers CODE with a small HTML page
-  /_empty                200 with an empty body
-  /_never                accepts the request and never answers
+  /_empty                200 with an empty body (also /_empty/ANYTHING)
+  /_never                accepts the request and never answers (also /_never/ANYTHING)
   /_drip/MS/PATH         sends PATH one byte every MS milliseconds
   /_cut/PATH             announces PATH's full length, sends half, closes
-  /_redirect/N/PATH      N redirects, then PATH
-  /_loop                 redirects to itself forever
+  /_redirect/N/PATH      N redirects (each with a small page), then PATH
+  /_loop                 redirects to itself forever (also /_loop/ANYTHING)
   /_big/MIB              MIB mebibytes of a directory file that never ends
+  /_size/N               exactly N bytes of a directory file, length announced
+  /_unsized/N            the same without a length; the end of the body is the end of the connection
   /_headers              echoes the request headers as text
 Prints "PORT <n>" on its first line once it listens; ends when its stdin closes.
 """
@@ -64,9 +66,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path.startswith("/_status/"):
             code = int(parts[2])
             self.send_body(code, b"<html><body><h1>Error %d</h1></body></html>" % code, "text/html")
-        elif path == "/_empty":
+        elif path == "/_empty" or path.startswith("/_empty/"):
             self.send_body(200, b"", "text/plain")
-        elif path == "/_never":
+        elif path == "/_never" or path.startswith("/_never/"):
             time.sleep(3600)
         elif path.startswith("/_drip/"):
             delay = int(parts[2]) / 1000.0
@@ -90,9 +92,26 @@ class Handler(http.server.BaseHTTPRequestHandler):
             n = int(parts[2])
             rest = "/".join(parts[3:])
             target = "/_redirect/%d/%s" % (n - 1, rest) if n > 1 else "/" + rest
-            self.send_body(302, b"", "text/plain", {"Location": target})
-        elif path == "/_loop":
-            self.send_body(302, b"", "text/plain", {"Location": "/_loop"})
+            self.send_body(302, b"<html><body>Moved</body></html>", "text/html", {"Location": target})
+        elif path == "/_loop" or path.startswith("/_loop/"):
+            self.send_body(302, b"<html><body>Moved</body></html>", "text/html", {"Location": path})
+        elif path.startswith("/_size/") or path.startswith("/_unsized/"):
+            size = int(parts[2])
+            head = b"[INFO]\r\nVerzija=v1.1\r\n[BiH]\r\n"
+            line = b"Radio=http://127.0.0.1/" + b"x" * 70 + b"\r\n"
+            body = (head + line * (size // len(line) + 1))[:size]
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
+            if path.startswith("/_size/"):
+                self.send_header("Content-Length", str(size))
+            else:
+                self.send_header("Connection", "close")
+                self.close_connection = True
+            self.end_headers()
+            try:
+                self.wfile.write(body)
+            except OSError:
+                pass
         elif path.startswith("/_big/"):
             size = int(parts[2]) * 1024 * 1024
             self.send_response(200)
@@ -121,6 +140,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+
+    def handle_error(self, request, client_address):
+        # A client that hangs up early is what several routes are for.
+        if not isinstance(sys.exc_info()[1], (BrokenPipeError, ConnectionResetError)):
+            super().handle_error(request, client_address)
 
 
 def main():

@@ -1,0 +1,107 @@
+#include "DownloadTestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+const QByteArray kOldCopy = "[INFO]\r\nVerzija=v1.1\r\nInfo=Stare vijesti\r\n"
+                            "[BiH]\r\nStari Radio=http://127.0.0.1:9/stari\r\n"
+                            "[SRB]\r\nDrugi Radio=http://127.0.0.1:9/drugi\r\n";
+const QStringList kOldStations = {QStringLiteral("Stari Radio"), QStringLiteral("Drugi Radio")};
+const QByteArray kServerFile = "[INFO]\r\nVerzija=v1.1\r\nInfo=Nove vijesti\r\n"
+                               "[BiH]\r\nRadio Jedan=http://127.0.0.1:9/jedan\r\n"
+                               "Radio Dva=http://127.0.0.1:9/dva?id#5|128k\r\n"
+                               "[CG]\r\nRadio Tri=http://127.0.0.1:9/tri\r\n";
+const QStringList kServerStations = {QStringLiteral("Radio Jedan"), QStringLiteral("Radio Dva"),
+                                     QStringLiteral("Radio Tri")};
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QStringList FolderEntries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+TTransferLimits ShortLimits()
+{
+    TTransferLimits limits;
+    limits.connect = 500ms;
+    limits.idle = 500ms;
+    limits.total = 2000ms;
+    limits.maxBodyBytes = 1024 * 1024;
+    return limits;
+}
+
+int ClosedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const int port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+namespace {
+int CurrentListRows()
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* list = qobject_cast<QTreeWidget*>(widget); list && list->objectName() == QLatin1String("Lista"))
+            return list->topLevelItemCount();
+    return -1;
+}
+} // namespace
+
+void TRecordingBoxes::ShowMessage(const QString& text)
+{
+    listRowsAtBox << CurrentListRows();
+    TFakeMessageBoxes::ShowMessage(text);
+}
+
+void TRecordingBoxes::ShowError(const QString& text)
+{
+    listRowsAtBox << CurrentListRows();
+    TFakeMessageBoxes::ShowError(text);
+}
+
+int TStartup::ListRows() const { return radio->Lista->topLevelItemCount(); }
+
+QStringList TStartup::ListCaptions() const
+{
+    QStringList captions;
+    for (int i = 0; i < radio->Lista->topLevelItemCount(); ++i)
+        captions << radio->Lista->topLevelItem(i)->text(0);
+    return captions;
+}
+
+TStartup StartRadio(std::unique_ptr<TTransfer> transfer, const QString& baseUrl, const QString& localCopy)
+{
+    TRadioPlatform p;
+    p.MakePlayer = [](QObject* parent) -> TPlayer* { return new TFakePlayer(parent); };
+    p.MakeWebPane = [](QWidget* parent) -> TWebPane* { return new TFakeWebPane(parent); };
+    p.Shell = std::make_unique<TFakeShell>();
+    p.Transfer = std::move(transfer);
+    auto boxes = std::make_unique<TRecordingBoxes>();
+    TStartup startup;
+    startup.boxes = boxes.get();
+    p.MessageBoxes = std::move(boxes);
+    p.DirectoryBaseUrl = baseUrl;
+    p.LocalCopyPath = localCopy;
+    startup.radio = std::make_unique<TRadio>(std::move(p));
+    return startup;
+}

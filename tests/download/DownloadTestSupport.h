@@ -1,0 +1,48 @@
+#pragma once
+#include "Fakes.h"
+#include "Main.h"
+#include "NetworkTransfer.h"
+#include "TestServer.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+QByteArray ReadBytes(const QString& path);
+void WriteBytes(const QString& path, const QByteArray& bytes);
+// The names in a folder, hidden ones included.
+QStringList FolderEntries(const QString& dir);
+
+// Limits short enough for a test about what happens past them.
+TTransferLimits ShortLimits();
+
+// A port on 127.0.0.1 where nothing listens.
+int ClosedPort();
+
+// Message boxes that also note how many rows the station list held when
+// each box came up (the window is still being built then).
+class TRecordingBoxes : public TFakeMessageBoxes {
+public:
+    void ShowMessage(const QString& text) override;
+    void ShowError(const QString& text) override;
+    QList<int> listRowsAtBox;
+};
+
+// A window on a real transfer and fakes for everything else.
+struct TStartup {
+    TRecordingBoxes* boxes = nullptr; // owned by the window
+    std::unique_ptr<TRadio> radio;
+    int ListRows() const;
+    QStringList ListCaptions() const;
+};
+TStartup StartRadio(std::unique_ptr<TTransfer> transfer, const QString& baseUrl, const QString& localCopy);
+
+// A local copy from an earlier start, and a newer file on the server.
+extern const QByteArray kOldCopy;      // two stations
+extern const QStringList kOldStations;
+extern const QByteArray kServerFile;   // three stations
+extern const QStringList kServerStations;

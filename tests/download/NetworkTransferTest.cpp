@@ -1,0 +1,202 @@
+#include "DownloadTestSupport.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Records every block handed to it.
+class TRecordingSink : public QIODevice {
+public:
+    TRecordingSink() { open(QIODevice::WriteOnly); }
+    QByteArray body;
+    qint64 writes = 0;
+    qint64 largestWrite = 0;
+
+protected:
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        body.append(data, size);
+        ++writes;
+        largestWrite = std::max(largestWrite, size);
+        return size;
+    }
+    qint64 readData(char*, qint64) override { return -1; }
+};
+
+// A listening socket whose accept queue is full and never drained: a new
+// connection to it hangs in the handshake, like a host that drops packets.
+class TStalledListener {
+public:
+    TStalledListener()
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener_, 0) != 0
+            || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        for (int i = 0; i < 3; ++i) {
+            const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+            ::fcntl(filler, F_SETFL, O_NONBLOCK);
+            ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            fillers_.push_back(filler);
+        }
+        ::usleep(100'000); // let the queued handshakes complete
+    }
+    ~TStalledListener()
+    {
+        for (int filler : fillers_)
+            ::close(filler);
+        ::close(listener_);
+    }
+    int Port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::vector<int> fillers_;
+};
+
+class NetworkTransfer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        WriteBytes(root.filePath(QStringLiteral("lista.txt")), kServerFile);
+        server = std::make_unique<THttpTestServer>(root.path());
+        ASSERT_TRUE(server->Started());
+    }
+
+    TTransferOutcome Get(const QString& path, TRecordingSink& sink, TTransferLimits limits = ShortLimits())
+    {
+        TNetworkTransfer transfer(limits);
+        return transfer.Get(server->Url(path), sink);
+    }
+
+    QTemporaryDir root;
+    std::unique_ptr<THttpTestServer> server;
+};
+
+} // namespace
+
+TEST_F(NetworkTransfer, SendsTheAgentNameKavora)
+{
+    TRecordingSink sink;
+    ASSERT_TRUE(Get(QStringLiteral("_headers"), sink).complete);
+    EXPECT_TRUE(QString::fromLatin1(sink.body).split('\n').contains(QStringLiteral("User-Agent: Kavora")))
+        << sink.body.toStdString();
+}
+
+TEST_F(NetworkTransfer, FollowsAtMostFiveRedirectsAndStoresOnlyTheFinalBody)
+{
+    struct Case {
+        const char* path;
+        bool complete;
+    };
+    for (const Case c : {Case{"_redirect/1/lista.txt", true}, Case{"_redirect/5/lista.txt", true},
+                         Case{"_redirect/6/lista.txt", false}, Case{"_loop/lista.txt", false}}) {
+        SCOPED_TRACE(c.path);
+        TRecordingSink sink;
+        const TTransferOutcome outcome = Get(QString::fromLatin1(c.path), sink);
+        EXPECT_EQ(outcome.complete, c.complete) << outcome.error.toStdString();
+        if (c.complete) {
+            EXPECT_EQ(sink.body, kServerFile);
+        }
+        EXPECT_FALSE(sink.body.contains("Moved"));
+    }
+}
+
+TEST_F(NetworkTransfer, ErrorPagesAndShortBodiesAreIncompleteAndNotStored)
+{
+    struct Case {
+        const char* path;
+        int status;
+    };
+    for (const Case c : {Case{"_status/404", 404}, Case{"_status/500", 500}, Case{"missing.txt", 404}}) {
+        SCOPED_TRACE(c.path);
+        TRecordingSink sink;
+        const TTransferOutcome outcome = Get(QString::fromLatin1(c.path), sink);
+        EXPECT_FALSE(outcome.complete);
+        EXPECT_EQ(outcome.httpStatus, c.status);
+        EXPECT_TRUE(sink.body.isEmpty());
+    }
+    TRecordingSink cut;
+    const TTransferOutcome outcome = Get(QStringLiteral("_cut/lista.txt"), cut);
+    EXPECT_FALSE(outcome.complete);
+    EXPECT_LT(cut.body.size(), kServerFile.size());
+}
+
+TEST_F(NetworkTransfer, ABodyWithoutALengthIsCompleteWhenTheConnectionEnds)
+{
+    TRecordingSink sink;
+    const TTransferOutcome outcome = Get(QStringLiteral("_unsized/5000"), sink);
+    EXPECT_TRUE(outcome.complete) << outcome.error.toStdString();
+    EXPECT_EQ(sink.body.size(), 5000);
+}
+
+TEST_F(NetworkTransfer, WritesTheBodyBlockByBlock)
+{
+    TRecordingSink sink;
+    TTransferLimits limits;
+    const TTransferOutcome outcome = Get(QStringLiteral("_size/4194304"), sink, limits);
+    ASSERT_TRUE(outcome.complete) << outcome.error.toStdString();
+    EXPECT_EQ(sink.body.size(), 4194304);
+    EXPECT_GT(sink.writes, 1);
+    EXPECT_LE(sink.largestWrite, 64 * 1024);
+}
+
+TEST_F(NetworkTransfer, GivesUpPastEachLimit)
+{
+    TStalledListener stalled;
+    ASSERT_GT(stalled.Port(), 0);
+    struct Case {
+        const char* what;
+        QString url;
+        TTransferLimits limits;
+        qint64 maxSinkBytes;
+        const char* why;
+    };
+    TTransferLimits connect = ShortLimits(), idle = ShortLimits(), total = ShortLimits(), size = ShortLimits();
+    connect.connect = 300ms;
+    idle.idle = 300ms;
+    total.total = 800ms; // the drip sends a byte every 20 ms: never idle, never done
+    size.maxBodyBytes = 3000;
+    const Case cases[] = {
+        {"connect", QStringLiteral("http://127.0.0.1:%1/lista.txt").arg(stalled.Port()), connect, 0, "reached"},
+        {"idle", server->Url(QStringLiteral("_never/lista.txt")), idle, 0, "stopped sending"},
+        {"total", server->Url(QStringLiteral("_drip/20/lista.txt")), total, 60, "too long"},
+        {"announced size", server->Url(QStringLiteral("_size/3001")), size, 0, "larger"},
+        {"unannounced size", server->Url(QStringLiteral("_unsized/100000")), size, 3000, "larger"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRecordingSink sink;
+        QElapsedTimer clock;
+        clock.start();
+        const TTransferOutcome outcome = TNetworkTransfer(c.limits).Get(c.url, sink);
+        EXPECT_FALSE(outcome.complete);
+        EXPECT_TRUE(outcome.error.contains(QLatin1String(c.why))) << outcome.error.toStdString();
+        EXPECT_LT(clock.elapsed(), 1500) << outcome.error.toStdString();
+        EXPECT_LE(sink.body.size(), c.maxSinkBytes);
+    }
+}
+
+TEST_F(NetworkTransfer, RefusedConnectionFailsAtOnce)
+{
+    TRecordingSink sink;
+    const TTransferOutcome outcome =
+        TNetworkTransfer(ShortLimits()).Get(QStringLiteral("http://127.0.0.1:%1/lista.txt").arg(ClosedPort()), sink);
+    EXPECT_FALSE(outcome.complete);
+    EXPECT_FALSE(outcome.error.isEmpty());
+}
