@@ -23,11 +23,14 @@ class TDirectorySink : public QIODevice {
 public:
     explicit TDirectorySink(QFileDevice& file) : file_(file) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
     bool HoldsSectionHeader() const { return scan_.Found(); }
+    // A short write (a full disk) counts as failed, as an error does.
+    bool WriteFailed() const { return writeFailed_; }
 
 protected:
     qint64 writeData(const char* data, qint64 size) override
     {
         const qint64 written = file_.write(data, size);
+        writeFailed_ = writeFailed_ || written != size;
         if (written > 0)
             scan_.Feed(std::string_view(data, size_t(written)));
         return written;
@@ -37,6 +40,7 @@ protected:
 private:
     QFileDevice& file_;
     TSectionHeaderScan scan_;
+    bool writeFailed_ = false;
 };
 
 bool SyncToDisk(QFileDevice& file)
@@ -106,7 +110,7 @@ bool DownloadToFile(TTransfer& transfer, const QString& url, const QString& path
 
     TDirectorySink sink(file);
     const TTransferOutcome outcome = transfer.Get(url, sink);
-    if (!file.flush() || file.error() != QFileDevice::NoError)
+    if (sink.WriteFailed() || !file.flush() || file.error() != QFileDevice::NoError)
         throw TLocalCopyWriteError();
     if (!outcome.complete || !sink.HoldsSectionHeader())
         return false; // the new file goes, the old copy stays

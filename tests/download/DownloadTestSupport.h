@@ -46,3 +46,6 @@ extern const QByteArray kOldCopy;      // two stations
 extern const QStringList kOldStations;
 extern const QByteArray kServerFile;   // three stations
 extern const QStringList kServerStations;
+
+// Readable failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

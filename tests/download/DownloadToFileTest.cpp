@@ -1,0 +1,179 @@
+#include "DirectoryBaseUrl.h"
+#include "DownloadTestSupport.h"
+#include "DownloadToFile.h"
+#include "FetchDirectoryFile.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+namespace {
+
+// A tmpfs of 64 KiB, unmounted when the test ends.
+class TTinyDisk {
+public:
+    explicit TTinyDisk(const QString& mountPoint) : path_(QFile::encodeName(mountPoint))
+    {
+        mounted_ = QDir().mkpath(mountPoint) && ::mount("tmpfs", path_.constData(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~TTinyDisk()
+    {
+        if (mounted_)
+            ::umount(path_.constData());
+    }
+    bool Mounted() const { return mounted_; }
+
+private:
+    QByteArray path_;
+    bool mounted_ = false;
+};
+
+class DownloadToFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid() && local.isValid());
+        WriteBytes(root.filePath(QStringLiteral("lista.txt")), kServerFile);
+        server = std::make_unique<THttpTestServer>(root.path());
+        ASSERT_TRUE(server->Started());
+        copy = local.filePath(QStringLiteral("lista.dat"));
+    }
+
+    bool Download(const QString& path, const QString& to, TTransferLimits limits = ShortLimits())
+    {
+        TNetworkTransfer transfer(limits);
+        return DownloadToFile(transfer, server->Url(path), to);
+    }
+
+    QTemporaryDir root;  // what the server serves
+    QTemporaryDir local; // where the local copy lives
+    std::unique_ptr<THttpTestServer> server;
+    QString copy;
+};
+
+} // namespace
+
+TEST(SectionHeaderScan, FindsAHeaderLineTheWayTheReaderDoes)
+{
+    struct Case {
+        std::string_view text;
+        bool found;
+    };
+    using namespace std::string_view_literals;
+    const Case cases[] = {
+        {"[INFO]\r\nVerzija=v1.1\r\n", true},
+        {"Verzija=v1.1\n  \t[BiH]  \n", true},
+        {"\xEF\xBB\xBF[INFO]\n", true},
+        {"\xEF\xBB[INFO]\n", false}, // a broken mark is text before the bracket
+        {"x\r[A] tail", true},
+        {"[no closing bracket\nkey=]\n", false},
+        {"key=[A]\n", false},
+        {"[\0]\n"sv, false},
+        {"<!DOCTYPE html>\n<html><body>[not a header]</body></html>\n", false},
+        {"", false},
+        {"\r\n\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text));
+        TSectionHeaderScan whole;
+        whole.Feed(c.text);
+        EXPECT_EQ(whole.Found(), c.found);
+        TSectionHeaderScan byteByByte; // blocks may split a line anywhere
+        for (char byte : c.text)
+            byteByByte.Feed(std::string_view(&byte, 1));
+        EXPECT_EQ(byteByByte.Found(), c.found);
+    }
+}
+
+TEST_F(DownloadToFileTest, ACompleteDirectoryFileReplacesTheCopy)
+{
+    WriteBytes(copy, kOldCopy);
+    EXPECT_TRUE(Download(QStringLiteral("lista.txt"), copy));
+    EXPECT_EQ(ReadBytes(copy), kServerFile);
+    EXPECT_EQ(FolderEntries(local.path()), QStringList{QStringLiteral("lista.dat")});
+}
+
+TEST_F(DownloadToFileTest, AFailedDownloadLeavesTheCopyAsItWasAndNothingElse)
+{
+    for (const char* path : {"_status/404", "_empty", "_status/200", "_cut/lista.txt"}) {
+        SCOPED_TRACE(path);
+        WriteBytes(copy, kOldCopy);
+        EXPECT_FALSE(Download(QString::fromLatin1(path), copy));
+        EXPECT_EQ(ReadBytes(copy), kOldCopy);
+        EXPECT_EQ(FolderEntries(local.path()), QStringList{QStringLiteral("lista.dat")});
+    }
+    QFile::remove(copy);
+    EXPECT_FALSE(Download(QStringLiteral("_status/500"), copy));
+    EXPECT_TRUE(FolderEntries(local.path()).isEmpty()); // no copy is made from a failure
+}
+
+TEST_F(DownloadToFileTest, APlantedLinkIsReplacedAndItsTargetNeverWritten)
+{
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("precious.txt"));
+    const QByteArray precious = "not a directory file, and not ours\n";
+    WriteBytes(target, precious);
+    ASSERT_TRUE(QFile::link(target, copy));
+
+    EXPECT_FALSE(Download(QStringLiteral("_status/404"), copy));
+    EXPECT_EQ(ReadBytes(target), precious);
+
+    EXPECT_TRUE(Download(QStringLiteral("lista.txt"), copy));
+    EXPECT_EQ(ReadBytes(target), precious);
+    EXPECT_FALSE(QFileInfo(copy).isSymLink());
+    EXPECT_EQ(ReadBytes(copy), kServerFile);
+    EXPECT_EQ(FolderEntries(elsewhere.path()), QStringList{QStringLiteral("precious.txt")});
+}
+
+TEST_F(DownloadToFileTest, ACopyThatCannotBeCreatedIsFatal)
+{
+    const QString regularFile = local.filePath(QStringLiteral("not-a-folder"));
+    WriteBytes(regularFile, "x");
+    EXPECT_THROW(Download(QStringLiteral("lista.txt"), regularFile + QStringLiteral("/lista.dat")),
+                 TLocalCopyWriteError);
+}
+
+TEST_F(DownloadToFileTest, AFullDiskIsFatalAndTheOldCopyStays)
+{
+    const QString mountPoint = local.filePath(QStringLiteral("tiny"));
+    const TTinyDisk disk(mountPoint);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root or CAP_SYS_ADMIN); the full-disk case is not run";
+    const QString onTiny = QDir(mountPoint).filePath(QStringLiteral("lista.dat"));
+    WriteBytes(onTiny, kOldCopy);
+    TTransferLimits limits = ShortLimits();
+    limits.maxBodyBytes = 4 * 1024 * 1024;
+    EXPECT_THROW(Download(QStringLiteral("_size/1048576"), onTiny, limits), TLocalCopyWriteError);
+    EXPECT_EQ(ReadBytes(onTiny), kOldCopy);
+    EXPECT_EQ(FolderEntries(mountPoint), QStringList{QStringLiteral("lista.dat")});
+}
+
+TEST_F(DownloadToFileTest, TheProgramsTransferHasTheDocumentedLimits)
+{
+    const TRadioPlatform real = RealPlatform();
+    const auto* transfer = dynamic_cast<const TNetworkTransfer*>(real.Transfer.get());
+    ASSERT_NE(transfer, nullptr);
+    EXPECT_EQ(transfer->Limits().connect, 10s);
+    EXPECT_EQ(transfer->Limits().idle, 10s);
+    EXPECT_EQ(transfer->Limits().total, 30s);
+    EXPECT_EQ(transfer->Limits().maxBodyBytes, 16 * 1024 * 1024);
+
+    // The same transfer, at work: 16 MiB is taken, one byte more is not...
+    TTransfer& program = *real.Transfer;
+    EXPECT_TRUE(DownloadToFile(program, server->Url(QStringLiteral("_size/16777216")), copy));
+    EXPECT_EQ(QFileInfo(copy).size(), 16777216);
+    WriteBytes(copy, kOldCopy);
+    EXPECT_FALSE(DownloadToFile(program, server->Url(QStringLiteral("_size/16777217")), copy));
+    EXPECT_EQ(ReadBytes(copy), kOldCopy);
+
+    // ...and a server that never answers is given up after ten seconds.
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(DownloadToFile(program, server->Url(QStringLiteral("_never/lista.txt")), copy));
+    EXPECT_GE(clock.elapsed(), 9500);
+    EXPECT_LT(clock.elapsed(), 15000);
+    EXPECT_EQ(ReadBytes(copy), kOldCopy);
+}

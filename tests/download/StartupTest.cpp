@@ -1,0 +1,160 @@
+#include "DownloadTestSupport.h"
+#include "EffectLabel.h"
+#include "ServerNotices.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kFatal = QStringLiteral("Kavora Radio ne moze da spasli radio listu!");
+const QString kNotice = QString::fromUtf8(kVersionNotice);
+const QByteArray kStations = "[BiH]\r\nRadio Jedan=http://127.0.0.1:9/jedan\r\n"
+                             "[CG]\r\nRadio Dva=http://127.0.0.1:9/dva\r\nRadio Tri=http://127.0.0.1:9/tri\r\n";
+
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid() && local.isValid());
+        WriteBytes(root.filePath(QStringLiteral("lista.txt")), kServerFile);
+        server = std::make_unique<THttpTestServer>(root.path());
+        ASSERT_TRUE(server->Started());
+        copy = local.filePath(QStringLiteral("lista.dat"));
+    }
+
+    TStartup Start(const QString& baseUrl, TTransferLimits limits = ShortLimits())
+    {
+        return StartRadio(std::make_unique<TNetworkTransfer>(limits), baseUrl, copy);
+    }
+
+    QTemporaryDir root;
+    QTemporaryDir local;
+    std::unique_ptr<THttpTestServer> server;
+    QString copy;
+};
+
+} // namespace
+
+TEST_F(Startup, ActsOnTheServersSettingsInOrder)
+{
+    const QSize desktop = QGuiApplication::primaryScreen()->availableGeometry().size();
+    struct Case {
+        const char* info;
+        QStringList boxes;
+        QStringList errors;
+        QSize client;
+        QString news;
+    };
+    const Case cases[] = {
+        {"Verzija=v1.1", {}, {}, {756, 492}, {}},
+        {"Verzija=v1.2\r\nInfo=Vijesti dana", {kNotice}, {}, {756, 492}, QStringLiteral("Vijesti dana")},
+        {"Verzija=V1.1", {kNotice}, {}, {756, 492}, {}},
+        {"Poruka=Dobro dosli", {kNotice, QStringLiteral("Dobro dosli")}, {}, {756, 492}, {}},
+        {"Verzija=v1.1\r\nPoruka=<b>Hvala</b> & dovidjenja", {QStringLiteral("<b>Hvala</b> & dovidjenja")}, {}, {756, 492}, {}},
+        {"Verzija=v1.1\r\nVisina=600\r\nSirina=800", {}, {}, {800, 600}, {}},
+        {"Verzija=v1.1\r\nVisina=sto\r\nSirina=800",
+         {QStringLiteral("'sto' is not a valid integer value")},
+         {QStringLiteral("'sto' is not a valid integer value")},
+         {756, 492},
+         {}},
+        {"Verzija=v1.1\r\nVisina=300\r\nSirina=8x", {QStringLiteral("'8x' is not a valid integer value")},
+         {QStringLiteral("'8x' is not a valid integer value")}, {756, 300}, {}},
+        {"Verzija=v1.1\r\nVisina=0\r\nSirina=-40", {}, {}, {100, 100}, {}},
+        {"Verzija=v1.1\r\nVisina=99999\r\nSirina=99999", {}, {}, desktop, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.info);
+        const QByteArray file = "[INFO]\r\n" + QByteArray(c.info) + "\r\n" + kStations;
+        WriteBytes(root.filePath(QStringLiteral("lista.txt")), file);
+        QFile::remove(copy);
+
+        TStartup startup = Start(server->Url());
+        EXPECT_EQ(ReadBytes(copy), file);
+        EXPECT_EQ(startup.boxes->shown, c.boxes);
+        EXPECT_EQ(startup.boxes->errors, c.errors);
+        // Every box comes after the list was filled.
+        EXPECT_EQ(startup.boxes->listRowsAtBox, QList<int>(c.boxes.size(), 3));
+        EXPECT_EQ(startup.radio->Novosti->text(), c.news);
+        EXPECT_FALSE(startup.radio->Terminated());
+        startup.radio->show();
+        EXPECT_TRUE(startup.radio->isVisible());
+        EXPECT_EQ(startup.radio->size(), c.client);
+    }
+}
+
+TEST_F(Startup, ASuccessfulDownloadFeedsTheListAndTheTicker)
+{
+    for (const char* path : {"", "_redirect/5/"}) {
+        SCOPED_TRACE(path);
+        WriteBytes(copy, kOldCopy);
+        TStartup startup = Start(server->Url(QString::fromLatin1(path)));
+        EXPECT_EQ(ReadBytes(copy), kServerFile);
+        EXPECT_EQ(startup.ListCaptions(), kServerStations);
+        EXPECT_EQ(startup.radio->Novosti->text(), QStringLiteral("Nove vijesti"));
+        EXPECT_TRUE(startup.boxes->shown.isEmpty());
+    }
+}
+
+TEST_F(Startup, EveryFaultLeavesTheLastGoodListInPlace)
+{
+    TTransferLimits limits = ShortLimits();
+    limits.total = 1500ms;
+    limits.maxBodyBytes = 16 * 1024 * 1024; // the program's own cap, for the 20 MiB body
+    struct Case {
+        const char* what;
+        QString baseUrl;
+    };
+    const Case cases[] = {
+        {"refused connection", QStringLiteral("http://127.0.0.1:%1/").arg(ClosedPort())},
+        {"never answers", server->Url(QStringLiteral("_never/"))},
+        {"slow drip", server->Url(QStringLiteral("_drip/20/"))},
+        {"body cut short", server->Url(QStringLiteral("_cut/"))},
+        {"404", server->Url(QStringLiteral("_status/404/"))},
+        {"500", server->Url(QStringLiteral("_status/500/"))},
+        {"redirect loop", server->Url(QStringLiteral("_loop/"))},
+        {"20 MiB body", server->Url(QStringLiteral("_big/20/"))},
+        {"empty 200", server->Url(QStringLiteral("_empty/"))},
+        {"HTML page", server->Url(QStringLiteral("_status/200/"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(copy, kOldCopy);
+        TStartup startup = Start(c.baseUrl, limits);
+        EXPECT_FALSE(startup.radio->Terminated());
+        EXPECT_EQ(ReadBytes(copy), kOldCopy);
+        EXPECT_EQ(FolderEntries(local.path()), QStringList{QStringLiteral("lista.dat")});
+        // The list and the settings come from the copy that stayed.
+        EXPECT_EQ(startup.ListCaptions(), kOldStations);
+        EXPECT_EQ(startup.radio->Novosti->text(), QStringLiteral("Stare vijesti"));
+        EXPECT_TRUE(startup.boxes->shown.isEmpty());
+        startup.radio->show();
+        EXPECT_TRUE(startup.radio->isVisible());
+    }
+}
+
+TEST_F(Startup, WithoutNetworkOrCopyTheListIsEmptyAndTheNoticeShown)
+{
+    TStartup startup = Start(QStringLiteral("http://127.0.0.1:%1/").arg(ClosedPort()));
+    EXPECT_FALSE(startup.radio->Terminated());
+    EXPECT_EQ(startup.boxes->shown, QStringList{kNotice});
+    EXPECT_EQ(startup.ListRows(), 0);
+    EXPECT_EQ(startup.radio->size(), QSize(756, 492));
+    EXPECT_TRUE(FolderEntries(local.path()).isEmpty());
+}
+
+TEST_F(Startup, ACopyThatCannotBeWrittenEndsTheStartUp)
+{
+    const QString regularFile = local.filePath(QStringLiteral("TEMP"));
+    WriteBytes(regularFile, "a file, not a folder");
+    TStartup startup =
+        StartRadio(std::make_unique<TNetworkTransfer>(ShortLimits()), server->Url(), regularFile + "/lista.dat");
+    EXPECT_TRUE(startup.radio->Terminated());
+    EXPECT_EQ(startup.boxes->shown, QStringList{kFatal});
+    EXPECT_TRUE(startup.boxes->errors.isEmpty());
+    // Nothing after the download ran.
+    EXPECT_TRUE(static_cast<TFakeWebPane*>(startup.radio->web)->navigated.isEmpty());
+    EXPECT_EQ(startup.ListRows(), 0);
+}
