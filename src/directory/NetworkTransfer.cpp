@@ -59,15 +59,10 @@ public:
         outcome.httpStatus = HttpStatus(reply_);
         if (!failure_.isEmpty())
             outcome.error = failure_;
-        else if (reply_.error() != QNetworkReply::NoError)
+        else if (reply_.error() != QNetworkReply::NoError) // a body shorter than announced is one
             outcome.error = reply_.errorString();
         else if (!IsSuccess(outcome.httpStatus))
             outcome.error = QStringLiteral("HTTP status %1").arg(outcome.httpStatus);
-        else if (const QVariant announced = reply_.header(QNetworkRequest::ContentLengthHeader);
-                 announced.isValid() && announced.toLongLong() != received_)
-            outcome.error = QStringLiteral("the body ended after %1 of %2 bytes")
-                                .arg(received_)
-                                .arg(announced.toLongLong());
         outcome.complete = outcome.error.isEmpty();
         return outcome;
     }

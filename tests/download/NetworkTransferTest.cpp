@@ -2,6 +2,9 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -199,4 +202,46 @@ TEST_F(NetworkTransfer, RefusedConnectionFailsAtOnce)
         TNetworkTransfer(ShortLimits()).Get(QStringLiteral("http://127.0.0.1:%1/lista.txt").arg(ClosedPort()), sink);
     EXPECT_FALSE(outcome.complete);
     EXPECT_FALSE(outcome.error.isEmpty());
+}
+
+TEST_F(NetworkTransfer, NeverFollowsARedirectFromHttpsToHttp)
+{
+    // A certificate for 127.0.0.1 that this process trusts.
+    QTemporaryDir tls;
+    const QString cert = tls.filePath(QStringLiteral("cert.pem")), key = tls.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                   QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"), key,
+                   QStringLiteral("-out"), cert});
+    ASSERT_TRUE(openssl.waitForFinished(30000) && openssl.exitCode() == 0) << "openssl could not make a certificate";
+    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = saved;
+    trusting.addCaCertificates(QSslCertificate::fromPath(cert));
+    QSslConfiguration::setDefaultConfiguration(trusting);
+
+    THttpTestServer secure(root.path(), {QStringLiteral("--tls-cert"), cert, QStringLiteral("--tls-key"), key});
+    ASSERT_TRUE(secure.Started());
+    const QString plainHost = QStringLiteral("127.0.0.1:%1").arg(server->Port());
+    const QString secureHost = QStringLiteral("127.0.0.1:%1").arg(secure.Port());
+    struct Case {
+        QString url;
+        bool complete;
+    };
+    const Case cases[] = {
+        {secure.Url(QStringLiteral("lista.txt")), true},
+        {secure.Url(QStringLiteral("_away/https/%1/lista.txt").arg(secureHost)), true},
+        {server->Url(QStringLiteral("_away/https/%1/lista.txt").arg(secureHost)), true},
+        {secure.Url(QStringLiteral("_away/http/%1/lista.txt").arg(plainHost)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        TRecordingSink sink;
+        const TTransferOutcome outcome = TNetworkTransfer(ShortLimits()).Get(c.url, sink);
+        EXPECT_EQ(outcome.complete, c.complete) << outcome.error.toStdString();
+        EXPECT_EQ(sink.body, c.complete ? kServerFile : QByteArray());
+    }
+    QSslConfiguration::setDefaultConfiguration(saved);
 }

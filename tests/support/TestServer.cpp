@@ -1,9 +1,12 @@
 #include "TestServer.h"
 
-THttpTestServer::THttpTestServer(const QString& root)
+THttpTestServer::THttpTestServer(const QString& root, const QStringList& options)
 {
+    if (options.contains(QStringLiteral("--tls-cert")))
+        scheme_ = QStringLiteral("https");
     process_.setProgram(QStringLiteral("/usr/bin/python3"));
-    process_.setArguments({QStringLiteral(KAVORA_TEST_SUPPORT_DIR "/http_server.py"), QStringLiteral("--root"), root});
+    process_.setArguments(QStringList{QStringLiteral(KAVORA_TEST_SUPPORT_DIR "/http_server.py"), QStringLiteral("--root"), root}
+                          + options);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start();
     if (!process_.waitForStarted(5000))
@@ -29,5 +32,5 @@ THttpTestServer::~THttpTestServer()
 
 QString THttpTestServer::Url(const QString& path) const
 {
-    return QStringLiteral("http://127.0.0.1:%1/").arg(port_) + path;
+    return QStringLiteral("%1://127.0.0.1:%2/").arg(scheme_).arg(port_) + path;
 }

@@ -1,22 +1,25 @@
 #pragma once
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 // The test HTTP server (http_server.py) on 127.0.0.1 and a free port,
-// serving the files under `root`; it ends with this object.
+// serving the files under `root`; it ends with this object. `options` go to
+// the server as they are (e.g. its TLS certificate).
 class THttpTestServer {
 public:
-    explicit THttpTestServer(const QString& root);
+    explicit THttpTestServer(const QString& root, const QStringList& options = {});
     ~THttpTestServer();
     THttpTestServer(const THttpTestServer&) = delete;
     THttpTestServer& operator=(const THttpTestServer&) = delete;
 
     bool Started() const { return port_ > 0; }
     int Port() const { return port_; }
-    // "http://127.0.0.1:PORT/" + path
+    // "http://127.0.0.1:PORT/" + path ("https://" when it speaks TLS)
     QString Url(const QString& path = {}) const;
 
 private:
     QProcess process_;
     int port_ = 0;
+    QString scheme_ = QStringLiteral("http");
 };

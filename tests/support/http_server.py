@@ -12,7 +12,9 @@ Serves the files under --root, and misbehaves on purpose under a few paths:
   /_big/MIB              MIB mebibytes of a directory file that never ends
   /_size/N               exactly N bytes of a directory file, length announced
   /_unsized/N            the same without a length; the end of the body is the end of the connection
+  /_away/SCHEME/HOST:PORT/PATH  redirects to SCHEME://HOST:PORT/PATH
   /_headers              echoes the request headers as text
+With --tls-cert and --tls-key it speaks https.
 Prints "PORT <n>" on its first line once it listens; ends when its stdin closes.
 """
 import argparse
@@ -127,6 +129,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     sent += len(piece)
             except OSError:
                 pass
+        elif path.startswith("/_away/"):
+            target = "%s://%s/%s" % (parts[2], parts[3], "/".join(parts[4:]))
+            self.send_body(302, b"<html><body>Moved</body></html>", "text/html", {"Location": target})
         elif path == "/_headers":
             self.send_body(200, str(self.headers).encode(), "text/plain")
         else:
@@ -151,9 +156,16 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--root", default=".")
     ap.add_argument("--port", type=int, default=0)
+    ap.add_argument("--tls-cert")
+    ap.add_argument("--tls-key")
     args = ap.parse_args()
     Handler.root = args.root
     server = Server(("127.0.0.1", args.port), Handler)
+    if args.tls_cert:
+        import ssl
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.tls_cert, args.tls_key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     print("PORT %d" % server.server_address[1], flush=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     # Ends with its parent: stdin closes when the test process goes away.
