@@ -245,3 +245,21 @@ TEST_F(NetworkTransfer, NeverFollowsARedirectFromHttpsToHttp)
     }
     QSslConfiguration::setDefaultConfiguration(saved);
 }
+
+TEST_F(NetworkTransfer, GoesThroughTheSystemsProxy)
+{
+    const bool wasSet = qEnvironmentVariableIsSet("http_proxy");
+    const QByteArray saved = qgetenv("http_proxy");
+    qputenv("http_proxy", server->Url().toLatin1());
+    TRecordingSink sink;
+    // Only the proxy can answer for this host: it does not exist.
+    const TTransferOutcome outcome =
+        TNetworkTransfer(ShortLimits()).Get(QStringLiteral("http://kavora.invalid/_headers"), sink);
+    if (wasSet)
+        qputenv("http_proxy", saved);
+    else
+        qunsetenv("http_proxy");
+    ASSERT_TRUE(outcome.complete) << outcome.error.toStdString();
+    EXPECT_TRUE(QString::fromLatin1(sink.body).split('\n').contains(QStringLiteral("Host: kavora.invalid")))
+        << sink.body.toStdString();
+}

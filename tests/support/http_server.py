@@ -14,7 +14,8 @@ Serves the files under --root, and misbehaves on purpose under a few paths:
   /_unsized/N            the same without a length; the end of the body is the end of the connection
   /_away/SCHEME/HOST:PORT/PATH  redirects to SCHEME://HOST:PORT/PATH
   /_headers              echoes the request headers as text
-With --tls-cert and --tls-key it speaks https.
+With --tls-cert and --tls-key it speaks https. Asked as a proxy (an absolute
+address in the request line) it answers from its own routes.
 Prints "PORT <n>" on its first line once it listens; ends when its stdin closes.
 """
 import argparse
@@ -64,6 +65,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         path = self.path.split("?")[0]
+        if path.startswith("http://"):
+            path = "/" + path.split("/", 3)[3] if path.count("/") >= 3 else "/"
         parts = path.split("/")
         if path.startswith("/_status/"):
             code = int(parts[2])
