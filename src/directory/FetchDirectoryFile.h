@@ -22,6 +22,7 @@ public:
 };
 
 // Fetches baseUrl + "lista.txt" into the local copy at localPath (replacing it
-// only with a complete directory file) and reads the settings from the copy.
-// Throws TLocalCopyWriteError when the copy cannot be written.
+// only with a complete directory file) and reads the settings from the copy,
+// which after a failed download is the one that was there before (none: all
+// settings empty). Throws TLocalCopyWriteError when the copy cannot be written.
 TServerSettings FetchDirectoryFile(TTransfer& transfer, const QString& baseUrl, const QString& localPath);

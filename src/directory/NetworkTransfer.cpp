@@ -50,10 +50,10 @@ public:
             QObject::connect(&reply_, &QNetworkReply::finished, &loop, &QEventLoop::quit);
             loop.exec(QEventLoop::ExcludeUserInputEvents);
         }
-        phase_.stop();
-        whole_.stop();
         if (failure_.isEmpty())
             MoveBody(); // whatever came with the end
+        phase_.stop();
+        whole_.stop();
 
         TTransferOutcome outcome;
         outcome.httpStatus = HttpStatus(reply_);
@@ -149,7 +149,6 @@ TTransferOutcome TNetworkTransfer::Get(const QString& url, QIODevice& sink)
     request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
 
     const std::unique_ptr<QNetworkReply> reply(manager.get(request));
     reply->setReadBufferSize(kBlockSize);

@@ -93,12 +93,14 @@ protected:
 
 } // namespace
 
-TEST_F(NetworkTransfer, SendsTheAgentNameKavora)
+TEST_F(NetworkTransfer, SendsTheAgentNameAndAsksForTheBodyAsStored)
 {
     TRecordingSink sink;
     ASSERT_TRUE(Get(QStringLiteral("_headers"), sink).complete);
-    EXPECT_TRUE(QString::fromLatin1(sink.body).split('\n').contains(QStringLiteral("User-Agent: Kavora")))
-        << sink.body.toStdString();
+    const QStringList headers = QString::fromLatin1(sink.body).split('\n');
+    EXPECT_TRUE(headers.contains(QStringLiteral("User-Agent: Kavora"))) << sink.body.toStdString();
+    // Not compressed: the local copy is the server's file byte for byte.
+    EXPECT_TRUE(headers.contains(QStringLiteral("Accept-Encoding: identity"))) << sink.body.toStdString();
 }
 
 TEST_F(NetworkTransfer, FollowsAtMostFiveRedirectsAndStoresOnlyTheFinalBody)

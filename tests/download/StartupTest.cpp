@@ -82,6 +82,11 @@ TEST_F(Startup, ActsOnTheServersSettingsInOrder)
         startup.radio->show();
         EXPECT_TRUE(startup.radio->isVisible());
         EXPECT_EQ(startup.radio->size(), c.client);
+        // Centred with its final size.
+        const QPoint offCentre = startup.radio->frameGeometry().center()
+                                 - startup.radio->screen()->availableGeometry().center();
+        EXPECT_LE(std::abs(offCentre.x()), 2);
+        EXPECT_LE(std::abs(offCentre.y()), 2);
     }
 }
 
