@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 const QByteArray kOldCopy = "[INFO]\r\nVerzija=v1.1\r\nInfo=Stare vijesti\r\n"
                             "[BiH]\r\nStari Radio=http://127.0.0.1:9/stari\r\n"
@@ -46,6 +47,17 @@ TTransferLimits ShortLimits()
     limits.total = 2000ms;
     limits.maxBodyBytes = 1024 * 1024;
     return limits;
+}
+
+TTinyDisk::TTinyDisk(const QString& mountPoint) : path_(QFile::encodeName(mountPoint))
+{
+    mounted_ = QDir().mkpath(mountPoint) && ::mount("tmpfs", path_.constData(), "tmpfs", 0, "size=64k") == 0;
+}
+
+TTinyDisk::~TTinyDisk()
+{
+    if (mounted_)
+        ::umount(path_.constData());
 }
 
 int ClosedPort()

@@ -20,6 +20,23 @@ QStringList FolderEntries(const QString& dir);
 // Limits short enough for a test about what happens past them.
 TTransferLimits ShortLimits();
 
+// A tmpfs of 64 KiB at `mountPoint` (made when missing), unmounted when the
+// object goes; Mounted() is false where mounting is not allowed.
+class TTinyDisk {
+public:
+    explicit TTinyDisk(const QString& mountPoint);
+    ~TTinyDisk();
+    TTinyDisk(const TTinyDisk&) = delete;
+    TTinyDisk& operator=(const TTinyDisk&) = delete;
+    bool Mounted() const { return mounted_; }
+
+private:
+    QByteArray path_;
+    bool mounted_ = false;
+};
+inline constexpr const char* kNoTmpfs =
+    "cannot mount a tmpfs here (needs root or CAP_SYS_ADMIN): the full-disk case is not run";
+
 // A port on 127.0.0.1 where nothing listens.
 int ClosedPort();
 

@@ -1,4 +1,3 @@
-#include "DirectoryBaseUrl.h"
 #include "DownloadTestSupport.h"
 #include "DownloadToFile.h"
 #include "FetchDirectoryFile.h"
@@ -8,28 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 namespace {
-
-// A tmpfs of 64 KiB, unmounted when the test ends.
-class TTinyDisk {
-public:
-    explicit TTinyDisk(const QString& mountPoint) : path_(QFile::encodeName(mountPoint))
-    {
-        mounted_ = QDir().mkpath(mountPoint) && ::mount("tmpfs", path_.constData(), "tmpfs", 0, "size=64k") == 0;
-    }
-    ~TTinyDisk()
-    {
-        if (mounted_)
-            ::umount(path_.constData());
-    }
-    bool Mounted() const { return mounted_; }
-
-private:
-    QByteArray path_;
-    bool mounted_ = false;
-};
 
 class DownloadToFileTest : public ::testing::Test {
 protected:
@@ -88,28 +67,6 @@ TEST(SectionHeaderScan, FindsAHeaderLineTheWayTheReaderDoes)
     }
 }
 
-TEST_F(DownloadToFileTest, ACompleteDirectoryFileReplacesTheCopy)
-{
-    WriteBytes(copy, kOldCopy);
-    EXPECT_TRUE(Download(QStringLiteral("lista.txt"), copy));
-    EXPECT_EQ(ReadBytes(copy), kServerFile);
-    EXPECT_EQ(FolderEntries(local.path()), QStringList{QStringLiteral("lista.dat")});
-}
-
-TEST_F(DownloadToFileTest, AFailedDownloadLeavesTheCopyAsItWasAndNothingElse)
-{
-    for (const char* path : {"_status/404", "_empty", "_status/200", "_cut/lista.txt"}) {
-        SCOPED_TRACE(path);
-        WriteBytes(copy, kOldCopy);
-        EXPECT_FALSE(Download(QString::fromLatin1(path), copy));
-        EXPECT_EQ(ReadBytes(copy), kOldCopy);
-        EXPECT_EQ(FolderEntries(local.path()), QStringList{QStringLiteral("lista.dat")});
-    }
-    QFile::remove(copy);
-    EXPECT_FALSE(Download(QStringLiteral("_status/500"), copy));
-    EXPECT_TRUE(FolderEntries(local.path()).isEmpty()); // no copy is made from a failure
-}
-
 TEST_F(DownloadToFileTest, APlantedLinkIsReplacedAndItsTargetNeverWritten)
 {
     QTemporaryDir elsewhere;
@@ -126,29 +83,6 @@ TEST_F(DownloadToFileTest, APlantedLinkIsReplacedAndItsTargetNeverWritten)
     EXPECT_FALSE(QFileInfo(copy).isSymLink());
     EXPECT_EQ(ReadBytes(copy), kServerFile);
     EXPECT_EQ(FolderEntries(elsewhere.path()), QStringList{QStringLiteral("precious.txt")});
-}
-
-TEST_F(DownloadToFileTest, ACopyThatCannotBeCreatedIsFatal)
-{
-    const QString regularFile = local.filePath(QStringLiteral("not-a-folder"));
-    WriteBytes(regularFile, "x");
-    EXPECT_THROW(Download(QStringLiteral("lista.txt"), regularFile + QStringLiteral("/lista.dat")),
-                 TLocalCopyWriteError);
-}
-
-TEST_F(DownloadToFileTest, AFullDiskIsFatalAndTheOldCopyStays)
-{
-    const QString mountPoint = local.filePath(QStringLiteral("tiny"));
-    const TTinyDisk disk(mountPoint);
-    if (!disk.Mounted())
-        GTEST_SKIP() << "cannot mount a tmpfs here (needs root or CAP_SYS_ADMIN); the full-disk case is not run";
-    const QString onTiny = QDir(mountPoint).filePath(QStringLiteral("lista.dat"));
-    WriteBytes(onTiny, kOldCopy);
-    TTransferLimits limits = ShortLimits();
-    limits.maxBodyBytes = 4 * 1024 * 1024;
-    EXPECT_THROW(Download(QStringLiteral("_size/1048576"), onTiny, limits), TLocalCopyWriteError);
-    EXPECT_EQ(ReadBytes(onTiny), kOldCopy);
-    EXPECT_EQ(FolderEntries(mountPoint), QStringList{QStringLiteral("lista.dat")});
 }
 
 TEST_F(DownloadToFileTest, TheProgramsTransferHasTheDocumentedLimits)

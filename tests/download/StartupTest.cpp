@@ -97,6 +97,7 @@ TEST_F(Startup, ASuccessfulDownloadFeedsTheListAndTheTicker)
         WriteBytes(copy, kOldCopy);
         TStartup startup = Start(server->Url(QString::fromLatin1(path)));
         EXPECT_EQ(ReadBytes(copy), kServerFile);
+        EXPECT_EQ(FolderEntries(local.path()), QStringList{QStringLiteral("lista.dat")});
         EXPECT_EQ(startup.ListCaptions(), kServerStations);
         EXPECT_EQ(startup.radio->Novosti->text(), QStringLiteral("Nove vijesti"));
         EXPECT_TRUE(startup.boxes->shown.isEmpty());
@@ -162,4 +163,22 @@ TEST_F(Startup, ACopyThatCannotBeWrittenEndsTheStartUp)
     // Nothing after the download ran.
     EXPECT_TRUE(static_cast<TFakeWebPane*>(startup.radio->web)->navigated.isEmpty());
     EXPECT_EQ(startup.ListRows(), 0);
+}
+
+TEST_F(Startup, AFullDiskEndsTheStartUpAndKeepsTheOldCopy)
+{
+    const QString tiny = local.filePath(QStringLiteral("tiny"));
+    const TTinyDisk disk(tiny);
+    if (!disk.Mounted())
+        GTEST_SKIP() << kNoTmpfs;
+    const QString onTiny = tiny + QStringLiteral("/lista.dat");
+    WriteBytes(onTiny, kOldCopy);
+    TTransferLimits limits = ShortLimits();
+    limits.maxBodyBytes = 16 * 1024 * 1024;
+    TStartup startup =
+        StartRadio(std::make_unique<TNetworkTransfer>(limits), server->Url(QStringLiteral("_size/1048576/")), onTiny);
+    EXPECT_TRUE(startup.radio->Terminated());
+    EXPECT_EQ(startup.boxes->shown, QStringList{kFatal});
+    EXPECT_EQ(ReadBytes(onTiny), kOldCopy);
+    EXPECT_EQ(FolderEntries(tiny), QStringList{QStringLiteral("lista.dat")});
 }
