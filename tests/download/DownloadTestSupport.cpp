@@ -39,6 +39,15 @@ QStringList FolderEntries(const QString& dir)
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+void TServedDirectory::SetUp()
+{
+    ASSERT_TRUE(root.isValid() && local.isValid());
+    WriteBytes(root.filePath(QStringLiteral("lista.txt")), kServerFile);
+    server = std::make_unique<THttpTestServer>(root.path());
+    ASSERT_TRUE(server->Started());
+    copy = local.filePath(QStringLiteral("lista.dat"));
+}
+
 TTransferLimits ShortLimits()
 {
     TTransferLimits limits;

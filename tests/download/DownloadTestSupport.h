@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <functional>
 #include <memory>
 
@@ -57,6 +58,18 @@ struct TStartup {
     QStringList ListCaptions() const;
 };
 TStartup StartRadio(std::unique_ptr<TTransfer> transfer, const QString& baseUrl, const QString& localCopy);
+
+// The test server serving kServerFile as lista.txt, and a folder for the
+// local copy (not made yet).
+class TServedDirectory : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    QTemporaryDir root;  // what the server serves
+    QTemporaryDir local; // where the local copy lives
+    std::unique_ptr<THttpTestServer> server;
+    QString copy;        // local/lista.dat
+};
 
 // A local copy from an earlier start, and a newer file on the server.
 extern const QByteArray kOldCopy;      // two stations

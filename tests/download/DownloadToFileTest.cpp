@@ -10,27 +10,13 @@
 
 namespace {
 
-class DownloadToFileTest : public ::testing::Test {
+class DownloadToFileTest : public TServedDirectory {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(root.isValid() && local.isValid());
-        WriteBytes(root.filePath(QStringLiteral("lista.txt")), kServerFile);
-        server = std::make_unique<THttpTestServer>(root.path());
-        ASSERT_TRUE(server->Started());
-        copy = local.filePath(QStringLiteral("lista.dat"));
-    }
-
     bool Download(const QString& path, const QString& to, TTransferLimits limits = ShortLimits())
     {
         TNetworkTransfer transfer(limits);
         return DownloadToFile(transfer, server->Url(path), to);
     }
-
-    QTemporaryDir root;  // what the server serves
-    QTemporaryDir local; // where the local copy lives
-    std::unique_ptr<THttpTestServer> server;
-    QString copy;
 };
 
 } // namespace

@@ -71,24 +71,13 @@ private:
     std::vector<int> fillers_;
 };
 
-class NetworkTransfer : public ::testing::Test {
+class NetworkTransfer : public TServedDirectory {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(root.isValid());
-        WriteBytes(root.filePath(QStringLiteral("lista.txt")), kServerFile);
-        server = std::make_unique<THttpTestServer>(root.path());
-        ASSERT_TRUE(server->Started());
-    }
-
     TTransferOutcome Get(const QString& path, TRecordingSink& sink, TTransferLimits limits = ShortLimits())
     {
         TNetworkTransfer transfer(limits);
         return transfer.Get(server->Url(path), sink);
     }
-
-    QTemporaryDir root;
-    std::unique_ptr<THttpTestServer> server;
 };
 
 } // namespace

@@ -14,26 +14,12 @@ const QString kNotice = QString::fromUtf8(kVersionNotice);
 const QByteArray kStations = "[BiH]\r\nRadio Jedan=http://127.0.0.1:9/jedan\r\n"
                              "[CG]\r\nRadio Dva=http://127.0.0.1:9/dva\r\nRadio Tri=http://127.0.0.1:9/tri\r\n";
 
-class Startup : public ::testing::Test {
+class Startup : public TServedDirectory {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(root.isValid() && local.isValid());
-        WriteBytes(root.filePath(QStringLiteral("lista.txt")), kServerFile);
-        server = std::make_unique<THttpTestServer>(root.path());
-        ASSERT_TRUE(server->Started());
-        copy = local.filePath(QStringLiteral("lista.dat"));
-    }
-
     TStartup Start(const QString& baseUrl, TTransferLimits limits = ShortLimits())
     {
         return StartRadio(std::make_unique<TNetworkTransfer>(limits), baseUrl, copy);
     }
-
-    QTemporaryDir root;
-    QTemporaryDir local;
-    std::unique_ptr<THttpTestServer> server;
-    QString copy;
 };
 
 } // namespace
