@@ -1,8 +1,12 @@
 #include "ErrorHandler.h"
 
+#include "TextDecoding.h"
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
-QString ErrorText(const std::exception& error) { return QString::fromUtf8(error.what()); }
+// Error texts can quote server bytes (a size that is not a number), which
+// come in the directory's code page as often as in UTF-8.
+QString ErrorText(const std::exception& error) { return DecodeTitle(error.what()); }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -1,6 +1,7 @@
 #include "ProfileReader.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -93,7 +94,9 @@ TProfileFile TProfileFile::Open(const QString& path)
 {
     TProfileFile f;
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
+    // Only a regular file is a directory copy: a device or a pipe planted in
+    // its place would never end or never answer.
+    if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly)) {
         // Straight into the reader's own buffer: a directory file can be large.
         f.bytes_.resize(std::size_t(std::max<qint64>(file.size(), 0)));
         const qint64 got = file.read(f.bytes_.data(), qint64(f.bytes_.size()));

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -265,7 +266,9 @@ TEST(ProfileReader, OpensAFileOnDisk)
     EXPECT_EQ(f.ReadString("INFO", "Verzija"), "v1.1");
     EXPECT_EQ(f.ReadSectionValues("BiH"), (TEntries{"\xA4Naslov=", "Radio=a"}));
 
-    for (const QString& unreadable : {dir.filePath("missing.dat"), dir.path()}) {
+    const QString fifo = dir.filePath("fifo.dat");
+    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    for (const QString& unreadable : {dir.filePath("missing.dat"), dir.path(), QStringLiteral("/dev/zero"), fifo}) {
         SCOPED_TRACE(unreadable.toStdString());
         const TProfileFile empty = TProfileFile::Open(unreadable);
         EXPECT_TRUE(empty.Bytes().empty());

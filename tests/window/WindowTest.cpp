@@ -377,3 +377,9 @@ TEST_F(WindowTest, AnExceptionInAHandlerIsShownAndTheProgramGoesOn)
     radio->SRB->click();
     EXPECT_TRUE(radio->SRB->isChecked());
 }
+
+TEST_F(WindowTest, AnErrorQuotingServerBytesShowsThemInTheDirectorysCodePage)
+{
+    const auto radio = Start(QByteArray("[INFO]\r\nVerzija=v1.1\r\nVisina=vi\x9a\r\n"));
+    EXPECT_EQ(fakes.boxes->errors, QStringList{QString::fromUtf8("'viš' is not a valid integer value")});
+}
