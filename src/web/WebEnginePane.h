@@ -1,11 +1,23 @@
 #pragma once
 #include "WebPane.h"
 
-// The web pane over QtWebEngine.
+class QWebEngineView;
+
+// The web pane over QtWebEngine: one view filling the pane. Pages stay in it;
+// whatever a page wants to open in a new window is offered to the desktop's
+// browser through NewWindowRequested instead.
 class TWebEnginePane : public TWebPane {
     Q_OBJECT
 public:
     explicit TWebEnginePane(QWidget* parent = nullptr);
     void Navigate(const QString& address) override;
     void SetBodyBorderStyle(const QString& value) override;
+
+    QWebEngineView* View() const { return view_; }
+
+private:
+    QWebEngineView* view_ = nullptr;
 };
+
+// `text` as a JavaScript string literal that cannot end early, whatever it holds.
+QString JavaScriptStringLiteral(const QString& text);
