@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A small HTTP server for the tests, on 127.0.0.1 only.
 
-Serves the files under --root, and misbehaves on purpose under a few paths:
+Serves the files under --root (a folder by its index.html), and misbehaves on purpose under a few paths:
   /_status/CODE          answers CODE with a small HTML page
   /_empty                200 with an empty body (also /_empty/ANYTHING)
   /_never                accepts the request and never answers (also /_never/ANYTHING)
@@ -47,17 +47,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def file_bytes(self, rel):
         path = os.path.realpath(os.path.join(self.root, urllib.parse.unquote(rel).lstrip("/")))
+        if os.path.isdir(path):
+            path = os.path.join(path, "index.html")
         if not path.startswith(os.path.realpath(self.root)) or not os.path.isfile(path):
             return None
         with open(path, "rb") as f:
             return f.read()
 
     def content_type(self, rel):
-        ext = os.path.splitext(rel.split("?")[0])[1].lower()
+        rel = rel.split("?")[0]
+        if rel.endswith("/") or os.path.isdir(os.path.join(self.root, rel.lstrip("/"))):
+            rel += "/index.html"
+        ext = os.path.splitext(rel)[1].lower()
         return {
             ".html": "text/html; charset=utf-8", ".htm": "text/html", ".txt": "text/plain",
             ".pls": "audio/x-scpls", ".m3u": "audio/x-mpegurl", ".asx": "video/x-ms-asf",
             ".xspf": "application/xspf+xml", ".mp3": "audio/mpeg",
+            ".svg": "image/svg+xml",
         }.get(ext, "application/octet-stream")
 
     def do_HEAD(self):

@@ -1,0 +1,273 @@
+// The web pane on the real engine inside the window, against pages served on
+// 127.0.0.1: the body border after each navigation, the input filter as the
+// page and the list feel it, and new-window requests.
+#include "Fakes.h"
+#include "Main.h"
+#include "TestServer.h"
+#include "WebEnginePane.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kPages = QStringLiteral(KAVORA_WEB_PAGES);
+
+// Lets events run until `done` holds or `ms` pass; whether it held.
+bool WaitUntil(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// The value of a script in the page's own world.
+QVariant Evaluate(QWebEnginePage* page, const QString& script)
+{
+    QVariant result;
+    bool answered = false;
+    page->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant& value) {
+        result = value;
+        answered = true;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return answered; })) << script.toStdString();
+    return result;
+}
+
+// Counts the events of some types that reach one object.
+class TArrivals : public QObject {
+public:
+    explicit TArrivals(QObject* target) { target->installEventFilter(this); }
+    int rightPresses = 0;
+    int rightReleases = 0;
+    int nPresses = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+            ++rightPresses;
+        if (event->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+            ++rightReleases;
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_N)
+            ++nPresses;
+        return false;
+    }
+};
+
+// Warnings and errors the engine reports from page scripts.
+QStringList scriptErrors;
+void CollectScriptErrors(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && context.category == QByteArrayLiteral("js"))
+        scriptErrors << message;
+}
+
+class WebPaneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.Started());
+        const QString localCopy = dir.filePath(QStringLiteral("lista.dat"));
+        QFile file(localCopy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kDirectory);
+        file.close();
+        fakes.navigateThrows = false;
+        TRadioPlatform platform = FakePlatform(localCopy, fakes, server.Url());
+        platform.MakeWebPane = [this](QWidget* parent) -> TWebPane* { return pane = new TWebEnginePane(parent); };
+        fakes.transfer->answer = [](const QString&, QIODevice& sink) {
+            sink.write(kDirectory);
+            TTransferOutcome outcome;
+            outcome.complete = true;
+            outcome.httpStatus = 200;
+            return outcome;
+        };
+        radio = std::make_unique<TRadio>(std::move(platform));
+        completions = std::make_unique<QSignalSpy>(pane, &TWebPane::NavigateComplete2);
+        radio->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(radio.get()));
+        radio->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(radio.get()));
+        ASSERT_TRUE(WaitUntil([&] { return completions->count() >= 1; }));
+        ASSERT_EQ(View()->url(), QUrl(server.Url()));
+    }
+
+    QWebEngineView* View() const { return pane->View(); }
+    QWebEnginePage* Page() const { return View()->page(); }
+    QWidget* RenderWidget() const { return View()->focusProxy(); }
+    int Count(const QString& name) { return Evaluate(Page(), "counts." + name).toInt(); }
+
+    void NavigateAndWait(const QString& path)
+    {
+        const int before = completions->count();
+        pane->Navigate(server.Url(path));
+        ASSERT_TRUE(WaitUntil([&] { return completions->count() > before; })) << path.toStdString();
+    }
+
+    // Mouse and keys go in through the window, as the window system delivers them.
+    QPoint InWindow(QWidget* widget, QPoint at) const { return widget->mapTo(radio.get(), at); }
+    void Press(QWidget* widget, Qt::MouseButton button, QPoint at = {40, 40})
+    {
+        QTest::mousePress(radio->windowHandle(), button, {}, InWindow(widget, at));
+    }
+    void Release(QWidget* widget, Qt::MouseButton button, QPoint at = {40, 40})
+    {
+        QTest::mouseRelease(radio->windowHandle(), button, {}, InWindow(widget, at));
+    }
+    void DoubleClick(QWidget* widget, Qt::MouseButton button, QPoint at = {40, 40})
+    {
+        QTest::mouseDClick(radio->windowHandle(), button, {}, InWindow(widget, at));
+    }
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers)
+    {
+        QTest::keyClick(radio->windowHandle(), key, modifiers);
+    }
+    // A left click on the page, counted by it: everything sent before has been handled by then.
+    void SyncWithPage()
+    {
+        const int before = Count("leftDown");
+        Press(RenderWidget(), Qt::LeftButton, {300, 300});
+        Release(RenderWidget(), Qt::LeftButton, {300, 300});
+        ASSERT_TRUE(WaitUntil([&] { return Count("leftDown") > before; }));
+    }
+    int TopLevelWindowsShown() const
+    {
+        int shown = 0;
+        for (const QWidget* widget : QApplication::topLevelWidgets())
+            shown += widget->isVisible() ? 1 : 0;
+        return shown;
+    }
+
+    static inline const QByteArray kDirectory = "[INFO]\r\nVerzija=v1.1\r\n[BiH]\r\nRadio Jedan=http://127.0.0.1:9/a\r\n"
+                                                "Radio Dva=http://127.0.0.1:9/b\r\n";
+    THttpTestServer server{kPages};
+    QTemporaryDir dir;
+    TFakes fakes;
+    TWebEnginePane* pane = nullptr;
+    std::unique_ptr<TRadio> radio;
+    std::unique_ptr<QSignalSpy> completions;
+};
+
+TEST_F(WebPaneTest, BodyBorderIsRemovedAfterEveryNavigation)
+{
+    EXPECT_EQ(Evaluate(Page(), "document.body.style.borderStyle").toString(), QStringLiteral("none"));
+    EXPECT_EQ(Evaluate(Page(), "getComputedStyle(document.body).borderTopWidth").toString(), QStringLiteral("0px"));
+
+    NavigateAndWait(QStringLiteral("second.html"));
+    EXPECT_EQ(Evaluate(Page(), "document.title").toString(), QStringLiteral("Second"));
+    EXPECT_EQ(Evaluate(Page(), "document.body.style.borderStyle").toString(), QStringLiteral("none"));
+    EXPECT_TRUE(fakes.boxes->errors.isEmpty()) << fakes.boxes->errors.join('\n').toStdString();
+}
+
+TEST_F(WebPaneTest, DocumentWithoutBodyIsLeftAsItWas)
+{
+    qInstallMessageHandler(CollectScriptErrors);
+    NavigateAndWait(QStringLiteral("drawing.svg"));
+    EXPECT_TRUE(Evaluate(Page(), "document.body === null").toBool());
+    // Once the border step has run: it is queued before this script.
+    EXPECT_EQ(Evaluate(Page(), "document.documentElement.getAttribute('style')").toString(),
+              QStringLiteral("border: 5px solid red"));
+    qInstallMessageHandler(nullptr);
+    EXPECT_TRUE(scriptErrors.isEmpty()) << scriptErrors.join('\n').toStdString();
+    EXPECT_TRUE(fakes.boxes->errors.isEmpty()) << fakes.boxes->errors.join('\n').toStdString();
+
+    // And the pane goes on as before.
+    NavigateAndWait(QStringLiteral("second.html"));
+    EXPECT_EQ(Evaluate(Page(), "document.body.style.borderStyle").toString(), QStringLiteral("none"));
+}
+
+TEST_F(WebPaneTest, RightPressOnThePageNeverReachesIt)
+{
+    TArrivals atRenderWidget(RenderWidget());
+    Press(RenderWidget(), Qt::RightButton);
+    Release(RenderWidget(), Qt::RightButton);
+    DoubleClick(RenderWidget(), Qt::RightButton);
+    SyncWithPage();
+
+    EXPECT_EQ(Count("rightDown"), 0);
+    EXPECT_EQ(Count("contextMenu"), 0);
+    EXPECT_EQ(atRenderWidget.rightPresses, 0);
+    // The releases are not the filter's business.
+    EXPECT_GE(atRenderWidget.rightReleases, 2);
+    // No context menu of the engine's either.
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(TopLevelWindowsShown(), 1);
+}
+
+TEST_F(WebPaneTest, RightPressOnTheListReachesTheList)
+{
+    QWidget* rows = radio->Lista->viewport();
+    TArrivals atList(rows);
+    Press(rows, Qt::RightButton, {20, 5});
+    Release(rows, Qt::RightButton, {20, 5});
+    EXPECT_EQ(atList.rightPresses, 1);
+    EXPECT_EQ(atList.rightReleases, 1);
+}
+
+TEST_F(WebPaneTest, CtrlNIsDroppedInTheListAndThePagePlainNIsNot)
+{
+    radio->Lista->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return radio->Lista->hasFocus(); }));
+    TArrivals atList(radio->Lista);
+    Key(Qt::Key_N, Qt::ControlModifier);
+    Key(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(atList.nPresses, 0);
+    Key(Qt::Key_N, Qt::NoModifier);
+    EXPECT_EQ(atList.nPresses, 1);
+
+    SyncWithPage(); // the click gives the page the keyboard
+    ASSERT_TRUE(WaitUntil([&] { return RenderWidget()->hasFocus(); }));
+    Key(Qt::Key_N, Qt::ControlModifier);
+    Key(Qt::Key_N, Qt::NoModifier);
+    ASSERT_TRUE(WaitUntil([&] { return Count("plainN") == 1; }));
+    SyncWithPage();
+    EXPECT_EQ(Count("ctrlN"), 0);
+    EXPECT_EQ(TopLevelWindowsShown(), 1);
+}
+
+TEST_F(WebPaneTest, NewWindowRequestsGoToTheDesktopBrowser)
+{
+    const QVariant rect = Evaluate(Page(), "(function () { var r = document.getElementById('blank')"
+                                           ".getBoundingClientRect(); return [r.left + 5, r.top + r.height / 2]; })()");
+    const QVariantList at = rect.toList();
+    ASSERT_EQ(at.size(), 2);
+    const QPoint link(at[0].toInt(), at[1].toInt());
+    Press(RenderWidget(), Qt::LeftButton, link);
+    Release(RenderWidget(), Qt::LeftButton, link);
+    ASSERT_TRUE(WaitUntil([&] { return !fakes.shell->opened.isEmpty(); }));
+    EXPECT_EQ(fakes.shell->opened, QStringList{QStringLiteral("http://127.0.0.1:9/elsewhere.html")});
+
+    // Only web addresses go out; the others open nowhere.
+    Evaluate(Page(), "window.open('file:///etc/hostname'); window.open('javascript:1'); "
+                     "window.open('https://127.0.0.1:9/popup'); 1");
+    ASSERT_TRUE(WaitUntil([&] { return fakes.shell->opened.size() > 1; }));
+    SyncWithPage();
+    EXPECT_EQ(fakes.shell->opened, (QStringList{QStringLiteral("http://127.0.0.1:9/elsewhere.html"),
+                                                QStringLiteral("https://127.0.0.1:9/popup")}));
+    // The pane stays where it was, and no window of ours opens.
+    EXPECT_EQ(View()->url(), QUrl(server.Url()));
+    EXPECT_EQ(TopLevelWindowsShown(), 1);
+}
+
+} // namespace
