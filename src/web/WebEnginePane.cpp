@@ -14,8 +14,7 @@ bool IsHttpUrl(const QUrl& url)
     return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
-} // namespace
-
+// `text` as a JavaScript string literal that cannot end early, whatever it holds.
 QString JavaScriptStringLiteral(const QString& text)
 {
     QString literal = QStringLiteral("\"");
@@ -27,6 +26,8 @@ QString JavaScriptStringLiteral(const QString& text)
     }
     return literal + QLatin1Char('"');
 }
+
+} // namespace
 
 TWebEnginePane::TWebEnginePane(QWidget* parent) : TWebPane(parent)
 {

@@ -18,6 +18,3 @@ public:
 private:
     QWebEngineView* view_ = nullptr;
 };
-
-// `text` as a JavaScript string literal that cannot end early, whatever it holds.
-QString JavaScriptStringLiteral(const QString& text);

@@ -3,6 +3,7 @@
 // page and the list feel it, and new-window requests.
 #include "Fakes.h"
 #include "Main.h"
+#include "PageBorderStyle.h"
 #include "TestServer.h"
 #include "WebEnginePane.h"
 
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
@@ -178,6 +180,35 @@ TEST_F(WebPaneTest, BodyBorderIsRemovedAfterEveryNavigation)
     EXPECT_EQ(Evaluate(Page(), "document.title").toString(), QStringLiteral("Second"));
     EXPECT_EQ(Evaluate(Page(), "document.body.style.borderStyle").toString(), QStringLiteral("none"));
     EXPECT_TRUE(fakes.boxes->errors.isEmpty()) << fakes.boxes->errors.join('\n').toStdString();
+}
+
+TEST_F(WebPaneTest, OtherModesGiveThePageItsOwnBorderBack)
+{
+    SetPageBorderStyle(*pane, 1);
+    EXPECT_EQ(Evaluate(Page(), "document.body.style.borderStyle").toString(), QString());
+    EXPECT_EQ(Evaluate(Page(), "getComputedStyle(document.body).borderTopStyle").toString(), QStringLiteral("solid"));
+    SetPageBorderStyle(*pane, 0);
+    EXPECT_EQ(Evaluate(Page(), "getComputedStyle(document.body).borderTopStyle").toString(), QStringLiteral("none"));
+    SetPageBorderStyle(*pane, 7);
+    EXPECT_EQ(Evaluate(Page(), "getComputedStyle(document.body).borderTopStyle").toString(), QStringLiteral("solid"));
+}
+
+TEST_F(WebPaneTest, BorderValueCannotBreakOutOfItsScript)
+{
+    for (const QString& value : {QStringLiteral("\"; document.title = 'taken'; \""),
+                                 QStringLiteral("'; document.title = 'taken'; '"),
+                                 QStringLiteral("\\\"; document.title = 'taken'; //\n"),
+                                 QStringLiteral("</script>\u2028\u2029"), QString::fromUtf8("dotted \xF0\x9F\x93\xBB")}) {
+        pane->SetBodyBorderStyle(value);
+        EXPECT_EQ(Evaluate(Page(), "document.title").toString(), QStringLiteral("Home")) << value.toStdString();
+    }
+    pane->SetBodyBorderStyle(QStringLiteral("dotted"));
+    EXPECT_EQ(Evaluate(Page(), "document.body.style.borderStyle").toString(), QStringLiteral("dotted"));
+}
+
+TEST_F(WebPaneTest, KeepsNothingOnDisk)
+{
+    EXPECT_TRUE(Page()->profile()->isOffTheRecord());
 }
 
 TEST_F(WebPaneTest, DocumentWithoutBodyIsLeftAsItWas)

@@ -1,0 +1,290 @@
+#!/usr/bin/env python3
+"""Memory and start-up time of the program beside a bare QWebEngineView.
+
+Under a private Xvfb, against pages and a stream served on 127.0.0.1, runs the
+program and bench_bare_web_peer in turns and prints:
+  - time from process start to the main window shown (ours / peer, goal <= 1.3x)
+  - PSS of the whole process tree (the program and the engine's helper
+    processes, from /proc/*/smaps_rollup) after start-up with the page loaded,
+    and while playing, beside the peer (goal: overhead <= 15 %).
+Figures only; nothing here passes or fails.
+
+usage: bench/web_bench.py [--build build] [--runs 5] [--settle 5]
+"""
+import argparse
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(HERE)
+HTTP_SERVER = os.path.join(REPO, "tests", "support", "http_server.py")
+MAIN_TITLE = "^Kavora Radio v1.1$"
+BOX_TITLE = "^Kavora Radio$"
+PEER_TITLE = "^Bare web peer$"
+
+HOME_PAGE = """<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Kavora</title>
+<style>body { border: 5px solid #f90; font-family: sans-serif; background: #2f2f2f; color: #ccc; }</style>
+</head><body><h1>Kavora Radio</h1>
+<p>Dobrodosli. Izaberite stanicu sa liste lijevo.</p>
+<ul><li><a href="second.html">Vijesti</a></li><li><a href="second.html" target="_blank">Forum</a></li></ul>
+</body></html>
+"""
+
+
+def start_server(root):
+    process = subprocess.Popen([sys.executable, HTTP_SERVER, "--root", root],
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    line = process.stdout.readline()
+    assert line.startswith("PORT "), line
+    return process, int(line.split()[1])
+
+
+def free_display():
+    for n in range(90, 200):
+        if not os.path.exists("/tmp/.X11-unix/X%d" % n) and not os.path.exists("/tmp/.X%d-lock" % n):
+            return n
+    raise RuntimeError("no free X display")
+
+
+def stop(process, timeout=5):
+    if process.poll() is not None:
+        return
+    process.send_signal(signal.SIGTERM)
+    try:
+        process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait(timeout)
+
+
+def children_of():
+    kids = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
+        kids.setdefault(ppid, []).append(int(entry))
+    return kids
+
+
+def tree(pid):
+    kids = children_of()
+    pids, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        pids.append(p)
+        todo.extend(kids.get(p, []))
+    return pids
+
+
+def pss_kib(pid):
+    """PSS of the process tree in KiB, and how many processes it has."""
+    total = 0
+    pids = tree(pid)
+    for p in pids:
+        try:
+            with open("/proc/%d/smaps_rollup" % p) as f:
+                for line in f:
+                    if line.startswith("Pss:"):
+                        total += int(line.split()[1])
+        except OSError:
+            pass
+    return total, len(pids)
+
+
+def find_window(title, env):
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title],
+                         env=env, capture_output=True, text=True).stdout.split()
+    return out[0] if out else None
+
+
+def wait_window(title, env, process, timeout=60, dismiss_boxes=False):
+    """Seconds until a visible window with the title exists; message boxes in between are
+    answered with Return and counted."""
+    boxes = 0
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if process.poll() is not None:
+            raise RuntimeError("exited with %s" % process.returncode)
+        window = find_window(title, env)
+        if window:
+            return window, boxes
+        if dismiss_boxes:
+            box = find_window(BOX_TITLE, env)
+            if box:
+                subprocess.run(["xdotool", "key", "--window", box, "Return"], env=env, stderr=subprocess.DEVNULL)
+                boxes += 1
+                gone = time.monotonic() + 2
+                while find_window(BOX_TITLE, env) == box and time.monotonic() < gone:
+                    time.sleep(0.01)
+        time.sleep(0.005)
+    raise RuntimeError("no window %s" % title)
+
+
+def stream_connections(pid, port):
+    """Established TCP connections from the process tree to 127.0.0.1:port."""
+    inodes = set()
+    for p in tree(pid):
+        try:
+            for fd in os.listdir("/proc/%d/fd" % p):
+                link = os.readlink("/proc/%d/fd/%s" % (p, fd))
+                if link.startswith("socket:["):
+                    inodes.add(link[8:-1])
+        except OSError:
+            pass
+    count = 0
+    with open("/proc/net/tcp") as f:
+        next(f)
+        for line in f:
+            fields = line.split()
+            remote, state, inode = fields[2], fields[3], fields[9]
+            if state == "01" and int(remote.split(":")[1], 16) == port and inode in inodes:
+                count += 1
+    return count
+
+
+def run_ours(args, env, stream_port):
+    start = time.monotonic()
+    process = subprocess.Popen([os.path.join(args.build, "kavora-radio")], env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        window, boxes = wait_window(MAIN_TITLE, env, process, dismiss_boxes=True)
+        shown = time.monotonic() - start
+        time.sleep(args.settle)
+        idle, processes = pss_kib(process.pid)
+        # Double click on the first row of the station list: the one station.
+        subprocess.run(["xdotool", "mousemove", "--window", window, "60", "117",
+                        "click", "--repeat", "2", "--delay", "60", "1"], env=env)
+        time.sleep(args.settle)
+        playing = pss_kib(process.pid)[0] if stream_connections(process.pid, stream_port) else None
+        return shown, idle, playing, processes, boxes
+    finally:
+        stop(process)
+
+
+def run_peer(args, env, page, stream):
+    start = time.monotonic()
+    process = subprocess.Popen([os.path.join(args.build, "bench", "bench_bare_web_peer"), page], env=env,
+                               stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               text=True)
+    try:
+        wait_window(PEER_TITLE, env, process)
+        shown = time.monotonic() - start
+        time.sleep(args.settle)
+        idle, processes = pss_kib(process.pid)
+        process.stdin.write("play %s\n" % stream)
+        process.stdin.flush()
+        time.sleep(args.settle)
+        playing = pss_kib(process.pid)[0]
+        return shown, idle, playing, processes
+    finally:
+        process.stdin.close()
+        stop(process)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", default=os.path.join(REPO, "build"))
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--settle", type=float, default=5.0, help="seconds for the page to load and playback to settle")
+    args = ap.parse_args()
+
+    work = tempfile.mkdtemp(prefix="kavora-web-bench-")
+    processes = []
+    try:
+        pages = os.path.join(work, "pages")
+        streams = os.path.join(work, "streams")
+        os.makedirs(pages)
+        os.makedirs(streams)
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100",
+                        "-t", "120", "-ac", "2", "-c:a", "libmp3lame", "-b:a", "128k",
+                        os.path.join(streams, "tone.mp3")], check=True)
+        with open(os.path.join(pages, "index.html"), "w") as f:
+            f.write(HOME_PAGE)
+        shutil.copy(os.path.join(pages, "index.html"), os.path.join(pages, "second.html"))
+
+        page_server, page_port = start_server(pages)
+        processes.append(page_server)
+        stream_server, stream_port = start_server(streams)
+        processes.append(stream_server)
+        base = "http://127.0.0.1:%d/" % page_port
+        stream = "http://127.0.0.1:%d/tone.mp3" % stream_port
+        with open(os.path.join(pages, "lista.txt"), "wb") as f:
+            f.write(b"[INFO]\r\nVerzija=v1.1\r\nInfo=Dobrodosli\r\n[Kavora]\r\nKavora Ton=" + stream.encode() + b"\r\n")
+
+        display = free_display()
+        xvfb = subprocess.Popen(["Xvfb", ":%d" % display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        processes.append(xvfb)
+        env = dict(os.environ, DISPLAY=":%d" % display, QT_QPA_PLATFORM="xcb", TEMP=work,
+                   KAVORA_DIRECTORY_URL=base, XDG_RUNTIME_DIR=os.path.join(work, "run"))
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+        for _ in range(100):
+            if subprocess.run(["xdotool", "getmouselocation"], env=env, capture_output=True).returncode == 0:
+                break
+            time.sleep(0.05)
+
+        # Sound goes to a private PulseAudio null sink, for both.
+        if shutil.which("pulseaudio"):
+            pulse = os.path.join(work, "pulse")
+            os.makedirs(pulse)
+            env["PULSE_RUNTIME_PATH"] = pulse
+            env["PULSE_SERVER"] = "unix:" + os.path.join(pulse, "native")
+            daemon = subprocess.Popen(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                                       "--disable-shm=yes", "--load=module-null-sink",
+                                       "--load=module-native-protocol-unix socket=" + os.path.join(pulse, "native")],
+                                      env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            processes.append(daemon)
+            time.sleep(1.0)
+
+        ours, peer = [], []
+        for _ in range(args.runs):
+            ours.append(run_ours(args, env, stream_port))
+            peer.append(run_peer(args, env, base, stream))
+
+        def median(rows, i):
+            values = [row[i] for row in rows if row[i] is not None]
+            return statistics.median(values) if values else None
+
+        shown_ours, shown_peer = median(ours, 0), median(peer, 0)
+        idle_ours, idle_peer = median(ours, 1), median(peer, 1)
+        play_ours, play_peer = median(ours, 2), median(peer, 2)
+        boxes = max(row[4] for row in ours)
+        print("web bench: %d runs each, settle %.1f s, Xvfb, page %s" % (args.runs, args.settle, base))
+        print("  start to window shown   ours %7.0f ms   peer %7.0f ms   ratio %.2fx (goal <= 1.30x)"
+              % (shown_ours * 1000, shown_peer * 1000, shown_ours / shown_peer))
+        if boxes:
+            print("    (ours showed %d message box(es) before its window; answered with Return, time included)" % boxes)
+        print("  PSS, page loaded        ours %7.1f MiB   peer %7.1f MiB   overhead %+.1f %% (goal <= 15 %%)"
+              % (idle_ours / 1024, idle_peer / 1024, (idle_ours / idle_peer - 1) * 100))
+        if play_ours is None:
+            print("  PSS, playing            ours pending (no stream connection after a double click on the station)"
+                  "   peer %7.1f MiB" % (play_peer / 1024))
+        else:
+            print("  PSS, playing            ours %7.1f MiB   peer %7.1f MiB   overhead %+.1f %% (goal <= 15 %%)"
+                  % (play_ours / 1024, play_peer / 1024, (play_ours / play_peer - 1) * 100))
+        print("  per run (shown ms, PSS KiB loaded, PSS KiB playing, processes):")
+        print("    ours %s" % [(round(s * 1000), i, p, n) for s, i, p, n, _ in ours])
+        print("    peer %s" % [(round(s * 1000), i, p, n) for s, i, p, n in peer])
+    finally:
+        for process in reversed(processes):
+            if process.stdin:
+                process.stdin.close()
+            stop(process)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
