@@ -25,8 +25,8 @@ int main(int argc, char** argv)
     QWebEngineView view;
     view.setWindowTitle(QStringLiteral("Bare web peer"));
     view.resize(596, 421);
-    view.load(QUrl(QString::fromLocal8Bit(argv[1])));
     view.show();
+    view.load(QUrl(QString::fromLocal8Bit(argv[1])));
 
     mpv_handle* mpv = nullptr;
     QSocketNotifier commands(STDIN_FILENO, QSocketNotifier::Read);

@@ -26,7 +26,7 @@ REPO = os.path.dirname(HERE)
 HTTP_SERVER = os.path.join(REPO, "tests", "support", "http_server.py")
 MAIN_TITLE = "^Kavora Radio v1.1$"
 BOX_TITLE = "^Kavora Radio$"
-PEER_TITLE = "^Bare web peer$"
+PEER_TITLE = ".*"  # the view may take the page's title
 
 HOME_PAGE = """<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>Kavora</title>
@@ -104,9 +104,10 @@ def pss_kib(pid):
     return total, len(pids)
 
 
-def find_window(title, env):
-    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title],
-                         env=env, capture_output=True, text=True).stdout.split()
+def find_window(title, env, pid=None):
+    """A visible window whose title matches, of the process when pid is given."""
+    command = ["xdotool", "search", "--all", "--onlyvisible"] + (["--pid", str(pid)] if pid else []) + ["--name", title]
+    out = subprocess.run(command, env=env, capture_output=True, text=True).stdout.split()
     return out[0] if out else None
 
 
@@ -118,7 +119,7 @@ def wait_window(title, env, process, timeout=60, dismiss_boxes=False):
     while time.monotonic() < deadline:
         if process.poll() is not None:
             raise RuntimeError("exited with %s" % process.returncode)
-        window = find_window(title, env)
+        window = find_window(title, env, process.pid)
         if window:
             return window, boxes
         if dismiss_boxes:
@@ -221,8 +222,11 @@ def main():
         processes.append(stream_server)
         base = "http://127.0.0.1:%d/" % page_port
         stream = "http://127.0.0.1:%d/tone.mp3" % stream_port
-        with open(os.path.join(pages, "lista.txt"), "wb") as f:
-            f.write(b"[INFO]\r\nVerzija=v1.1\r\nInfo=Dobrodosli\r\n[Kavora]\r\nKavora Ton=" + stream.encode() + b"\r\n")
+        directory = b"[INFO]\r\nVerzija=v1.1\r\nInfo=Dobrodosli\r\n[Kavora]\r\nKavora Ton=" + stream.encode() + b"\r\n"
+        # On the server, and as the local copy a previous start left behind.
+        for path in (os.path.join(pages, "lista.txt"), os.path.join(work, "lista.dat")):
+            with open(path, "wb") as f:
+                f.write(directory)
 
         display = free_display()
         xvfb = subprocess.Popen(["Xvfb", ":%d" % display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
@@ -250,9 +254,13 @@ def main():
             time.sleep(1.0)
 
         ours, peer = [], []
-        for _ in range(args.runs):
+        for run in range(args.runs):
+            # Turn about, so neither always starts while the other's helpers still wind down.
+            if run % 2:
+                peer.append(run_peer(args, env, base, stream))
             ours.append(run_ours(args, env, stream_port))
-            peer.append(run_peer(args, env, base, stream))
+            if not run % 2:
+                peer.append(run_peer(args, env, base, stream))
 
         def median(rows, i):
             values = [row[i] for row in rows if row[i] is not None]
