@@ -114,7 +114,15 @@ void TPlaylistResolver::ReplyFinished()
         return;
     }
     if (reply_->error() != QNetworkReply::NoError) {
-        TryNext(reply_->errorString());
+        // A server that answered but not in HTTP: old SHOUTcast servers
+        // send "ICY 200 OK", which Qt refuses and the engine plays.
+        const bool spokeOtherThanHttp = status == 0
+            && (reply_->error() == QNetworkReply::RemoteHostClosedError
+                || reply_->error() == QNetworkReply::ProtocolFailure);
+        if (spokeOtherThanHttp)
+            Answer(true, fetching_);
+        else
+            TryNext(reply_->errorString());
         return;
     }
     body_ += reply_->read(kMaxPlaylistBytes + 1 - body_.size());
@@ -189,7 +197,11 @@ void TPlaylistResolver::DropReply()
     if (!reply_)
         return;
     disconnect(reply_, nullptr, this, nullptr);
-    reply_->abort();
+    // An error status is already on its way to the reply as an error, and
+    // aborting on top of it only makes Qt complain; deleting it ends it.
+    const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status < 400)
+        reply_->abort();
     reply_->deleteLater();
     reply_ = nullptr;
 }

@@ -4,6 +4,7 @@
 #include "Playlist.h"
 #include "PlsPlaylist.h"
 #include "XspfPlaylist.h"
+#include "QtPrinting.h"
 
 #include <QRandomGenerator>
 #include <algorithm>

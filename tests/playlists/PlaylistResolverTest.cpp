@@ -1,4 +1,5 @@
 #include "PlaylistResolver.h"
+#include "QtPrinting.h"
 #include "TestServer.h"
 
 #include <QElapsedTimer>
@@ -146,6 +147,7 @@ TEST_F(PlaylistResolverTest, StreamsResolveToThemselvesWithoutBeingRead)
         Url("_stream/application/octet-stream"),
         Url("_stream/video/x-ms-asf"),
         Url("_redirect/1/_stream/audio/ogg"),
+        Url("_icy"),
         Url("live.m3u8"),
         Url("page.html"),
         "mms://127.0.0.1/live",

@@ -17,6 +17,7 @@ Serves the files under --root, and misbehaves on purpose under a few paths:
   /_typed/T/S/PATH       PATH with the Content-Type T/S
   /_stream/T/S           an endless MP3-like stream with the Content-Type T/S
   /_stream/none          the same without a Content-Type
+  /_icy                  an endless stream behind an "ICY 200 OK" status line
   /_nolength/PATH        PATH without Content-Length, closing the connection at its end
   /_agent/NAME/PATH      PATH for the User-Agent NAME only, else 403
 With --tls-cert and --tls-key it speaks https. Asked as a proxy (an absolute
@@ -158,6 +159,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             try:
                 while True:
                     self.wfile.write(frame * 8)
+                    self.wfile.flush()
+                    time.sleep(0.02)
+            except OSError:
+                pass
+        elif path == "/_icy":
+            self.close_connection = True
+            try:
+                self.wfile.write(b"ICY 200 OK\r\nicy-name:Test\r\ncontent-type:audio/mpeg\r\nicy-br:128\r\n\r\n")
+                while True:
+                    self.wfile.write((b"\xff\xfb\x90\x64" + b"\x00" * 413) * 8)
                     self.wfile.flush()
                     time.sleep(0.02)
             except OSError:
