@@ -8,8 +8,9 @@
 namespace {
 
 constexpr qsizetype kTextProbeBytes = 512;
-// Enough for any XML prolog worth waiting for.
-constexpr qsizetype kXmlPrologBytes = 64 * 1024;
+// Signatures sit at the start; this is enough for any XML prolog worth
+// waiting for.
+constexpr qsizetype kSignatureBytes = 64 * 1024;
 
 TPlaylistSniff Is(TPlaylistKind kind) { return {TSniffVerdict::Playlist, kind}; }
 TPlaylistSniff NotPlaylist() { return {TSniffVerdict::NotPlaylist, {}}; }
@@ -175,7 +176,7 @@ TPlaylistSniff SniffPlaylist(const QByteArray& contentType, const QByteArray& he
     const bool partOfBom = head.size() < 3
         && (QByteArrayView("\xEF\xBB\xBF").startsWith(head) || QByteArrayView("\xFF\xFE").startsWith(head)
             || QByteArrayView("\xFE\xFF").startsWith(head));
-    const QByteArray text = SignatureText(head);
+    const QByteArray text = SignatureText(head.left(kSignatureBytes));
     if (text.isEmpty() || (partOfBom && !complete)) {
         if (!complete)
             return NeedMore();
@@ -200,7 +201,7 @@ TPlaylistSniff SniffPlaylist(const QByteArray& contentType, const QByteArray& he
     case '<': {
         bool incomplete = false;
         const QByteArray root = XmlRootName(text, incomplete);
-        if (incomplete && !complete && text.size() < kXmlPrologBytes)
+        if (incomplete && !complete && head.size() < kSignatureBytes)
             return NeedMore();
         if (root == "asx")
             return Is(TPlaylistKind::Asx);

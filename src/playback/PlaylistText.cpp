@@ -73,9 +73,11 @@ QString DecodeXmlEntities(const QString& text)
     out.reserve(text.size());
     qsizetype i = 0;
     while (i < text.size()) {
-        const qsizetype semicolon = text[i] == u'&' ? text.indexOf(u';', i + 1) : -1;
-        // References are short; a far semicolon belongs to something else.
-        if (semicolon < 0 || semicolon - i > 12) {
+        // References are short: look for their end only close by, so that
+        // a text full of "&" costs no more than its length.
+        const qsizetype near = text[i] == u'&' ? QStringView(text).mid(i + 1, 12).indexOf(u';') : -1;
+        const qsizetype semicolon = near < 0 ? -1 : i + 1 + near;
+        if (semicolon < 0) {
             out += text[i++];
             continue;
         }

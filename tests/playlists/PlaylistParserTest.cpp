@@ -219,3 +219,35 @@ TEST(PlaylistParser, SurvivesJunk)
         }
     }
 }
+
+// Inputs built to make a careless parser work in quadratic time or blow
+// up; each must give its plain answer (a slow one runs into the test's
+// time limit).
+TEST(PlaylistParser, HostileInputStaysCheap)
+{
+    const qsizetype mebibyte = 1024 * 1024;
+    const QByteArray ampersands(mebibyte, '&');
+    EXPECT_EQ(ParseAsx("<asx><ref href=\"" + ampersands + "\"/></asx>"), QStringList{QString::fromLatin1(ampersands)});
+    EXPECT_EQ(ParseAsx(QByteArray("<ref ").repeated(mebibyte / 5)), QStringList{});
+    EXPECT_EQ(ParseAsx(QByteArray("<ref href=\"").repeated(mebibyte / 11)).size(), 1);
+
+    QByteArray pls = "[playlist]\n";
+    for (int n = 100'000; n > 0; --n)
+        pls += "File" + QByteArray::number(n) + "=http://h/" + QByteArray::number(n) + "\n";
+    const QStringList ordered = ParsePls(pls);
+    ASSERT_EQ(ordered.size(), 100'000);
+    EXPECT_EQ(ordered.first(), "http://h/1");
+    EXPECT_EQ(ordered.last(), "http://h/100000");
+
+    EXPECT_EQ(ParseM3u(QByteArray("#\n").repeated(mebibyte / 2)), QStringList{});
+    EXPECT_EQ(ParseM3u(QByteArray(mebibyte, 'a')).size(), 1);
+
+    EXPECT_EQ(ParseXspf(QByteArray("<track>").repeated(mebibyte / 7)), QStringList{});
+    const QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE playlist [<!ENTITY a \"aaaaaaaaaa\">"
+                              "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+                              "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
+                              "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"><!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">"
+                              "<!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\"><!ENTITY i \"&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;\">]>"
+                              "<playlist><trackList><track><location>http://x/&i;</location></track></trackList></playlist>";
+    EXPECT_EQ(ParseXspf(laughs), QStringList{});
+}
