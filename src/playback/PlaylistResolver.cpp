@@ -66,7 +66,7 @@ void TPlaylistResolver::Fetch(const QString& address, int depth)
 {
     const qint64 left = kTotalMilliseconds - started_.elapsed();
     if (++fetches_ > kMaxFetches || left <= 0) {
-        Answer(false, QStringLiteral("too many addresses tried"));
+        Answer(false, QStringLiteral("gave up after %1 addresses").arg(fetches_ - 1));
         return;
     }
     QNetworkRequest request{QUrl(address)};

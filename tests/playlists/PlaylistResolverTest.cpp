@@ -223,6 +223,20 @@ TEST_F(PlaylistResolverTest, FailsWhenNothingPlayable)
     }
 }
 
+TEST_F(PlaylistResolverTest, TriesBackupEntriesButNotWithoutEnd)
+{
+    const auto deadThen = [](int dead) {
+        QByteArray pls = "[playlist]\n";
+        for (int n = 1; n <= dead; ++n)
+            pls += "File" + QByteArray::number(n) + "=dead" + QByteArray::number(n) + ".mp3\n";
+        return pls + "File" + QByteArray::number(dead + 1) + "=%URL%_stream/audio/mpeg\n";
+    };
+    Write("three-dead.pls", deadThen(3));
+    Write("thirty-dead.pls", deadThen(30));
+    ExpectResolved(Resolve(Url("three-dead.pls")), Url("_stream/audio/mpeg"));
+    ExpectFailed(Resolve(Url("thirty-dead.pls")));
+}
+
 TEST_F(PlaylistResolverTest, GivesUpOnAServerThatNeverAnswers)
 {
     const TAnswers answers = Resolve(Url("_never"), 15000);
