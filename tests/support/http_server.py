@@ -66,6 +66,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             ".xspf": "application/xspf+xml", ".mp3": "audio/mpeg",
         }.get(ext, "application/octet-stream")
 
+    def send_mp3_forever(self):
+        """MPEG audio frame headers and silence, until the client goes."""
+        self.close_connection = True
+        frame = b"\xff\xfb\x90\x64" + b"\x00" * 413
+        try:
+            while True:
+                self.wfile.write(frame * 8)
+                self.wfile.flush()
+                time.sleep(0.02)
+        except OSError:
+            pass
+
     def do_HEAD(self):
         self.do_GET()
 
@@ -153,26 +165,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.send_header("Content-Type", parts[2] + "/" + parts[3])
             self.send_header("Connection", "close")
             self.end_headers()
-            self.close_connection = True
-            # MPEG audio frame headers and silence, until the client goes.
-            frame = b"\xff\xfb\x90\x64" + b"\x00" * 413
-            try:
-                while True:
-                    self.wfile.write(frame * 8)
-                    self.wfile.flush()
-                    time.sleep(0.02)
-            except OSError:
-                pass
+            self.send_mp3_forever()
         elif path == "/_icy":
-            self.close_connection = True
-            try:
-                self.wfile.write(b"ICY 200 OK\r\nicy-name:Test\r\ncontent-type:audio/mpeg\r\nicy-br:128\r\n\r\n")
-                while True:
-                    self.wfile.write((b"\xff\xfb\x90\x64" + b"\x00" * 413) * 8)
-                    self.wfile.flush()
-                    time.sleep(0.02)
-            except OSError:
-                pass
+            self.wfile.write(b"ICY 200 OK\r\nicy-name:Test\r\ncontent-type:audio/mpeg\r\nicy-br:128\r\n\r\n")
+            self.send_mp3_forever()
         elif path.startswith("/_nolength/"):
             body = self.file_bytes("/".join(parts[2:]))
             if body is None:
