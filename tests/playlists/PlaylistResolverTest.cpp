@@ -211,6 +211,7 @@ TEST_F(PlaylistResolverTest, FailsWhenNothingPlayable)
         Url("missing.pls"),
         Url("_status/404"),
         Url("_loop"),
+        Url("_away/file/localhost/etc/passwd"),
         refused,
         "file:///etc/passwd",
         "/etc/passwd",
