@@ -8,6 +8,7 @@
 namespace {
 
 constexpr qsizetype kTextProbeBytes = 512;
+constexpr qsizetype kMaxSchemeLength = 32;
 // Signatures sit at the start; this is enough for any XML prolog worth
 // waiting for.
 constexpr qsizetype kSignatureBytes = 64 * 1024;
@@ -107,10 +108,11 @@ TAddressLine FirstLineIsAddress(const QByteArray& text, bool complete)
     qsizetype i = 0;
     while (i < text.size() && IsSchemeChar(text[i]))
         ++i;
-    if (i > 0 && text.mid(i, 3) == "://")
+    const QByteArrayView rest = QByteArrayView(text).sliced(i);
+    if (i > 0 && rest.startsWith("://"))
         return TAddressLine::Yes;
-    const bool atEnd = i == text.size() || (text[i] == ':' && text.size() - i < 3 && QByteArrayView("://").startsWith(text.mid(i)));
-    return !complete && atEnd && i < 32 ? TAddressLine::Undecided : TAddressLine::No;
+    const bool mayStillBe = rest.size() < 3 && QByteArrayView("://").startsWith(rest) && i <= kMaxSchemeLength;
+    return !complete && mayStillBe ? TAddressLine::Undecided : TAddressLine::No;
 }
 
 // The name of the root element, "" when the markup has none (yet); sets
@@ -127,13 +129,17 @@ QByteArray XmlRootName(const QByteArray& text, bool& incomplete)
         if (text[pos] != '<')
             return {};
         const QByteArrayView rest = QByteArrayView(text).sliced(pos);
+        const auto after = [&rest](QByteArrayView marker) {
+            const qsizetype at = rest.indexOf(marker);
+            return at < 0 ? -1 : at + marker.size();
+        };
         qsizetype end = -1;
         if (rest.startsWith("<?"))
-            end = rest.indexOf("?>") < 0 ? -1 : rest.indexOf("?>") + 2;
+            end = after("?>");
         else if (rest.startsWith("<!--"))
-            end = rest.indexOf("-->") < 0 ? -1 : rest.indexOf("-->") + 3;
+            end = after("-->");
         else if (rest.startsWith("<!"))
-            end = rest.indexOf('>') < 0 ? -1 : rest.indexOf('>') + 1;
+            end = after(">");
         else {
             qsizetype nameEnd = 1;
             while (nameEnd < rest.size() && (IsSchemeChar(rest[nameEnd]) || rest[nameEnd] == ':' || rest[nameEnd] == '_'))
