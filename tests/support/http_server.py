@@ -14,6 +14,12 @@ Serves the files under --root (a folder by its index.html), and misbehaves on pu
   /_unsized/N            the same without a length; the end of the body is the end of the connection
   /_away/SCHEME/HOST:PORT/PATH  redirects to SCHEME://HOST:PORT/PATH
   /_headers              echoes the request headers as text
+  /_typed/T/S/PATH       PATH with the Content-Type T/S
+  /_stream/T/S           an endless MP3-like stream with the Content-Type T/S
+  /_stream/none          the same without a Content-Type
+  /_icy                  an endless stream behind an "ICY 200 OK" status line
+  /_nolength/PATH        PATH without Content-Length, closing the connection at its end
+  /_agent/NAME/PATH      PATH for the User-Agent NAME only, else 403
 With --tls-cert and --tls-key it speaks https. Asked as a proxy (an absolute
 address in the request line) it answers from its own routes.
 Prints "PORT <n>" on its first line once it listens; ends when its stdin closes.
@@ -65,6 +71,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             ".xspf": "application/xspf+xml", ".mp3": "audio/mpeg",
             ".svg": "image/svg+xml",
         }.get(ext, "application/octet-stream")
+
+    def send_mp3_forever(self):
+        """MPEG audio frame headers and silence, until the client goes."""
+        self.close_connection = True
+        frame = b"\xff\xfb\x90\x64" + b"\x00" * 413
+        try:
+            while True:
+                self.wfile.write(frame * 8)
+                self.wfile.flush()
+                time.sleep(0.02)
+        except OSError:
+            pass
 
     def do_HEAD(self):
         self.do_GET()
@@ -141,6 +159,46 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path.startswith("/_away/"):
             target = "%s://%s/%s" % (parts[2], parts[3], "/".join(parts[4:]))
             self.send_body(302, b"<html><body>Moved</body></html>", "text/html", {"Location": target})
+        elif path.startswith("/_typed/"):
+            body = self.file_bytes("/".join(parts[4:]))
+            if body is None:
+                self.send_body(404, b"<html><body>Not found</body></html>", "text/html")
+            else:
+                self.send_body(200, body, parts[2] + "/" + parts[3])
+        elif path.startswith("/_stream/"):
+            self.send_response(200)
+            if parts[2] != "none":
+                self.send_header("Content-Type", parts[2] + "/" + parts[3])
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.send_mp3_forever()
+        elif path == "/_icy":
+            self.wfile.write(b"ICY 200 OK\r\nicy-name:Test\r\ncontent-type:audio/mpeg\r\nicy-br:128\r\n\r\n")
+            self.send_mp3_forever()
+        elif path.startswith("/_nolength/"):
+            body = self.file_bytes("/".join(parts[2:]))
+            if body is None:
+                self.send_body(404, b"<html><body>Not found</body></html>", "text/html")
+                return
+            self.send_response(200)
+            self.send_header("Content-Type", self.content_type(path))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            try:
+                self.wfile.write(body)
+            except OSError:
+                pass
+        elif path.startswith("/_agent/"):
+            if self.headers.get("User-Agent") != urllib.parse.unquote(parts[2]):
+                self.send_body(403, b"<html><body>Forbidden</body></html>", "text/html")
+            else:
+                rest = "/".join(parts[3:])
+                body = self.file_bytes(rest)
+                if body is None:
+                    self.send_body(404, b"<html><body>Not found</body></html>", "text/html")
+                else:
+                    self.send_body(200, body, self.content_type(rest))
         elif path == "/_headers":
             self.send_body(200, str(self.headers).encode(), "text/plain")
         else:

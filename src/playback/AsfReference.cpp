@@ -1,0 +1,8 @@
+#include "AsfReference.h"
+
+#include "PlaylistText.h"
+
+QStringList ParseAsfReference(const QByteArray& bytes)
+{
+    return NumberedValues(bytes, QStringLiteral("Ref"));
+}

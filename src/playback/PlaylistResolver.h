@@ -1,0 +1,72 @@
+#pragma once
+#include "Playlist.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// Turns a station's address into the address the engine opens. A stream
+// resolves to itself; a playlist (PLS, M3U, ASX, ASF reference, XSPF) to
+// its first entry that plays, following nested playlists three levels deep.
+// Only http and https addresses are fetched, each response read only until
+// its type is known (a playlist at most 1 MiB, each fetch at most 10 s);
+// every entry must be a playable stream address.
+//
+// Resolve answers later, on this object's thread, with exactly one of
+// Resolved or Failed, never from inside Resolve. A new Resolve or Cancel
+// abandons the one before: it emits nothing more.
+class TPlaylistResolver : public QObject {
+    Q_OBJECT
+public:
+    explicit TPlaylistResolver(QObject* parent = nullptr);
+    ~TPlaylistResolver() override;
+
+    void Resolve(const QString& address);
+    void Cancel();
+
+signals:
+    void Resolved(const QString& streamAddress);
+    void Failed(const QString& reason);
+
+private:
+    // A playlist being worked through: its playable entries and the next
+    // one to try.
+    struct TLevel {
+        QStringList entries;
+        qsizetype next = 0;
+        int depth = 0;
+    };
+
+    void Fetch(const QString& address, int depth);
+    void ReplyMetaData();
+    void ReplyReadyRead();
+    void ReplyFinished();
+    void Judge(bool complete);
+    void EnterPlaylist();
+    void TryNext(const QString& failure);
+    void DropReply();
+    void Answer(bool resolved, const QString& text);
+
+    QNetworkAccessManager* network_;
+    QNetworkReply* reply_ = nullptr;
+    QTimer fetchDeadline_;
+    QElapsedTimer started_;
+    quint64 generation_ = 0;
+    int fetches_ = 0;
+    QList<TLevel> levels_;
+    QString lastFailure_;
+
+    // The response being read.
+    QString fetching_;
+    int fetchingDepth_ = 0;
+    QByteArray body_;
+    std::optional<TPlaylistKind> kind_;
+};
