@@ -1,0 +1,307 @@
+#!/usr/bin/env python3
+"""Test radio streams: icecast2 on 127.0.0.1 and a free port, fed by ffmpeg.
+
+Everything it starts lives in its own temporary folder and is ended by its
+own process id when this program ends (stdin closed, "quit", SIGTERM or
+SIGINT). The children also get SIGKILL should this program die first.
+
+Sources (mount names start with "/"):
+  mp3    a sine tone as 128 kbps MP3, with icy-br 128 (non-chunked PUT)
+  opus   a sine tone as 96 kbps Opus in Ogg
+  chain  chained Ogg Opus: a new Ogg chain (new serial, new headers) every
+         SECONDS seconds, the tone cycling through the given frequencies
+
+Command line:
+  streams.py [--source MOUNT=CODEC:FREQ[,FREQ...][:SECONDS]]... [--port N]
+Prints "PORT <n>" once icecast listens, then "READY" once every --source is
+live. Then it reads commands from stdin, one a line, answering each with
+"OK" (or "ERROR <text>") on stdout:
+  add MOUNT CODEC FREQ[,FREQ...] [SECONDS]   start a source; OK when live
+  kill MOUNT                                 kill its source (SIGKILL)
+  title MOUNT TEXT...                        set the ICY title (UTF-8)
+  quit                                       stop everything and end
+Example:
+  streams.py --source /tone.mp3=mp3:440 --source /chain.ogg=chain:440,880:2
+
+Python use (tests/support on sys.path):
+  from streams import Icecast
+  with Icecast() as ice:                 # starts icecast2
+      ice.add_source("/a.mp3", "mp3", [440])
+      url = ice.url("/a.mp3")            # http://127.0.0.1:PORT/a.mp3
+      ice.kill_source("/a.mp3"); ice.set_title("/a.mp3", "Artist - Song")
+  # leaving the block ends every process and removes the folder
+"""
+import argparse
+import base64
+import ctypes
+import os
+import pwd
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+import urllib.request
+
+SOURCE_PASSWORD = "kavora-source"
+ADMIN_PASSWORD = "kavora-admin"
+_PR_SET_PDEATHSIG = 1
+
+
+def _die_with_parent():
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def _config(port, folder):
+    return f"""<icecast>
+  <location>127.0.0.1</location><admin>test@127.0.0.1</admin>
+  <limits><clients>100</clients><sources>20</sources><queue-size>524288</queue-size>
+    <client-timeout>30</client-timeout><header-timeout>15</header-timeout>
+    <source-timeout>5</source-timeout><burst-on-connect>1</burst-on-connect>
+    <burst-size>65535</burst-size></limits>
+  <authentication><source-password>{SOURCE_PASSWORD}</source-password>
+    <admin-user>admin</admin-user><admin-password>{ADMIN_PASSWORD}</admin-password></authentication>
+  <hostname>127.0.0.1</hostname>
+  <listen-socket><port>{port}</port><bind-address>127.0.0.1</bind-address></listen-socket>
+  <fileserve>0</fileserve>
+  <paths><basedir>/usr/share/icecast2</basedir><logdir>{folder}/log</logdir>
+    <webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</adminroot></paths>
+  <logging><accesslog>access.log</accesslog><errorlog>error.log</errorlog><loglevel>2</loglevel></logging>
+</icecast>
+"""
+
+
+class Icecast:
+    """icecast2 with sources; see the module comment."""
+
+    def __init__(self, port=None):
+        self.port = port or free_port()
+        self.folder = tempfile.mkdtemp(prefix="kavora-streams-")
+        self.sources = {}  # mount -> Popen or _ChainSource
+        self.process = None
+
+    # -- lifetime -------------------------------------------------------
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def start(self):
+        os.chmod(self.folder, 0o755)
+        log = os.path.join(self.folder, "log")
+        os.mkdir(log)
+        config = os.path.join(self.folder, "icecast.xml")
+        with open(config, "w") as f:
+            f.write(_config(self.port, self.folder))
+        if os.geteuid() == 0:
+            user = pwd.getpwnam("icecast2")
+            os.chown(log, user.pw_uid, user.pw_gid)
+        command = ["icecast2", "-c", config]
+        if os.geteuid() == 0:
+            # icecast2 refuses to run as root; setpriv drops to its own user and
+            # sets the parent-death signal after the change (a change of user
+            # would clear one set before).
+            command = ["setpriv", "--reuid=icecast2", "--regid=icecast", "--init-groups",
+                       "--pdeathsig=KILL"] + command
+        self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        preexec_fn=_die_with_parent)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                raise RuntimeError("icecast2 ended at start; see " + log)
+            try:
+                socket.create_connection(("127.0.0.1", self.port), timeout=0.2).close()
+                return
+            except OSError:
+                time.sleep(0.05)
+        raise RuntimeError("icecast2 did not listen on port %d" % self.port)
+
+    def stop(self):
+        for mount in list(self.sources):
+            self.kill_source(mount)
+        if self.process:
+            self.process.kill()
+            self.process.wait()
+            self.process = None
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def url(self, mount):
+        return "http://127.0.0.1:%d%s" % (self.port, mount)
+
+    # -- sources --------------------------------------------------------
+    def add_source(self, mount, codec, frequencies, seconds=2.0, timeout=10):
+        if mount in self.sources:
+            self.kill_source(mount)
+        target = "http://source:%s@127.0.0.1:%d%s" % (SOURCE_PASSWORD, self.port, mount)
+        if codec == "chain":
+            self.sources[mount] = _ChainSource(self, mount, frequencies, seconds)
+        else:
+            self.sources[mount] = subprocess.Popen(
+                _ffmpeg_source(codec, frequencies[0], target), stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.folder, "log", mount.strip("/") + ".log"), "w"),
+                preexec_fn=_die_with_parent)
+        self._wait_live(mount, timeout)
+
+    def kill_source(self, mount):
+        source = self.sources.pop(mount, None)
+        if source:
+            source.kill()
+            source.wait()
+
+    def set_title(self, mount, title):
+        query = urllib.parse.urlencode({"mount": mount, "mode": "updinfo", "song": title})
+        self._admin("/admin/metadata?" + query)
+
+    def _admin(self, path):
+        request = urllib.request.Request("http://127.0.0.1:%d%s" % (self.port, path))
+        token = base64.b64encode(("admin:" + ADMIN_PASSWORD).encode()).decode()
+        request.add_header("Authorization", "Basic " + token)
+        with urllib.request.urlopen(request, timeout=5) as answer:
+            return answer.read().decode("utf-8", "replace")
+
+    def _wait_live(self, mount, timeout):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            try:
+                if ('mount="%s"' % mount) in self._admin("/admin/listmounts"):
+                    return
+            except OSError:
+                pass
+            time.sleep(0.05)
+        raise RuntimeError("mount %s did not come up" % mount)
+
+
+def _ffmpeg_source(codec, frequency, target):
+    tone = ["ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-re", "-f", "lavfi",
+            "-i", "sine=frequency=%g:sample_rate=%d" % (frequency, 48000 if codec == "opus" else 44100),
+            "-ac", "2"]
+    put = ["-method", "PUT", "-chunked_post", "0", "-send_expect_100", "0", "-auth_type", "basic"]
+    if codec == "mp3":
+        headers = ("Ice-Name: Tone %g\r\nIce-Public: 0\r\n"
+                   "Ice-Audio-Info: bitrate=128;channels=2;samplerate=44100\r\n" % frequency)
+        return tone + ["-c:a", "libmp3lame", "-b:a", "128k", "-f", "mp3"] + put + [
+            "-content_type", "audio/mpeg", "-headers", headers, target]
+    if codec == "opus":
+        headers = ("Ice-Name: Tone %g\r\nIce-Public: 0\r\n"
+                   "Ice-Audio-Info: bitrate=96;channels=2;samplerate=48000\r\n" % frequency)
+        return tone + ["-c:a", "libopus", "-b:a", "96k", "-f", "ogg", "-page_duration", "100000"] + put + [
+            "-content_type", "application/ogg", "-headers", headers, target]
+    raise ValueError("unknown codec " + codec)
+
+
+class _ChainSource:
+    """A source client sending Ogg Opus files one after another, in real time:
+    each file is its own Ogg chain, as a station that starts a new chain at
+    every track change does."""
+
+    def __init__(self, ice, mount, frequencies, seconds):
+        self.files = []
+        for i, frequency in enumerate(frequencies):
+            path = os.path.join(ice.folder, "chain-%s-%d.opus" % (mount.strip("/").replace("/", "_"), i))
+            subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi",
+                            "-i", "sine=frequency=%g:sample_rate=48000:duration=%g" % (frequency, seconds),
+                            "-ac", "2", "-c:a", "libopus", "-b:a", "96k", "-page_duration", "100000",
+                            "-serial_offset", str(1000 + i), "-f", "ogg", path], check=True)
+            self.files.append(path)
+        self.seconds = seconds
+        self.stopped = threading.Event()
+        self.socket = socket.create_connection(("127.0.0.1", ice.port), timeout=5)
+        token = base64.b64encode(("source:" + SOURCE_PASSWORD).encode()).decode()
+        self.socket.sendall(("PUT %s HTTP/1.0\r\nAuthorization: Basic %s\r\nContent-Type: application/ogg\r\n"
+                             "Ice-Name: Chain\r\nIce-Public: 0\r\n\r\n" % (mount, token)).encode())
+        self.thread = threading.Thread(target=self._send, daemon=True)
+        self.thread.start()
+
+    def _send(self):
+        try:
+            while not self.stopped.is_set():
+                for path in self.files:
+                    with open(path, "rb") as f:
+                        data = f.read()
+                    # Spread each file over its play time, a tenth of a second at a time.
+                    steps = max(1, int(self.seconds * 10))
+                    step = (len(data) + steps - 1) // steps
+                    start = time.monotonic()
+                    for i in range(steps):
+                        if self.stopped.is_set():
+                            return
+                        self.socket.sendall(data[i * step:(i + 1) * step])
+                        pause = start + (i + 1) * self.seconds / steps - time.monotonic()
+                        if pause > 0:
+                            time.sleep(pause)
+        except OSError:
+            pass
+
+    def kill(self):
+        self.stopped.set()
+        try:
+            self.socket.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self.socket.close()
+
+    def wait(self):
+        self.thread.join(5)
+
+
+def _parse_source(text):
+    mount, _, spec = text.partition("=")
+    parts = spec.split(":")
+    seconds = float(parts[2]) if len(parts) > 2 else 2.0
+    return mount, parts[0], [float(f) for f in parts[1].split(",")], seconds
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--source", action="append", default=[], help="MOUNT=CODEC:FREQ[,FREQ...][:SECONDS]")
+    parser.add_argument("--port", type=int)
+    args = parser.parse_args()
+
+    ice = Icecast(args.port)
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    signal.signal(signal.SIGINT, lambda *_: sys.exit(0))
+    try:
+        ice.start()
+        print("PORT %d" % ice.port, flush=True)
+        for text in args.source:
+            mount, codec, frequencies, seconds = _parse_source(text)
+            ice.add_source(mount, codec, frequencies, seconds)
+        print("READY", flush=True)
+        for line in sys.stdin:
+            words = line.split()
+            if not words:
+                continue
+            try:
+                if words[0] == "quit":
+                    break
+                if words[0] == "add":
+                    ice.add_source(words[1], words[2], [float(f) for f in words[3].split(",")],
+                                   float(words[4]) if len(words) > 4 else 2.0)
+                elif words[0] == "kill":
+                    ice.kill_source(words[1])
+                elif words[0] == "title":
+                    ice.set_title(words[1], line.split(None, 2)[2].rstrip("\n") if len(words) > 2 else "")
+                else:
+                    raise ValueError("unknown command " + words[0])
+                print("OK", flush=True)
+            except (IndexError, ValueError, OSError, RuntimeError) as error:
+                print("ERROR %s" % error, flush=True)
+    finally:
+        ice.stop()
+
+
+if __name__ == "__main__":
+    main()
