@@ -1,20 +1,336 @@
 #include "MpvPlayer.h"
 
-// Placeholder until the engine is wired in.
-TMpvPlayer::TMpvPlayer(QObject* parent) : TPlayer(parent) {}
-TMpvPlayer::~TMpvPlayer() = default;
+#include "StreamAddress.h"
+#include "TextDecoding.h"
+
+#include <QByteArray>
+#include <QMetaObject>
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <limits>
+#include <mpv/client.h>
+#include <thread>
+
+namespace {
+
+// Reply numbers of our asynchronous requests, besides the loads (which count
+// up from LoadBase, so a reply tells which load it answers).
+constexpr uint64_t Untracked = 0;
+constexpr uint64_t LoadBase = 1000;
+
+enum Observed : uint64_t { IcyBitRate = 1, AudioBitRate, IcyTitle, Path };
+
+constexpr int BitRateGraceMs = 500;
+
+void SetOption(mpv_handle* mpv, const char* name, const char* value) { mpv_set_option_string(mpv, name, value); }
+
+} // namespace
+
+TMpvPlayer::TMpvPlayer(QObject* parent) : TPlayer(parent)
+{
+    startLimit_.setSingleShot(true);
+    startLimit_.setInterval(StartTimeLimitMs);
+    connect(&startLimit_, &QTimer::timeout, this, [this] {
+        if (!loading_)
+            return;
+        // A stream can stall in probing without ever failing.
+        const char* stop[] = {"stop", nullptr};
+        mpv_command_async(mpv_, Untracked, stop);
+        Fail(false);
+    });
+    bitRateGrace_.setSingleShot(true);
+    bitRateGrace_.setInterval(BitRateGraceMs);
+    connect(&bitRateGrace_, &QTimer::timeout, this, [this] {
+        if (awaitingBitRate_)
+            ReportPlaying();
+    });
+
+    mpv_ = mpv_create();
+    if (!mpv_)
+        return;
+    // Nothing of the user's mpv set-up, nothing that fetches helpers or shows
+    // anything: an invisible audio player.
+    SetOption(mpv_, "config", "no");
+    SetOption(mpv_, "load-scripts", "no");
+    SetOption(mpv_, "ytdl", "no");
+    SetOption(mpv_, "osc", "no");
+    SetOption(mpv_, "vid", "no");
+    SetOption(mpv_, "sid", "no");
+    SetOption(mpv_, "terminal", "no");
+    SetOption(mpv_, "input-default-bindings", "no");
+    SetOption(mpv_, "input-vo-keyboard", "no");
+    SetOption(mpv_, "input-media-keys", "no");
+    SetOption(mpv_, "idle", "yes");
+    SetOption(mpv_, "audio-client-name", "Kavora Radio");
+    SetOption(mpv_, "volume", "50");
+    SetOption(mpv_, "mute", "no");
+    // A playlist from the network may not send the engine to local files.
+    SetOption(mpv_, "load-unsafe-playlists", "no");
+    SetOption(mpv_, "network-timeout", "10");
+    // A live stream is never sought back: keep little behind the play point.
+    SetOption(mpv_, "demuxer-max-back-bytes", "1MiB");
+    const QByteArray pcmFile = qgetenv("KAVORA_MPV_AO_FILE");
+    if (!pcmFile.isEmpty()) {
+        SetOption(mpv_, "ao", "pcm");
+        SetOption(mpv_, "ao-pcm-file", pcmFile.constData());
+    }
+    if (mpv_initialize(mpv_) < 0) {
+        mpv_terminate_destroy(mpv_);
+        mpv_ = nullptr;
+        return;
+    }
+    mpv_observe_property(mpv_, IcyBitRate, "metadata/by-key/icy-br", MPV_FORMAT_STRING);
+    mpv_observe_property(mpv_, AudioBitRate, "audio-bitrate", MPV_FORMAT_INT64);
+    mpv_observe_property(mpv_, IcyTitle, "metadata/by-key/icy-title", MPV_FORMAT_STRING);
+    mpv_observe_property(mpv_, Path, "path", MPV_FORMAT_STRING);
+
+    // Called on one of the engine's threads: only hand the work over.
+    mpv_set_wakeup_callback(
+        mpv_,
+        [](void* self) {
+            QMetaObject::invokeMethod(static_cast<TMpvPlayer*>(self), &TMpvPlayer::DrainEvents,
+                                      Qt::QueuedConnection);
+        },
+        this);
+}
+
+TMpvPlayer::~TMpvPlayer()
+{
+    if (!mpv_)
+        return;
+    mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
+    // Ending the engine waits for its threads, which may sit in a network
+    // call: do it aside and give it a moment, never an open-ended wait.
+    mpv_handle* mpv = mpv_;
+    mpv_ = nullptr;
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ended = done->get_future();
+    std::thread([mpv, done] {
+        mpv_terminate_destroy(mpv);
+        done->set_value();
+    }).detach();
+    ended.wait_for(std::chrono::milliseconds(1500));
+}
 
 void TMpvPlayer::setURL(const QString& url)
 {
     url_ = url;
-    state_ = PlayState::Transitioning;
-    emit StatusChange();
+    startLimit_.stop();
+    bitRateGrace_.stop();
+    awaitingBitRate_ = false;
+    started_ = false;
+    lastError_ = 0;
+    failedUnrecognized_ = false;
+    announcedBitRate_ = 0;
+    measuredBitRate_ = 0;
+    SetTitle({});
+    ++load_;
+    loadEntry_ = std::numeric_limits<int64_t>::max(); // known when the engine answers
+    loading_ = true;
+    Report(PlayState::Transitioning);
+    if (!mpv_ || !IsPlayableStreamAddress(url)) {
+        Fail(false);
+        return;
+    }
+    const QByteArray address = EngineAddress(url).toUtf8();
+    const char* load[] = {"loadfile", address.constData(), "replace", nullptr};
+    mpv_command_async(mpv_, LoadBase + load_, load);
+    startLimit_.start();
+}
+
+void TMpvPlayer::setBufferingTime(int milliseconds)
+{
+    bufferingTime_ = milliseconds;
+    if (!mpv_)
+        return;
+    // Hold that much audio before starting; a server's burst on connecting
+    // usually fills it at once.
+    const QByteArray seconds = QByteArray::number(qMax(0, milliseconds) / 1000.0);
+    const char* pause = milliseconds > 0 ? "yes" : "no";
+    const char* wait = seconds.constData();
+    mpv_set_property_async(mpv_, Untracked, "cache-pause-initial", MPV_FORMAT_STRING, &pause);
+    mpv_set_property_async(mpv_, Untracked, "cache-pause-wait", MPV_FORMAT_STRING, &wait);
+}
+
+int TMpvPlayer::bitRate() const
+{
+    const int64_t rate = announcedBitRate_ > 0 ? announcedBitRate_ : measuredBitRate_;
+    return static_cast<int>(std::clamp<int64_t>(rate, 0, std::numeric_limits<int>::max()));
 }
 
 void TMpvPlayer::stop()
 {
-    state_ = PlayState::Stopped;
+    startLimit_.stop();
+    bitRateGrace_.stop();
+    awaitingBitRate_ = false;
+    loading_ = false;
+    ++load_;
+    loadEntry_ = std::numeric_limits<int64_t>::max(); // whatever the engine still says is old news
+    if (mpv_) {
+        const char* stop[] = {"stop", nullptr};
+        mpv_command_async(mpv_, Untracked, stop);
+    }
+    Report(PlayState::Stopped);
+}
+
+void TMpvPlayer::close()
+{
+    stop();
+    if (mpv_) {
+        // The engine winds down on its own; its shutdown event frees it.
+        const char* quit[] = {"quit", nullptr};
+        mpv_command_async(mpv_, Untracked, quit);
+    }
+}
+
+void TMpvPlayer::setVolume(int volume)
+{
+    volume_ = qBound(0, volume, 100);
+    if (mpv_) {
+        double value = volume_;
+        mpv_set_property_async(mpv_, Untracked, "volume", MPV_FORMAT_DOUBLE, &value);
+    }
+}
+
+void TMpvPlayer::DrainEvents()
+{
+    while (mpv_) {
+        mpv_event* event = mpv_wait_event(mpv_, 0);
+        if (event->event_id == MPV_EVENT_NONE)
+            return;
+        if (event->event_id == MPV_EVENT_SHUTDOWN) {
+            mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
+            mpv_handle* mpv = mpv_;
+            mpv_ = nullptr;
+            std::thread([mpv] { mpv_destroy(mpv); }).detach();
+            return;
+        }
+        HandleEvent(*event);
+    }
+}
+
+bool TMpvPlayer::IsCurrent(int64_t playlistEntryId) const { return playlistEntryId >= loadEntry_; }
+
+void TMpvPlayer::HandleEvent(const mpv_event& event)
+{
+    switch (event.event_id) {
+    case MPV_EVENT_COMMAND_REPLY: {
+        if (event.reply_userdata != LoadBase + load_)
+            return;
+        const auto* reply = static_cast<const mpv_event_command*>(event.data);
+        if (event.error < 0) {
+            Fail(false);
+            return;
+        }
+        if (reply->result.format == MPV_FORMAT_NODE_MAP) {
+            const mpv_node_list* map = reply->result.u.list;
+            for (int i = 0; i < map->num; ++i)
+                if (qstrcmp(map->keys[i], "playlist_entry_id") == 0 && map->values[i].format == MPV_FORMAT_INT64)
+                    loadEntry_ = map->values[i].u.int64;
+        }
+        return;
+    }
+    case MPV_EVENT_START_FILE: {
+        const auto* start = static_cast<const mpv_event_start_file*>(event.data);
+        if (IsCurrent(start->playlist_entry_id))
+            started_ = true;
+        return;
+    }
+    case MPV_EVENT_PLAYBACK_RESTART:
+        if (loading_ && started_) {
+            loading_ = false;
+            startLimit_.stop();
+            if (announcedBitRate_ > 0 || measuredBitRate_ > 0) {
+                ReportPlaying();
+            } else {
+                // The decoder measures its rate a moment after the first audio.
+                awaitingBitRate_ = true;
+                bitRateGrace_.start();
+            }
+        }
+        return;
+    case MPV_EVENT_END_FILE: {
+        const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+        if (!IsCurrent(end->playlist_entry_id))
+            return;
+        if (end->reason == MPV_END_FILE_REASON_ERROR)
+            lastError_ = end->error;
+        if (!loading_ && (state_ == PlayState::Playing || awaitingBitRate_)
+            && (end->reason == MPV_END_FILE_REASON_EOF || end->reason == MPV_END_FILE_REASON_ERROR)) {
+            awaitingBitRate_ = false;
+            bitRateGrace_.stop();
+            ++load_;
+            loadEntry_ = std::numeric_limits<int64_t>::max();
+            Report(PlayState::MediaEnded);
+        }
+        return;
+    }
+    case MPV_EVENT_IDLE:
+        // Nothing left to try: every entry of this load failed.
+        if (loading_ && started_)
+            Fail(lastError_ == MPV_ERROR_UNKNOWN_FORMAT);
+        return;
+    case MPV_EVENT_PROPERTY_CHANGE: {
+        const auto* property = static_cast<const mpv_event_property*>(event.data);
+        const char* text = property->format == MPV_FORMAT_STRING ? *static_cast<char**>(property->data) : nullptr;
+        switch (event.reply_userdata) {
+        case IcyBitRate:
+            // icy-br is in kbit/s; some servers send "128,128".
+            announcedBitRate_ = text ? QByteArray(text).split(',').first().trimmed().toLongLong() * 1000 : 0;
+            break;
+        case AudioBitRate:
+            measuredBitRate_ = property->format == MPV_FORMAT_INT64 ? *static_cast<int64_t*>(property->data) : 0;
+            if (awaitingBitRate_ && measuredBitRate_ > 0)
+                ReportPlaying();
+            break;
+        case IcyTitle:
+            if (state_ == PlayState::Playing || loading_ || awaitingBitRate_)
+                SetTitle(text ? DecodeTitle(text) : QString());
+            break;
+        case Path:
+            // Whatever a playlist expands into is held to the same rules.
+            if (text && (loading_ || state_ == PlayState::Playing) && !IsPlayableStreamAddress(QString::fromUtf8(text))) {
+                const char* stop[] = {"stop", nullptr};
+                mpv_command_async(mpv_, Untracked, stop);
+                Fail(false);
+            }
+            break;
+        }
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void TMpvPlayer::ReportPlaying()
+{
+    awaitingBitRate_ = false;
+    bitRateGrace_.stop();
+    Report(PlayState::Playing);
+}
+
+void TMpvPlayer::Fail(bool unrecognized)
+{
+    loading_ = false;
+    startLimit_.stop();
+    failedUnrecognized_ = unrecognized;
+    ++load_;
+    loadEntry_ = std::numeric_limits<int64_t>::max();
+    Report(PlayState::Ready);
+}
+
+void TMpvPlayer::Report(int state)
+{
+    state_ = state;
     emit StatusChange();
 }
 
-void TMpvPlayer::close() { state_ = 0; }
+void TMpvPlayer::SetTitle(const QString& title)
+{
+    if (title == title_)
+        return;
+    title_ = title;
+    emit NowPlayingChange(title_);
+}
