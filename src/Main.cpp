@@ -15,6 +15,7 @@
 #include "Player.h"
 #include "ServerNotices.h"
 #include "SkinManager.h"
+#include "StationPlayer.h"
 #include "StatusText.h"
 #include "TextDecoding.h"
 #include "WebEngineSetup.h"
@@ -68,7 +69,7 @@ QString Decode(const std::string& serverText) { return DecodeTitle(serverText); 
 TRadioPlatform RealPlatform()
 {
     TRadioPlatform p;
-    p.MakePlayer = [](QObject* parent) -> TPlayer* { return new TMpvPlayer(parent); };
+    p.MakePlayer = [](QObject* parent) -> TPlayer* { return new TStationPlayer(new TMpvPlayer, {}, parent); };
     p.MakeWebPane = [](QWidget* parent) -> TWebPane* { return new TWebEnginePane(parent); };
     p.Shell = std::make_unique<TDesktopShell>();
     p.Transfer = std::make_unique<TNetworkTransfer>();
