@@ -1,0 +1,136 @@
+#include "ActivateSelection.h"
+#include "EffectLabel.h"
+#include "Fakes.h"
+#include "Main.h"
+
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The window over fakes; the directory download fails, which leaves an empty
+// list and the status line to the player.
+struct TRadioOverFakes {
+    QTemporaryDir dir;
+    TFakePlayer* player = nullptr;
+    TFakeShell* shell = nullptr;
+    std::unique_ptr<TRadio> radio;
+
+    TRadioOverFakes()
+    {
+        TRadioPlatform p;
+        p.MakePlayer = [this](QObject* parent) -> TPlayer* { return player = new TFakePlayer(parent); };
+        p.MakeWebPane = [](QWidget* parent) -> TWebPane* { return new TFakeWebPane(parent); };
+        auto fakeShell = std::make_unique<TFakeShell>();
+        shell = fakeShell.get();
+        p.Shell = std::move(fakeShell);
+        p.Transfer = std::make_unique<TFakeTransfer>();
+        p.MessageBoxes = std::make_unique<TFakeMessageBoxes>();
+        p.DirectoryBaseUrl = QStringLiteral("http://127.0.0.1:1/");
+        p.LocalCopyPath = dir.filePath(QStringLiteral("lista.dat"));
+        radio = std::make_unique<TRadio>(std::move(p));
+    }
+    QString StatusLine() const { return radio->Status->text(); }
+};
+
+} // namespace
+
+TEST(StatusLine, FollowsThePlayersState)
+{
+    struct Case {
+        int state;
+        int bitRate;
+        QString name;
+        QString expected;
+    };
+    const QString before = QStringLiteral("(unchanged)");
+    const Case cases[] = {
+        {PlayState::Transitioning, 0, QStringLiteral("Radio Tuzla"),
+         QStringLiteral("Status: Kavora Radio pokusava otvoriti Radio Tuzla..")},
+        {PlayState::Playing, 128000, QStringLiteral("Radio Tuzla"),
+         QStringLiteral("Status: Slusate Radio Tuzla sa brzinom od 128 Kbit/s..")},
+        {PlayState::Playing, 64000, QStringLiteral("Radio Tuzla"),
+         QStringLiteral("Status: Slusate Radio Tuzla sa brzinom od 64 Kbit/s..")},
+        {PlayState::Playing, 999, QStringLiteral("Radio Tuzla"),
+         QStringLiteral("Status: Slusate Radio Tuzla sa brzinom od 0 Kbit/s..")},
+        {PlayState::Ready, 0, QStringLiteral("Radio Tuzla"),
+         QStringLiteral("Status: Radio Tuzla se nije mogao ucitati. Probaj opet!")},
+        {PlayState::Stopped, 0, QStringLiteral("Radio Tuzla"), QString()},
+        // Before any station was started the name is empty.
+        {PlayState::Transitioning, 0, QString(), QStringLiteral("Status: Kavora Radio pokusava otvoriti ..")},
+        {PlayState::Ready, 0, QString(), QStringLiteral("Status:  se nije mogao ucitati. Probaj opet!")},
+        // Other states leave the line as it is.
+        {PlayState::Buffering, 0, QStringLiteral("Radio Tuzla"), before},
+        {PlayState::MediaEnded, 0, QStringLiteral("Radio Tuzla"), before},
+        {0, 0, QStringLiteral("Radio Tuzla"), before},
+    };
+    for (const Case& c : cases) {
+        TRadioOverFakes w;
+        w.radio->CurrentStationName = c.name;
+        w.radio->Status->setText(before);
+        w.player->Report(c.state, c.bitRate);
+        EXPECT_EQ(w.StatusLine(), c.expected) << "state " << c.state << " rate " << c.bitRate;
+    }
+}
+
+TEST(StatusLine, StopButtonStopsThePlayerAndEmptiesTheLine)
+{
+    TRadioOverFakes w;
+    w.radio->CurrentStationName = QStringLiteral("Radio Tuzla");
+    w.player->Report(PlayState::Playing, 128000);
+    ASSERT_FALSE(w.StatusLine().isEmpty());
+    w.radio->StopBTN->click();
+    EXPECT_EQ(w.player->stops, 1);
+    EXPECT_EQ(w.StatusLine(), QString());
+    EXPECT_EQ(w.radio->CurrentStationName, QStringLiteral("Radio Tuzla")); // Stop keeps the name
+}
+
+TEST(StatusLine, PlayWithoutSelectionDoesNothing)
+{
+    TRadioOverFakes w;
+    w.radio->Status->setText(QStringLiteral("x"));
+    w.radio->PlayBTN->click();
+    EXPECT_TRUE(w.player->assigned.isEmpty());
+    EXPECT_TRUE(w.shell->opened.isEmpty());
+    EXPECT_EQ(w.StatusLine(), QStringLiteral("x"));
+}
+
+TEST(ActivateSelection, ActsByRowKind)
+{
+    struct Case {
+        const char* what;
+        std::optional<TDirectoryRow> row;
+        QStringList assigned;
+        QStringList opened;
+        QString name; // CurrentStationName afterwards
+    };
+    const QString before = QStringLiteral("Earlier Station");
+    auto row = [](TRowKind kind, const char* caption, const char* address) {
+        TDirectoryRow r;
+        r.caption = QString::fromUtf8(caption);
+        r.address = QString::fromUtf8(address);
+        r.kind = kind;
+        return r;
+    };
+    const Case cases[] = {
+        {"no selection", std::nullopt, {}, {}, before},
+        {"heading", row(TRowKind::Heading, "\u00a4 BiH", "http://radio.example/"), {}, {}, before},
+        {"link http", row(TRowKind::Link, "\u2022 News", "http://news.example/"), {}, {"http://news.example/"}, before},
+        {"link https", row(TRowKind::Link, "\u2022 News", "https://news.example/"), {}, {"https://news.example/"}, before},
+        {"link HTTPS", row(TRowKind::Link, "\u2022 News", "HTTPS://NEWS.example/"), {}, {"HTTPS://NEWS.example/"}, before},
+        {"link to a program", row(TRowKind::Link, "\u2022 Tool", "C:\\Windows\\system32\\calc.exe"), {}, {}, before},
+        {"link to a local file", row(TRowKind::Link, "\u2022 Tool", "file:///usr/bin/xterm"), {}, {}, before},
+        {"station", row(TRowKind::Station, "Radio Tuzla", "http://stream.example/tuzla"),
+         {"http://stream.example/tuzla"}, {}, QStringLiteral("Radio Tuzla")},
+    };
+    for (const Case& c : cases) {
+        TFakePlayer player;
+        TFakeShell shell;
+        QString name = before;
+        ActivateSelection(c.row ? &*c.row : nullptr, player, shell, name);
+        EXPECT_EQ(player.assigned, c.assigned) << c.what;
+        EXPECT_EQ(shell.opened, c.opened) << c.what;
+        EXPECT_EQ(name, c.name) << c.what;
+    }
+}
