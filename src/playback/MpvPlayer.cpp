@@ -70,10 +70,13 @@ TMpvPlayer::TMpvPlayer(QObject* parent) : TPlayer(parent)
     SetOption(mpv_, "network-timeout", "10");
     // A live stream is never sought back: keep little behind the play point.
     SetOption(mpv_, "demuxer-max-back-bytes", "1MiB");
+    // Tests listen to a file or to nothing instead of the system's output.
     const QByteArray pcmFile = qgetenv("KAVORA_MPV_AO_FILE");
     if (!pcmFile.isEmpty()) {
         SetOption(mpv_, "ao", "pcm");
         SetOption(mpv_, "ao-pcm-file", pcmFile.constData());
+    } else if (qgetenv("KAVORA_MPV_AO") == "null") {
+        SetOption(mpv_, "ao", "null");
     }
     if (mpv_initialize(mpv_) < 0) {
         mpv_terminate_destroy(mpv_);
@@ -144,13 +147,16 @@ void TMpvPlayer::setBufferingTime(int milliseconds)
     bufferingTime_ = milliseconds;
     if (!mpv_)
         return;
-    // Hold that much audio before starting; a server's burst on connecting
-    // usually fills it at once.
+    // Hold that much audio ahead, and after running dry wait for that much
+    // again before going on. The engine's pause before the first audio
+    // (cache-pause-initial) is left off: it delayed every start by about the
+    // whole buffering time even when the server's burst had filled it.
     const QByteArray seconds = QByteArray::number(qMax(0, milliseconds) / 1000.0);
-    const char* pause = milliseconds > 0 ? "yes" : "no";
+    const QByteArray ahead = QByteArray::number(qMax(1.0, milliseconds / 1000.0));
     const char* wait = seconds.constData();
-    mpv_set_property_async(mpv_, Untracked, "cache-pause-initial", MPV_FORMAT_STRING, &pause);
+    const char* readAhead = ahead.constData();
     mpv_set_property_async(mpv_, Untracked, "cache-pause-wait", MPV_FORMAT_STRING, &wait);
+    mpv_set_property_async(mpv_, Untracked, "demuxer-readahead-secs", MPV_FORMAT_STRING, &readAhead);
 }
 
 int TMpvPlayer::bitRate() const

@@ -22,7 +22,8 @@ struct mpv_event;
 // thread that owns this object (the UI thread).
 //
 // KAVORA_MPV_AO_FILE, when set, sends the sound to that WAV file instead of
-// the system's output (the tests listen to it there).
+// the system's output (the tests listen to it there); KAVORA_MPV_AO=null
+// sends it nowhere, in real time (for timing and titles).
 class TMpvPlayer : public TPlayer {
     Q_OBJECT
 public:

@@ -1,0 +1,226 @@
+// The player against real parts: icecast2 fed by ffmpeg on 127.0.0.1, the
+// real engine writing its sound to a WAV file that the tests analyse.
+#include "MpvPlayer.h"
+#include "StationPlayer.h"
+#include "StatusText.h"
+#include "TestStreams.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const QString kName = QStringLiteral("Tone");
+
+// A station player over the real engine, its sound in a WAV file, and every
+// state it reported with the status line it made.
+struct TListener {
+    QTemporaryDir dir;
+    QString wav;
+    std::unique_ptr<TStationPlayer> player;
+    std::vector<int> states;
+    QStringList lines;
+    QElapsedTimer clock;
+    qint64 lastPlayingAt = -1;
+
+    // realTime: sound to nowhere at its own pace instead of to the WAV file,
+    // which the engine writes faster than real time.
+    explicit TListener(bool realTime = false)
+    {
+        wav = dir.filePath(QStringLiteral("out.wav"));
+        qputenv("KAVORA_MPV_AO_FILE", realTime ? QByteArray() : wav.toUtf8());
+        qputenv("KAVORA_MPV_AO", "null");
+        player = std::make_unique<TStationPlayer>(new TMpvPlayer);
+        player->setBufferingTime(1000);
+        clock.start();
+        QObject::connect(player.get(), &TPlayer::StatusChange, [this] {
+            const int state = player->playState();
+            states.push_back(state);
+            if (state == PlayState::Playing)
+                lastPlayingAt = clock.elapsed();
+            if (const auto line = StatusTextFor(state, kName, player->bitRate()))
+                lines << *line;
+        });
+    }
+    bool WaitFor(int state, int timeoutMs)
+    {
+        return SpinUntil([&] { return player->playState() == state; }, timeoutMs);
+    }
+    // The tone of the last half second written.
+    double Tone() const { return TailFrequency(ReadWav(wav), 0.5); }
+};
+
+const QString kPlaying128 = QStringLiteral("Status: Slusate Tone sa brzinom od 128 Kbit/s..");
+const QString kTrying = QStringLiteral("Status: Kavora Radio pokusava otvoriti Tone..");
+const QString kFailed = QStringLiteral("Status: Tone se nije mogao ucitati. Probaj opet!");
+
+} // namespace
+
+TEST(Engine, ToneArrivesWithTryingThenPlayingAtTheAnnouncedRate)
+{
+    struct Case {
+        const char* source;
+        const char* mount;
+        double frequency;
+        QString playingLine;
+    };
+    const Case cases[] = {
+        {"/tone.mp3=mp3:440", "/tone.mp3", 440, kPlaying128},
+        {"/tone.opus=opus:660", "/tone.opus", 660, QStringLiteral("Status: Slusate Tone sa brzinom od 96 Kbit/s..")},
+    };
+    for (const Case& c : cases) {
+        TTestStreams streams({QString::fromUtf8(c.source)});
+        ASSERT_TRUE(streams.Ready());
+        TListener listener;
+        listener.player->setURL(streams.Url(QString::fromUtf8(c.mount)));
+        ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000)) << c.mount;
+        Spin(1500);
+        EXPECT_EQ(listener.lines, (QStringList{kTrying, c.playingLine})) << c.mount;
+        EXPECT_NEAR(listener.Tone(), c.frequency, 5) << c.mount;
+    }
+}
+
+TEST(Engine, MissingMountReportsFailureWithinTenSeconds)
+{
+    TTestStreams streams({QStringLiteral("/tone.mp3=mp3:440")});
+    ASSERT_TRUE(streams.Ready());
+    TListener listener;
+    listener.player->setURL(streams.Url(QStringLiteral("/nothing-here.mp3")));
+    ASSERT_TRUE(listener.WaitFor(PlayState::Ready, 10000));
+    EXPECT_EQ(listener.lines, (QStringList{kTrying, kFailed}));
+    Spin(1500); // a station that never played is not retried
+    EXPECT_EQ(listener.lines.size(), 2);
+}
+
+TEST(Engine, AddressesOutsideTheStreamSchemesAreRefused)
+{
+    TTestStreams streams({QStringLiteral("/tone.mp3=mp3:440")});
+    ASSERT_TRUE(streams.Ready());
+    const QString port = streams.Url(QString()).section(u':', -1);
+    const QString addresses[] = {
+        QStringLiteral("/etc/passwd"),
+        QStringLiteral("file:///etc/passwd"),
+        QStringLiteral("data:audio/mpeg;base64,AAAA"),
+        QStringLiteral("lavfi://sine"),
+        QStringLiteral("av://lavfi:sine=frequency=440"),
+        QStringLiteral("edl://%10%/dev/zero"),
+        QStringLiteral("memory://hello"),
+        // A local file behind the engine's own stream scheme, to the same port.
+        QStringLiteral("ffmpeg://http://127.0.0.1:%1/tone.mp3").arg(port),
+    };
+    for (const QString& address : addresses) {
+        TListener listener;
+        listener.player->setURL(address);
+        ASSERT_TRUE(listener.WaitFor(PlayState::Ready, 3000)) << qPrintable(address);
+        Spin(300);
+        EXPECT_EQ(listener.player->playState(), PlayState::Ready) << qPrintable(address);
+        EXPECT_EQ(listener.lastPlayingAt, -1) << qPrintable(address);
+    }
+}
+
+TEST(Engine, SwitchWhilePlayingChangesTheTone)
+{
+    TTestStreams streams({QStringLiteral("/a.mp3=mp3:440"), QStringLiteral("/b.mp3=mp3:880")});
+    ASSERT_TRUE(streams.Ready());
+    TListener listener;
+    listener.player->setURL(streams.Url(QStringLiteral("/a.mp3")));
+    ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000));
+    Spin(1000);
+    EXPECT_NEAR(listener.Tone(), 440, 5);
+    listener.player->setURL(streams.Url(QStringLiteral("/b.mp3")));
+    EXPECT_EQ(listener.player->playState(), PlayState::Transitioning);
+    ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000));
+    Spin(1000);
+    EXPECT_NEAR(listener.Tone(), 880, 5);
+    EXPECT_EQ(listener.lines, (QStringList{kTrying, kPlaying128, kTrying, kPlaying128}));
+}
+
+TEST(Engine, StopEndsTheSoundAndEmptiesTheLine)
+{
+    TTestStreams streams({QStringLiteral("/tone.mp3=mp3:440")});
+    ASSERT_TRUE(streams.Ready());
+    TListener listener;
+    listener.player->setURL(streams.Url(QStringLiteral("/tone.mp3")));
+    ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000));
+    Spin(500);
+    listener.player->stop();
+    EXPECT_EQ(listener.player->playState(), PlayState::Stopped);
+    EXPECT_EQ(listener.lines.last(), QString());
+    Spin(500);
+    const size_t stoppedAt = ReadWav(listener.wav).samples.size();
+    ASSERT_GT(stoppedAt, 44100u); // it did play
+    Spin(1500);
+    EXPECT_EQ(ReadWav(listener.wav).samples.size(), stoppedAt);
+    EXPECT_EQ(listener.player->playState(), PlayState::Stopped);
+    EXPECT_EQ(listener.player->URL(), streams.Url(QStringLiteral("/tone.mp3")));
+}
+
+TEST(Engine, SoundReturnsWithinTwoSecondsOfTheSource)
+{
+    TTestStreams streams({QStringLiteral("/tone.mp3=mp3:440")});
+    ASSERT_TRUE(streams.Ready());
+    TListener listener;
+    listener.player->setURL(streams.Url(QStringLiteral("/tone.mp3")));
+    ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000));
+    Spin(500);
+    ASSERT_TRUE(streams.Command(QStringLiteral("kill /tone.mp3")));
+    ASSERT_TRUE(listener.WaitFor(PlayState::Transitioning, 5000));
+    Spin(3000);
+    EXPECT_EQ(listener.player->playState(), PlayState::Transitioning); // still trying, not given up
+    ASSERT_TRUE(streams.Command(QStringLiteral("add /tone.mp3 mp3 440")));
+    const qint64 returnedAt = listener.clock.elapsed();
+    ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 4000));
+    EXPECT_LE(listener.lastPlayingAt - returnedAt, 2000);
+    Spin(1000);
+    EXPECT_NEAR(listener.Tone(), 440, 5);
+    EXPECT_EQ(listener.lines, (QStringList{kTrying, kPlaying128, kTrying, kPlaying128}));
+}
+
+TEST(Engine, ChainedOggPlaysThroughItsChains)
+{
+    // A new Ogg chain every second, the tone alternating.
+    TTestStreams streams({QStringLiteral("/chain.ogg=chain:440,880:1")});
+    ASSERT_TRUE(streams.Ready());
+    TListener listener;
+    listener.player->setURL(streams.Url(QStringLiteral("/chain.ogg")));
+    ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000));
+    Spin(4500);
+    EXPECT_EQ(listener.states, (std::vector<int>{PlayState::Transitioning, PlayState::Playing}));
+    // Both tones, one after the other, in quarter-second windows of what was written.
+    const TWavSound sound = ReadWav(listener.wav);
+    const size_t window = size_t(sound.sampleRate / 4);
+    int low = 0, high = 0, changes = 0;
+    double previous = 0;
+    for (size_t at = 0; sound.sampleRate > 0 && at + window <= sound.samples.size(); at += window) {
+        const double f = ToneFrequency(sound, at, window);
+        const double tone = std::abs(f - 440) < 10 ? 440 : std::abs(f - 880) < 10 ? 880 : 0;
+        low += tone == 440;
+        high += tone == 880;
+        if (tone != 0 && previous != 0 && tone != previous)
+            ++changes;
+        if (tone != 0)
+            previous = tone;
+    }
+    EXPECT_GE(low, 2);
+    EXPECT_GE(high, 2);
+    EXPECT_GE(changes, 2);
+}
+
+TEST(Engine, NowPlayingTitleFollowsTheStream)
+{
+    TTestStreams streams({QStringLiteral("/tone.mp3=mp3:440")});
+    ASSERT_TRUE(streams.Ready());
+    // Titles are timed with the audio; written to the file faster than real
+    // time, the engine did not pass a new title on within 8 s here.
+    TListener listener(true);
+    QStringList titles;
+    QObject::connect(listener.player.get(), &TPlayer::NowPlayingChange, [&](const QString& t) { titles << t; });
+    listener.player->setURL(streams.Url(QStringLiteral("/tone.mp3")));
+    ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000));
+    ASSERT_TRUE(streams.Command(QStringLiteral("title /tone.mp3 Test Artist - First Song")));
+    EXPECT_TRUE(SpinUntil([&] { return listener.player->nowPlaying() == QStringLiteral("Test Artist - First Song"); }, 12000))
+        << qPrintable(titles.join(u'|'));
+    EXPECT_TRUE(titles.contains(QStringLiteral("Test Artist - First Song")));
+}
