@@ -11,15 +11,21 @@
 #include <limits>
 #include <mpv/client.h>
 #include <thread>
+#include <utility>
 
 namespace {
 
 // Reply numbers of our asynchronous requests, besides the loads (which count
 // up from LoadBase, so a reply tells which load it answers).
 constexpr uint64_t Untracked = 0;
+constexpr uint64_t OpenCheck = 1;
 constexpr uint64_t LoadBase = 1000;
 
-enum Observed : uint64_t { IcyBitRate = 1, AudioBitRate, IcyTitle, Path };
+enum Observed : uint64_t { IcyBitRate = 1, AudioBitRate, IcyTitle };
+
+// What the engine is told to open in place of an address it may not open:
+// no scheme it knows, so it fails without touching anything.
+const char* const RefusedAddress = "kavora-refused://";
 
 constexpr int BitRateGraceMs = 500;
 
@@ -86,7 +92,8 @@ TMpvPlayer::TMpvPlayer(QObject* parent) : TPlayer(parent)
     mpv_observe_property(mpv_, IcyBitRate, "metadata/by-key/icy-br", MPV_FORMAT_STRING);
     mpv_observe_property(mpv_, AudioBitRate, "audio-bitrate", MPV_FORMAT_INT64);
     mpv_observe_property(mpv_, IcyTitle, "metadata/by-key/icy-title", MPV_FORMAT_STRING);
-    mpv_observe_property(mpv_, Path, "path", MPV_FORMAT_STRING);
+    // Every open waits for our word, playlist entries included.
+    mpv_hook_add(mpv_, OpenCheck, "on_load", 0);
 
     // Called on one of the engine's threads: only hand the work over.
     mpv_set_wakeup_callback(
@@ -237,6 +244,27 @@ void TMpvPlayer::HandleEvent(const mpv_event& event)
         }
         return;
     }
+    case MPV_EVENT_HOOK: {
+        const auto* hook = static_cast<const mpv_event_hook*>(event.data);
+        pendingHook_ = hook->id;
+        mpv_get_property_async(mpv_, OpenCheck, "stream-open-filename", MPV_FORMAT_STRING);
+        return;
+    }
+    case MPV_EVENT_GET_PROPERTY_REPLY: {
+        if (event.reply_userdata != OpenCheck || pendingHook_ == 0)
+            return;
+        const auto* property = static_cast<const mpv_event_property*>(event.data);
+        const char* address = property->format == MPV_FORMAT_STRING ? *static_cast<char**>(property->data) : nullptr;
+        // Whatever a playlist leads to is held to the same rules as the
+        // directory's own addresses. The engine is parked in its hook until
+        // it continues, so these two calls return at once.
+        if (!address || !IsPlayableStreamAddress(QString::fromUtf8(address))) {
+            const char* refused = RefusedAddress;
+            mpv_set_property(mpv_, "stream-open-filename", MPV_FORMAT_STRING, &refused);
+        }
+        mpv_hook_continue(mpv_, std::exchange(pendingHook_, 0));
+        return;
+    }
     case MPV_EVENT_START_FILE: {
         const auto* start = static_cast<const mpv_event_start_file*>(event.data);
         if (IsCurrent(start->playlist_entry_id))
@@ -293,14 +321,6 @@ void TMpvPlayer::HandleEvent(const mpv_event& event)
         case IcyTitle:
             if (state_ == PlayState::Playing || loading_ || awaitingBitRate_)
                 SetTitle(text ? DecodeTitle(text) : QString());
-            break;
-        case Path:
-            // Whatever a playlist expands into is held to the same rules.
-            if (text && (loading_ || state_ == PlayState::Playing) && !IsPlayableStreamAddress(QString::fromUtf8(text))) {
-                const char* stop[] = {"stop", nullptr};
-                mpv_command_async(mpv_, Untracked, stop);
-                Fail(false);
-            }
             break;
         }
         return;

@@ -75,6 +75,7 @@ private:
     int64_t announcedBitRate_ = 0; // icy-br, bits per second
     int64_t measuredBitRate_ = 0;  // audio-bitrate
     bool awaitingBitRate_ = false;
+    uint64_t pendingHook_ = 0; // the engine's open waiting for our check
     QTimer startLimit_;
     QTimer bitRateGrace_;
 };

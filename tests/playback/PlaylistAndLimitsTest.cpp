@@ -1,0 +1,116 @@
+// What the player does with playlists the engine reads itself and with
+// servers that never give it a stream; real engine, real servers.
+#include "MpvPlayer.h"
+#include "StationPlayer.h"
+#include "TestServer.h"
+#include "TestStreams.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+struct TPlayerOnFile {
+    QTemporaryDir dir;
+    QString wav = dir.filePath(QStringLiteral("out.wav"));
+    std::unique_ptr<TStationPlayer> player;
+    TPlayerOnFile()
+    {
+        qputenv("KAVORA_MPV_AO_FILE", wav.toUtf8());
+        player = std::make_unique<TStationPlayer>(new TMpvPlayer);
+    }
+    bool WaitFor(int state, int timeoutMs)
+    {
+        return SpinUntil([&] { return player->playState() == state; }, timeoutMs);
+    }
+};
+
+void Write(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+} // namespace
+
+TEST(Playlists, PlaysTheFirstPlayableEntry)
+{
+    TTestStreams streams({QStringLiteral("/tone.mp3=mp3:440")});
+    ASSERT_TRUE(streams.Ready());
+    const QByteArray stream = streams.Url(QStringLiteral("/tone.mp3")).toUtf8();
+    QTemporaryDir root;
+    // Local and engine-only entries come first: they must be passed over.
+    Write(root.filePath(QStringLiteral("a.pls")),
+          "[playlist]\nNumberOfEntries=5\nFile1=file:///dev/zero\nFile2=/etc/passwd\n"
+          "File3=av://lavfi:sine=frequency=1000\nFile4=memory://x\nFile5=" + stream + "\n");
+    Write(root.filePath(QStringLiteral("a.m3u")), "#EXTM3U\n#EXTINF:-1,Tone\n" + stream + "\n");
+    Write(root.filePath(QStringLiteral("local.pls")),
+          "[playlist]\nNumberOfEntries=2\nFile1=/dev/zero\nFile2=lavfi://sine=frequency=1000\n");
+    THttpTestServer http(root.path());
+    ASSERT_TRUE(http.Started());
+
+    struct Case {
+        const char* file;
+        int state;
+    };
+    const Case cases[] = {
+        {"a.pls", PlayState::Playing},
+        {"a.m3u", PlayState::Playing},
+        {"local.pls", PlayState::Ready},
+    };
+    for (const Case& c : cases) {
+        TPlayerOnFile p;
+        p.player->setURL(http.Url(QString::fromUtf8(c.file)));
+        ASSERT_TRUE(SpinUntil([&] { return p.player->playState() == PlayState::Playing || p.player->playState() == PlayState::Ready; }, 10000)) << c.file;
+        EXPECT_EQ(p.player->playState(), c.state) << c.file;
+        if (c.state == PlayState::Playing) {
+            EXPECT_EQ(p.player->bitRate(), 128000) << c.file;
+            Spin(800);
+            EXPECT_NEAR(TailFrequency(ReadWav(p.wav), 0.5), 440, 5) << c.file;
+        }
+    }
+}
+
+TEST(Playlists, PageInPlaceOfAStreamFails)
+{
+    QTemporaryDir root;
+    Write(root.filePath(QStringLiteral("index.html")), "<html><body>Not a stream</body></html>\n");
+    THttpTestServer http(root.path());
+    ASSERT_TRUE(http.Started());
+    TPlayerOnFile p;
+    p.player->setURL(http.Url(QStringLiteral("index.html")));
+    EXPECT_TRUE(p.WaitFor(PlayState::Ready, 10000));
+}
+
+TEST(StartLimit, ServerThatNeverAnswersFailsAfterTheLimit)
+{
+    QTemporaryDir root;
+    THttpTestServer http(root.path());
+    ASSERT_TRUE(http.Started());
+    TPlayerOnFile p;
+    QElapsedTimer clock;
+    clock.start();
+    p.player->setURL(http.Url(QStringLiteral("_never")));
+    ASSERT_TRUE(p.WaitFor(PlayState::Ready, TMpvPlayer::StartTimeLimitMs + 3000));
+    EXPECT_GE(clock.elapsed(), TMpvPlayer::StartTimeLimitMs - 100);
+}
+
+TEST(StartLimit, ClosingNeverWaitsOnAStuckEngine)
+{
+    QTemporaryDir root;
+    THttpTestServer http(root.path());
+    ASSERT_TRUE(http.Started());
+    auto p = std::make_unique<TPlayerOnFile>();
+    p->player->setURL(http.Url(QStringLiteral("_never")));
+    Spin(300);
+    QElapsedTimer clock;
+    clock.start();
+    p->player->close();
+    EXPECT_LT(clock.elapsed(), 50);
+    p.reset();
+    EXPECT_LT(clock.elapsed(), 2000);
+}
