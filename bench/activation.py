@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""Activation to first audio out: our player beside a cold `mpv --no-video`.
+
+Usage: activation.py PATH/TO/kavora_activation_bench [RUNS]
+Starts icecast2 with two 128 kbps MP3 mounts (tests/support/streams.py) and
+measures, median of RUNS (10):
+  - activation: our player from assigning the address to its first audio
+    out, against a cold mpv process from its start to "starting audio
+    playback" in its log;
+  - switch: assigning another station while one plays, against a running
+    mpv told `loadfile` through its IPC socket.
+Sound goes nowhere (null output, real time) on both sides. Prints only.
+"""
+import json
+import os
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+from streams import Icecast  # noqa: E402
+
+MPV = ["mpv", "--no-config", "--no-video", "--ao=null", "--ytdl=no", "--msg-level=all=v", "--no-terminal",
+       "--log-file=/dev/stdout"]
+FIRST_AUDIO = b"starting audio playback"
+
+
+def wait_line(process, needle, timeout=15):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        line = process.stdout.readline()
+        if not line:
+            return False
+        if needle in line:
+            return True
+    return False
+
+
+def mpv_cold(url):
+    start = time.monotonic()
+    process = subprocess.Popen(MPV + [url], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL)
+    try:
+        return time.monotonic() - start if wait_line(process, FIRST_AUDIO) else None
+    finally:
+        process.kill()
+        process.wait()
+
+
+def mpv_switches(a, b, runs):
+    folder = tempfile.mkdtemp(prefix="kavora-bench-")
+    path = os.path.join(folder, "ipc")
+    process = subprocess.Popen(MPV + ["--idle=yes", "--input-ipc-server=" + path, a], stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    times = []
+    try:
+        if not wait_line(process, FIRST_AUDIO):
+            return times
+        for _ in range(50):
+            if os.path.exists(path):
+                break
+            time.sleep(0.05)
+        ipc = socket.socket(socket.AF_UNIX)
+        ipc.connect(path)
+        for i in range(runs):
+            time.sleep(0.7)
+            start = time.monotonic()
+            ipc.sendall((json.dumps({"command": ["loadfile", b if i % 2 == 0 else a]}) + "\n").encode())
+            if wait_line(process, FIRST_AUDIO):
+                times.append(time.monotonic() - start)
+        ipc.close()
+    finally:
+        process.kill()
+        process.wait()
+        if os.path.exists(path):
+            os.unlink(path)
+        os.rmdir(folder)
+    return times
+
+
+def ours(binary, a, b, runs):
+    output = subprocess.run([binary, a, b, str(runs)], capture_output=True, text=True, timeout=600).stdout
+    figures = {}
+    for line in output.splitlines():
+        words = line.split()
+        if len(words) >= 3:
+            figures[(words[0], int(words[1]))] = [float(w) for w in words[3:]]
+    return figures
+
+
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+def main():
+    binary = sys.argv[1]
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 10
+    with Icecast() as ice:
+        ice.add_source("/a.mp3", "mp3", [440])
+        ice.add_source("/b.mp3", "mp3", [880])
+        a, b = ice.url("/a.mp3"), ice.url("/b.mp3")
+        time.sleep(1)
+        cold = [t for t in (mpv_cold(a) for _ in range(runs)) if t is not None]
+        switches = mpv_switches(a, b, runs)
+        figures = ours(binary, a, b, runs)
+
+    print("first audio out, median of %d, local icecast 128 kbps MP3 mount (seconds)" % runs)
+    print("%-34s %8s %8s %8s" % ("", "ours", "mpv", "ratio"))
+    for buffering in (1000, 0):
+        mine = median(figures.get(("activate", buffering), []))
+        print("%-34s %8.3f %8.3f %8.2f" % ("activation (bufferingTime %d)" % buffering, mine, median(cold),
+                                           mine / median(cold)))
+    for buffering in (1000, 0):
+        mine = median(figures.get(("switch", buffering), []))
+        print("%-34s %8.3f %8.3f %8.2f" % ("switch while playing (%d)" % buffering, mine, median(switches),
+                                           mine / median(switches)))
+    print("runs: ours activation %s" % figures.get(("activate", 1000)))
+    print("      mpv cold       %s" % [round(t, 3) for t in cold])
+    print("      ours switch    %s" % figures.get(("switch", 1000)))
+    print("      mpv switch     %s" % [round(t, 3) for t in switches])
+    print("goal: median <= 0.25 s, ratio <= 0.6")
+
+
+if __name__ == "__main__":
+    main()
