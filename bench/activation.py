@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Activation to first audio out: our player beside a cold `mpv --no-video`.
 
-Usage: activation.py PATH/TO/kavora_activation_bench [RUNS]
+Usage: activation.py PATH/TO/bench_activation [RUNS]
 Starts icecast2 with two 128 kbps MP3 mounts (tests/support/streams.py) and
 measures, median of RUNS (10):
   - activation: our player from assigning the address to its first audio
