@@ -1,0 +1,66 @@
+// A double click on a station row plays it through the real engine, and the
+// window's status line follows, as a listener sees it.
+#include "EffectLabel.h"
+#include "Fakes.h"
+#include "Main.h"
+#include "MpvPlayer.h"
+#include "StationPlayer.h"
+#include "TestStreams.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+TEST(WindowPlayback, DoubleClickPlaysTheStationAndStopEmptiesTheLine)
+{
+    TTestStreams streams({QStringLiteral("/tone.mp3=mp3:440")});
+    ASSERT_TRUE(streams.Ready());
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("out.wav"));
+    qputenv("KAVORA_MPV_AO_FILE", wav.toUtf8());
+
+    const QByteArray directory = "[INFO]\r\nVerzija=v1.1\r\n[BiH]\r\nRadio Ton=" + streams.Url(QStringLiteral("/tone.mp3")).toUtf8()
+        + "\r\n";
+    const QString localCopy = dir.filePath(QStringLiteral("lista.dat"));
+    {
+        QFile file(localCopy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(directory);
+    }
+    TRadioPlatform p;
+    p.MakePlayer = [](QObject* parent) -> TPlayer* { return new TStationPlayer(new TMpvPlayer, {}, parent); };
+    p.MakeWebPane = [](QWidget* parent) -> TWebPane* { return new TFakeWebPane(parent); };
+    p.Shell = std::make_unique<TFakeShell>();
+    auto transfer = std::make_unique<TFakeTransfer>();
+    transfer->answer = [directory](const QString&, QIODevice& sink) {
+        sink.write(directory);
+        TTransferOutcome ok;
+        ok.complete = true;
+        ok.httpStatus = 200;
+        return ok;
+    };
+    p.Transfer = std::move(transfer);
+    p.MessageBoxes = std::make_unique<TFakeMessageBoxes>();
+    p.DirectoryBaseUrl = QStringLiteral("http://127.0.0.1:1/");
+    p.LocalCopyPath = localCopy;
+    TRadio radio(std::move(p));
+
+    const QList<QTreeWidgetItem*> rows = radio.Lista->findItems(QStringLiteral("Radio Ton"), Qt::MatchExactly);
+    ASSERT_EQ(rows.size(), 1);
+    radio.Lista->setCurrentItem(rows.first());
+    QStringList lines;
+    QObject::connect(radio.FRadio, &TPlayer::StatusChange, [&] { lines << radio.Status->text(); });
+    emit radio.Lista->itemDoubleClicked(rows.first(), 0);
+
+    const QString playing = QStringLiteral("Status: Slusate Radio Ton sa brzinom od 128 Kbit/s..");
+    ASSERT_TRUE(SpinUntil([&] { return radio.Status->text() == playing; }, 10000)) << qPrintable(lines.join(u'|'));
+    EXPECT_EQ(lines.first(), QStringLiteral("Status: Kavora Radio pokusava otvoriti Radio Ton.."));
+    Spin(1000);
+    EXPECT_NEAR(TailFrequency(ReadWav(wav), 0.5), 440, 5);
+
+    radio.StopBTN->click();
+    EXPECT_EQ(radio.Status->text(), QString());
+    EXPECT_EQ(radio.CurrentStationName, QStringLiteral("Radio Ton"));
+}
