@@ -36,6 +36,7 @@ void SetOption(mpv_handle* mpv, const char* name, const char* value) { mpv_set_o
 TMpvPlayer::TMpvPlayer(QObject* parent) : TPlayer(parent)
 {
     startLimit_.setSingleShot(true);
+    startLimit_.setTimerType(Qt::PreciseTimer);
     startLimit_.setInterval(StartTimeLimitMs);
     connect(&startLimit_, &QTimer::timeout, this, [this] {
         if (!loading_)

@@ -86,15 +86,18 @@ TEST(Playlists, PageInPlaceOfAStreamFails)
     EXPECT_TRUE(p.WaitFor(PlayState::Ready, 10000));
 }
 
-TEST(StartLimit, ServerThatNeverAnswersFailsAfterTheLimit)
+TEST(StartLimit, StreamStalledInProbingFailsAfterTheLimit)
 {
+    // A byte every 100 ms keeps the connection alive but never gives the
+    // engine enough to know what it plays.
     QTemporaryDir root;
+    Write(root.filePath(QStringLiteral("slow.mp3")), QByteArray(64 * 1024, '\x55'));
     THttpTestServer http(root.path());
     ASSERT_TRUE(http.Started());
     TPlayerOnFile p;
     QElapsedTimer clock;
     clock.start();
-    p.player->setURL(http.Url(QStringLiteral("_never")));
+    p.player->setURL(http.Url(QStringLiteral("_drip/100/slow.mp3")));
     ASSERT_TRUE(p.WaitFor(PlayState::Ready, TMpvPlayer::StartTimeLimitMs + 3000));
     EXPECT_GE(clock.elapsed(), TMpvPlayer::StartTimeLimitMs - 100);
 }
