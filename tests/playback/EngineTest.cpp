@@ -6,6 +6,7 @@
 #include "TestStreams.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -219,8 +220,20 @@ TEST(Engine, NowPlayingTitleFollowsTheStream)
     QObject::connect(listener.player.get(), &TPlayer::NowPlayingChange, [&](const QString& t) { titles << t; });
     listener.player->setURL(streams.Url(QStringLiteral("/tone.mp3")));
     ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000));
-    ASSERT_TRUE(streams.Command(QStringLiteral("title /tone.mp3 Test Artist - First Song")));
-    EXPECT_TRUE(SpinUntil([&] { return listener.player->nowPlaying() == QStringLiteral("Test Artist - First Song"); }, 12000))
+    const QString title = QStringLiteral("Đorđe - Čaša vode");
+    ASSERT_TRUE(streams.Command(QStringLiteral("title /tone.mp3 ") + title));
+    EXPECT_TRUE(SpinUntil([&] { return listener.player->nowPlaying() == title; }, 12000))
         << qPrintable(titles.join(u'|'));
-    EXPECT_TRUE(titles.contains(QStringLiteral("Test Artist - First Song")));
+    EXPECT_TRUE(titles.contains(title));
+}
+
+TEST(Engine, StartsHoldingMmsWithoutOpeningIt)
+{
+    TListener listener;
+    EXPECT_EQ(listener.player->URL(), QStringLiteral("mms://"));
+    EXPECT_EQ(listener.player->volume(), 50);
+    Spin(500);
+    EXPECT_EQ(listener.player->playState(), 0);
+    EXPECT_TRUE(listener.states.empty());
+    EXPECT_FALSE(QFileInfo::exists(listener.wav)); // no sound output was ever opened
 }
