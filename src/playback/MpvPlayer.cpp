@@ -108,20 +108,28 @@ TMpvPlayer::TMpvPlayer(QObject* parent) : TPlayer(parent)
 
 TMpvPlayer::~TMpvPlayer()
 {
-    if (!mpv_)
-        return;
-    mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
+    if (mpv_)
+        ReleaseEngine(true);
     // Ending the engine waits for its threads, which may sit in a network
-    // call: do it aside and give it a moment, never an open-ended wait.
-    mpv_handle* mpv = mpv_;
-    mpv_ = nullptr;
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> ended = done->get_future();
-    std::thread([mpv, done] {
-        mpv_terminate_destroy(mpv);
-        done->set_value();
+    // call: it ends aside, and the window gets a moment's grace for it,
+    // never an open-ended wait.
+    if (engineEnded_.valid())
+        engineEnded_.wait_for(std::chrono::milliseconds(1500));
+}
+
+void TMpvPlayer::ReleaseEngine(bool terminate)
+{
+    mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
+    mpv_handle* mpv = std::exchange(mpv_, nullptr);
+    auto ended = std::make_shared<std::promise<void>>();
+    engineEnded_ = ended->get_future();
+    std::thread([mpv, terminate, ended] {
+        if (terminate)
+            mpv_terminate_destroy(mpv);
+        else
+            mpv_destroy(mpv);
+        ended->set_value();
     }).detach();
-    ended.wait_for(std::chrono::milliseconds(1500));
 }
 
 void TMpvPlayer::setURL(const QString& url)
@@ -214,10 +222,7 @@ void TMpvPlayer::DrainEvents()
         if (event->event_id == MPV_EVENT_NONE)
             return;
         if (event->event_id == MPV_EVENT_SHUTDOWN) {
-            mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
-            mpv_handle* mpv = mpv_;
-            mpv_ = nullptr;
-            std::thread([mpv] { mpv_destroy(mpv); }).detach();
+            ReleaseEngine(false); // after close(): the engine has quit
             return;
         }
         HandleEvent(*event);
@@ -309,6 +314,9 @@ void TMpvPlayer::HandleEvent(const mpv_event& event)
     case MPV_EVENT_PROPERTY_CHANGE: {
         const auto* property = static_cast<const mpv_event_property*>(event.data);
         const char* text = property->format == MPV_FORMAT_STRING ? *static_cast<char**>(property->data) : nullptr;
+        // Changes still queued from the station before belong to it.
+        if (!started_)
+            return;
         switch (event.reply_userdata) {
         case IcyBitRate:
             // icy-br is in kbit/s; some servers send "128,128".

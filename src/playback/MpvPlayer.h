@@ -3,6 +3,7 @@
 
 #include <QTimer>
 #include <cstdint>
+#include <future>
 
 struct mpv_handle;
 struct mpv_event;
@@ -50,6 +51,8 @@ public:
 
 private:
     void DrainEvents();
+    // Frees the engine on a thread of its own; terminate also makes it quit.
+    void ReleaseEngine(bool terminate);
     void HandleEvent(const mpv_event& event);
     void ReportPlaying();
     void Fail(bool unrecognized);
@@ -76,6 +79,7 @@ private:
     int64_t measuredBitRate_ = 0;  // audio-bitrate
     bool awaitingBitRate_ = false;
     uint64_t pendingHook_ = 0; // the engine's open waiting for our check
+    std::future<void> engineEnded_;
     QTimer startLimit_;
     QTimer bitRateGrace_;
 };
