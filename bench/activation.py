@@ -9,7 +9,9 @@ measures, median of RUNS (10):
     playback" in its log;
   - switch: assigning another station while one plays, against a running
     mpv told `loadfile` through its IPC socket.
-Sound goes nowhere (null output, real time) on both sides. Prints only.
+Sound goes nowhere (null output, real time) on both sides. Also prints the
+server's own floor: how long icecast takes to send the first audio byte to
+a plain socket. Prints only.
 """
 import json
 import os
@@ -37,6 +39,20 @@ def wait_line(process, needle, timeout=15):
         if needle in line:
             return True
     return False
+
+
+def server_first_audio(port, mount):
+    """Seconds from connecting to the first audio byte: the server's own floor."""
+    start = time.monotonic()
+    with socket.create_connection(("127.0.0.1", port)) as s:
+        s.sendall(("GET %s HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n" % mount).encode())
+        data = b""
+        while b"\r\n\r\n" not in data:
+            data += s.recv(65536)
+        if len(data) > data.index(b"\r\n\r\n") + 4:
+            return time.monotonic() - start
+        s.recv(65536)
+        return time.monotonic() - start
 
 
 def mpv_cold(url):
@@ -103,6 +119,7 @@ def main():
         ice.add_source("/b.mp3", "mp3", [880])
         a, b = ice.url("/a.mp3"), ice.url("/b.mp3")
         time.sleep(1)
+        floor = [server_first_audio(ice.port, "/a.mp3") for _ in range(runs)]
         cold = [t for t in (mpv_cold(a) for _ in range(runs)) if t is not None]
         switches = mpv_switches(a, b, runs)
         figures = ours(binary, a, b, runs)
@@ -121,6 +138,7 @@ def main():
     print("      mpv cold       %s" % [round(t, 3) for t in cold])
     print("      ours switch    %s" % figures.get(("switch", 1000)))
     print("      mpv switch     %s" % [round(t, 3) for t in switches])
+    print("server: first audio byte after connecting, median %.3f s %s" % (median(floor), [round(t, 3) for t in floor]))
     print("goal: median <= 0.25 s, ratio <= 0.6")
 
 
