@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -116,4 +117,39 @@ TEST(StartLimit, ClosingNeverWaitsOnAStuckEngine)
     EXPECT_LT(clock.elapsed(), 50);
     p.reset();
     EXPECT_LT(clock.elapsed(), 2000);
+}
+
+TEST(Titles, StreamTitleIsDecodedAsUtf8OrElseWindows1250)
+{
+    QTemporaryDir root;
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-nostdin"),
+                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("sine=frequency=440:sample_rate=44100:duration=8"), QStringLiteral("-ac"), QStringLiteral("2"),
+                  QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("128k"),
+                  root.filePath(QStringLiteral("tone.mp3"))});
+    ASSERT_TRUE(ffmpeg.waitForFinished(20000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0);
+    THttpTestServer http(root.path());
+    ASSERT_TRUE(http.Started());
+
+    struct Case {
+        const char* encoded; // the title's bytes as sent
+        QString shown;
+    };
+    const Case cases[] = {
+        {"%C4%8Ca%C5%A1a%20vode", QStringLiteral("\u010ca\u0161a vode")}, // UTF-8
+        {"%C8a%9Aa%20vode%20-%20%8Aaban", QStringLiteral("\u010ca\u0161a vode - \u0160aban")}, // Windows-1250
+        {"Plain%20ASCII", QStringLiteral("Plain ASCII")},
+    };
+    for (const Case& c : cases) {
+        // Titles are timed with the audio: play in real time.
+        qputenv("KAVORA_MPV_AO_FILE", QByteArray());
+        qputenv("KAVORA_MPV_AO", "null");
+        TStationPlayer player(new TMpvPlayer);
+        player.setURL(http.Url(QStringLiteral("_icytitle/tone.mp3?title=") + QString::fromUtf8(c.encoded)));
+        EXPECT_TRUE(SpinUntil([&] { return player.nowPlaying() == c.shown; }, 6000))
+            << c.encoded << " shown as " << qPrintable(player.nowPlaying());
+    }
 }

@@ -20,6 +20,8 @@ Serves the files under --root (a folder by its index.html), and misbehaves on pu
   /_icy                  an endless stream behind an "ICY 200 OK" status line
   /_nolength/PATH        PATH without Content-Length, closing the connection at its end
   /_agent/NAME/PATH      PATH for the User-Agent NAME only, else 403
+  /_icytitle/PATH?title=T  PATH as an MP3 stream with ICY metadata every 16000
+                         bytes, StreamTitle T (percent-encoded raw bytes)
 With --tls-cert and --tls-key it speaks https. Asked as a proxy (an absolute
 address in the request line) it answers from its own routes.
 Prints "PORT <n>" on its first line once it listens; ends when its stdin closes.
@@ -81,6 +83,34 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.write(frame * 8)
                 self.wfile.flush()
                 time.sleep(0.02)
+        except OSError:
+            pass
+
+    def send_icy_title(self, rel):
+        body = self.file_bytes(rel) or b""
+        query = urllib.parse.urlsplit(self.path).query
+        # Raw bytes: parse_qs would decode them as UTF-8 and replace the rest.
+        title = b"".join(urllib.parse.unquote_to_bytes(part[6:]) for part in query.split("&")
+                         if part.startswith("title="))
+        with_meta = self.headers.get("Icy-MetaData") == "1"
+        self.send_response(200)
+        self.send_header("Content-Type", "audio/mpeg")
+        self.send_header("icy-br", "128")
+        if with_meta:
+            self.send_header("icy-metaint", "16000")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        meta = b"StreamTitle='" + title + b"';"
+        meta += b"\0" * (-len(meta) % 16)
+        block = bytes([len(meta) // 16]) + meta
+        try:
+            for at in range(0, len(body), 16000):
+                self.wfile.write(body[at:at + 16000])
+                if with_meta and at + 16000 <= len(body):
+                    self.wfile.write(block)
+                self.wfile.flush()
+                time.sleep(0.9)  # about the play time of 16000 bytes at 128 kbps
         except OSError:
             pass
 
@@ -199,6 +229,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     self.send_body(404, b"<html><body>Not found</body></html>", "text/html")
                 else:
                     self.send_body(200, body, self.content_type(rest))
+        elif path.startswith("/_icytitle/"):
+            self.send_icy_title("/".join(parts[2:]))
         elif path == "/_headers":
             self.send_body(200, str(self.headers).encode(), "text/plain")
         else:
