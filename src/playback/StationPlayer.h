@@ -7,7 +7,9 @@ class TMpvPlayer;
 
 // The player the window sees: a station on top of the engine. It hands a
 // station's address straight to the engine (no start time lost on plain
-// streams); only when the engine does not recognise what the address serves
+// streams, nor on PLS and M3U, which the engine reads itself and whose
+// entries pass the engine's address check); only when the engine does not
+// recognise what the address serves (ASX, XSPF, an ASF reference, a page)
 // does it ask the playlist resolver for the stream behind it. A stream that
 // drops is brought back by the reconnect policy, during which the window
 // sees the "trying to open" state.
