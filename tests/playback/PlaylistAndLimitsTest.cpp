@@ -51,6 +51,13 @@ TEST(Playlists, PlaysTheFirstPlayableEntry)
     Write(root.filePath(QStringLiteral("a.m3u")), "#EXTM3U\n#EXTINF:-1,Tone\n" + stream + "\n");
     Write(root.filePath(QStringLiteral("local.pls")),
           "[playlist]\nNumberOfEntries=2\nFile1=/dev/zero\nFile2=lavfi://sine=frequency=1000\n");
+    // Kinds the engine does not read: the resolver finds their stream.
+    Write(root.filePath(QStringLiteral("a.asx")),
+          "<asx version=\"3.0\"><entry><ref href=\"file:///dev/zero\"/><ref href=\"" + stream + "\"/></entry></asx>\n");
+    Write(root.filePath(QStringLiteral("a.xspf")),
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\">"
+          "<trackList><track><location>" + stream + "</location></track></trackList></playlist>\n");
+    Write(root.filePath(QStringLiteral("ref.asf")), "[Reference]\r\nRef1=" + stream + "\r\n");
     THttpTestServer http(root.path());
     ASSERT_TRUE(http.Started());
 
@@ -61,6 +68,9 @@ TEST(Playlists, PlaysTheFirstPlayableEntry)
     const Case cases[] = {
         {"a.pls", PlayState::Playing},
         {"a.m3u", PlayState::Playing},
+        {"a.asx", PlayState::Playing},
+        {"a.xspf", PlayState::Playing},
+        {"ref.asf", PlayState::Playing},
         {"local.pls", PlayState::Ready},
     };
     for (const Case& c : cases) {
