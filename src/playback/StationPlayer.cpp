@@ -3,7 +3,23 @@
 #include "MpvPlayer.h"
 #include "StreamAddress.h"
 
+#include <QUrl>
 #include <utility>
+
+namespace {
+
+// Playlist kinds the engine cannot read, known by their address alone: they
+// go to the resolver at once instead of after the engine's failed try.
+bool NamesPlaylistEngineCannotRead(const QString& address)
+{
+    const QString path = QUrl(address.trimmed()).path().toLower();
+    for (const char* ending : {".asx", ".wax", ".wvx", ".xspf"})
+        if (path.endsWith(QLatin1String(ending)))
+            return true;
+    return false;
+}
+
+} // namespace
 
 TStationPlayer::TStationPlayer(TMpvPlayer* engine, TReconnectTimes times, QObject* parent)
     : TPlayer(parent), engine_(engine), reconnect_(*engine, times)
@@ -28,7 +44,21 @@ void TStationPlayer::setURL(const QString& url)
     url_ = url;
     resolver_.Cancel();
     resolving_ = false;
+    if (IsPlayableStreamAddress(url) && NamesPlaylistEngineCannotRead(url)) {
+        reconnect_.Cancel();
+        Resolve(false);
+        engine_->stop(); // the station before stops now
+        Report(PlayState::Transitioning);
+        return;
+    }
     Play(url, false);
+}
+
+void TStationPlayer::Resolve(bool engineFailedOnIt)
+{
+    resolving_ = true;
+    engineFailedOnIt_ = engineFailedOnIt;
+    resolver_.Resolve(url_);
 }
 
 void TStationPlayer::Play(const QString& engineAddress, bool fromPlaylist)
@@ -52,8 +82,7 @@ void TStationPlayer::EngineStatusChange()
     }
     if (state == PlayState::Ready && engine_->FailedUnrecognized() && !fromPlaylist_) {
         // Not a stream the engine reads: perhaps a playlist it does not.
-        resolving_ = true;
-        resolver_.Resolve(url_);
+        Resolve(true);
         return;
     }
     Report(state);
@@ -62,7 +91,10 @@ void TStationPlayer::EngineStatusChange()
 void TStationPlayer::Resolved(const QString& streamAddress)
 {
     resolving_ = false;
-    if (streamAddress.trimmed() == url_.trimmed() || !IsPlayableStreamAddress(streamAddress)) {
+    // An address that is no playlist resolves to itself: the engine has
+    // either tried it already or gets it now.
+    const bool same = streamAddress.trimmed() == url_.trimmed();
+    if (!IsPlayableStreamAddress(streamAddress) || (same && engineFailedOnIt_)) {
         Report(PlayState::Ready);
         return;
     }

@@ -10,7 +10,8 @@ class TMpvPlayer;
 // streams, nor on PLS and M3U, which the engine reads itself and whose
 // entries pass the engine's address check); only when the engine does not
 // recognise what the address serves (ASX, XSPF, an ASF reference, a page)
-// does it ask the playlist resolver for the stream behind it. A stream that
+// does it ask the playlist resolver for the stream behind it; addresses
+// that name an ASX or XSPF file go to the resolver at once. A stream that
 // drops is brought back by the reconnect policy, during which the window
 // sees the "trying to open" state.
 class TStationPlayer : public TPlayer {
@@ -33,6 +34,7 @@ public:
 
 private:
     void Play(const QString& engineAddress, bool fromPlaylist);
+    void Resolve(bool engineFailedOnIt);
     void EngineStatusChange();
     void Resolved(const QString& streamAddress);
     void Report(int state);
@@ -45,4 +47,5 @@ private:
     bool fromPlaylist_ = false;
     bool resolving_ = false;
     bool gaveUp_ = false;
+    bool engineFailedOnIt_ = false;
 };
