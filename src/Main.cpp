@@ -2,12 +2,14 @@
 
 #include "ActivateSelection.h"
 #include "ApplicationEvents.h"
+#include "DesktopPlay.h"
 #include "DirectoryBaseUrl.h"
 #include "EffectLabel.h"
 #include "EnvironmentDirectory.h"
 #include "ErrorHandler.h"
 #include "HtmlToColor.h"
 #include "InputFilter.h"
+#include "MprisService.h"
 #include "MpvPlayer.h"
 #include "NetworkTransfer.h"
 #include "PageBorderStyle.h"
@@ -17,12 +19,14 @@
 #include "SkinManager.h"
 #include "StationPlayer.h"
 #include "StatusText.h"
+#include "StatusToolTip.h"
 #include "TextDecoding.h"
 #include "WebEngineSetup.h"
 #include "WebEnginePane.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -263,6 +267,7 @@ void TRadio::WireHandlers()
     connect(web, &TWebPane::NewWindowRequested, this,
             [this](const QUrl& url) { platform_.Shell->Open(url.toString()); });
     connect(FRadio, &TPlayer::StatusChange, this, &TRadio::FRadioStatusChange);
+    connect(FRadio, &TPlayer::NowPlayingChange, this, &TRadio::FRadioNowPlayingChange);
     connect(Lista, &QTreeWidget::itemDoubleClicked, this, &TRadio::ListaDblClick);
     for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* enter = new QShortcut(QKeySequence(key), Lista);
@@ -465,11 +470,19 @@ void TRadio::ListaDblClick() { ActivateSelection(); }
 void TRadio::PlayBTNClick() { ActivateSelection(); }
 void TRadio::StopBTNClick() { FRadio->stop(); }
 
+void TRadio::PlayFromDesktop()
+{
+    const std::optional<TDirectoryRow> row = StationToPlay(SelectedRow(), CurrentStationName, FRadio->URL());
+    ::ActivateSelection(row ? &*row : nullptr, *FRadio, *platform_.Shell, CurrentStationName);
+}
+
 void TRadio::FRadioStatusChange()
 {
     if (const auto text = StatusTextFor(FRadio->playState(), CurrentStationName, FRadio->bitRate()))
         Status->setText(*text);
 }
+
+void TRadio::FRadioNowPlayingChange(const QString& title) { Status->setToolTip(StatusToolTip(title)); }
 
 // ---- web pane, input filter, ticker ----------------------------------------
 
@@ -493,6 +506,22 @@ void TRadio::HideITClick()
     HideIT->setText(Lijevi->isHidden() ? QStringLiteral(">") : QStringLiteral("<"));
 }
 
+// ---- desktop ------------------------------------------------------------------
+
+std::unique_ptr<TMprisService> PublishOnDesktop(TRadio& radio, const QDBusConnection& bus)
+{
+    TMprisWindow window;
+    window.StationName = [&radio] { return radio.CurrentStationName; };
+    window.Play = [&radio] { radio.PlayFromDesktop(); };
+    window.Raise = [&radio] {
+        radio.showNormal();
+        radio.raise();
+        radio.activateWindow();
+    };
+    window.Quit = [&radio] { radio.close(); };
+    return TMprisService::Start(bus, *radio.FRadio, std::move(window));
+}
+
 // ---- program entry ------------------------------------------------------------
 
 int ProgramEntry(int argc, char** argv)
@@ -507,5 +536,6 @@ int ProgramEntry(int argc, char** argv)
     if (Radio.Terminated())
         return 1;
     Radio.show();
+    const auto mpris = PublishOnDesktop(Radio, QDBusConnection::sessionBus());
     return application.exec();
 }

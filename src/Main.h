@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class QDBusConnection;
 class QFrame;
 class QPushButton;
 class QTimer;
@@ -20,6 +21,7 @@ class QTreeWidgetItem;
 class TApplicationEvents;
 class TClickImage;
 class TEffectLabel;
+class TMprisService;
 class TPlayer;
 class TSkinManager;
 class TWebPane;
@@ -92,6 +94,7 @@ public:
     void FormCreate();
     void webNavigateComplete2();
     void FRadioStatusChange();
+    void FRadioNowPlayingChange(const QString& title);
     void ListaDblClick();
     void PlayBTNClick();
     void StopBTNClick();
@@ -107,6 +110,10 @@ public:
     QList<QPushButton*> RegionButtons() const;
     // The row under the list's selection, if any.
     std::optional<TDirectoryRow> SelectedRow() const;
+
+    // Play from the desktop's media controls: the selected station, or else
+    // the station last started.
+    void PlayFromDesktop();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -139,6 +146,10 @@ private:
     bool terminated_ = false;
     bool shownOnce_ = false;
 };
+
+// The window on the desktop's media controls (MPRIS) over `bus`; none, and
+// nothing said, when the bus is not there.
+std::unique_ptr<TMprisService> PublishOnDesktop(TRadio& radio, const QDBusConnection& bus);
 
 // The program: application object, main window, message loop.
 int ProgramEntry(int argc, char** argv);

@@ -1,0 +1,24 @@
+#include "MprisAdaptors.h"
+
+#include "MprisService.h"
+
+TMprisRootAdaptor::TMprisRootAdaptor(TMprisService* service) : QDBusAbstractAdaptor(service), service_(service) {}
+
+void TMprisRootAdaptor::Raise() { service_->Raise(); }
+void TMprisRootAdaptor::Quit() { service_->Quit(); }
+
+TMprisPlayerAdaptor::TMprisPlayerAdaptor(TMprisService* service)
+    : QDBusAbstractAdaptor(service), service_(service)
+{
+}
+
+QString TMprisPlayerAdaptor::PlaybackStatus() const { return service_->PlaybackStatus(); }
+QVariantMap TMprisPlayerAdaptor::Metadata() const { return service_->Metadata(); }
+double TMprisPlayerAdaptor::Volume() const { return service_->Volume(); }
+void TMprisPlayerAdaptor::SetVolume(double volume) { service_->SetVolume(volume); }
+
+void TMprisPlayerAdaptor::Play() { service_->Play(); }
+// A live stream cannot be held: pausing stops it.
+void TMprisPlayerAdaptor::Pause() { service_->Stop(); }
+void TMprisPlayerAdaptor::PlayPause() { service_->PlayPause(); }
+void TMprisPlayerAdaptor::Stop() { service_->Stop(); }

@@ -1,0 +1,127 @@
+#include "MprisService.h"
+
+#include "MprisAdaptors.h"
+#include "MprisValues.h"
+#include "Player.h"
+
+#include <QCoreApplication>
+#include <QDBusMessage>
+
+namespace {
+
+const QString kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+const QString kServiceName = QStringLiteral("org.mpris.MediaPlayer2.kavoraradio");
+
+} // namespace
+
+std::unique_ptr<TMprisService> TMprisService::Start(const QDBusConnection& bus, TPlayer& player,
+                                                    TMprisWindow window)
+{
+    if (!bus.isConnected())
+        return nullptr;
+    std::unique_ptr<TMprisService> service(new TMprisService(bus, player, std::move(window)));
+    if (!service->Publish())
+        return nullptr;
+    return service;
+}
+
+TMprisService::TMprisService(const QDBusConnection& bus, TPlayer& player, TMprisWindow window)
+    : bus_(bus), player_(player), window_(std::move(window))
+{
+    new TMprisRootAdaptor(this);
+    new TMprisPlayerAdaptor(this);
+    status_ = MprisPlaybackStatus(player_.playState());
+    station_ = window_.StationName();
+    title_ = player_.nowPlaying();
+    metadata_ = MprisMetadata(track_, station_, title_);
+    connect(&player_, &TPlayer::StatusChange, this, &TMprisService::Refresh);
+    connect(&player_, &TPlayer::NowPlayingChange, this, &TMprisService::Refresh);
+}
+
+TMprisService::~TMprisService()
+{
+    if (serviceName_.isEmpty())
+        return;
+    bus_.unregisterObject(kObjectPath);
+    bus_.unregisterService(serviceName_);
+}
+
+bool TMprisService::Publish()
+{
+    if (!bus_.registerObject(kObjectPath, this, QDBusConnection::ExportAdaptors))
+        return false;
+    for (const QString& name :
+         {kServiceName, kServiceName + QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid())}) {
+        if (bus_.registerService(name)) {
+            serviceName_ = name;
+            return true;
+        }
+    }
+    bus_.unregisterObject(kObjectPath);
+    return false;
+}
+
+QString TMprisService::PlaybackStatus() const { return status_; }
+
+double TMprisService::Volume() const { return MprisVolumeFromPlayer(player_.volume()); }
+
+void TMprisService::SetVolume(double volume)
+{
+    const double before = Volume();
+    player_.setVolume(PlayerVolumeFromMpris(volume));
+    if (Volume() != before)
+        AnnounceChanged({{QStringLiteral("Volume"), Volume()}});
+}
+
+void TMprisService::Play()
+{
+    if (status_ != QStringLiteral("Playing"))
+        window_.Play();
+}
+
+void TMprisService::Stop()
+{
+    if (status_ != QStringLiteral("Stopped"))
+        player_.stop();
+}
+
+void TMprisService::PlayPause()
+{
+    if (status_ == QStringLiteral("Playing"))
+        Stop();
+    else
+        Play();
+}
+
+void TMprisService::Raise() { window_.Raise(); }
+
+void TMprisService::Quit() { window_.Quit(); }
+
+void TMprisService::Refresh()
+{
+    QVariantMap changed;
+    const QString status = MprisPlaybackStatus(player_.playState());
+    if (status != status_) {
+        status_ = status;
+        changed.insert(QStringLiteral("PlaybackStatus"), status_);
+    }
+    const QString station = window_.StationName();
+    const QString title = player_.nowPlaying();
+    if (station != station_ || title != title_) {
+        station_ = station;
+        title_ = title;
+        metadata_ = MprisMetadata(++track_, station_, title_);
+        changed.insert(QStringLiteral("Metadata"), metadata_);
+    }
+    if (!changed.isEmpty())
+        AnnounceChanged(changed);
+}
+
+void TMprisService::AnnounceChanged(const QVariantMap& changed)
+{
+    QDBusMessage signal = QDBusMessage::createSignal(kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("PropertiesChanged"));
+    signal << kPlayerInterface << changed << QStringList();
+    bus_.send(signal);
+}

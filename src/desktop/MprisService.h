@@ -1,0 +1,63 @@
+#pragma once
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+
+class TPlayer;
+
+// What the desktop's media controls ask of the window.
+struct TMprisWindow {
+    std::function<QString()> StationName; // the station last started
+    std::function<void()> Play;           // start a station the way the window does
+    std::function<void()> Raise;
+    std::function<void()> Quit;
+};
+
+// The player as the desktop's media controls see it (MPRIS 2, as
+// org.mpris.MediaPlayer2.kavoraradio): it follows the player's signals,
+// announces every change of status, track or volume, and turns the desktop's
+// requests into the player's and the window's own operations.
+class TMprisService : public QObject {
+    Q_OBJECT
+public:
+    // Published on `bus`, or nothing at all (and not a word said) when the
+    // bus is not there. A second program on the same bus takes an instance
+    // name of its own.
+    static std::unique_ptr<TMprisService> Start(const QDBusConnection& bus, TPlayer& player, TMprisWindow window);
+    ~TMprisService() override;
+
+    // The bus name it holds.
+    QString ServiceName() const { return serviceName_; }
+
+    QString PlaybackStatus() const;
+    QVariantMap Metadata() const { return metadata_; }
+    double Volume() const;
+    void SetVolume(double volume);
+
+    // Play when stopped (a playing station goes on), stop when playing.
+    void Play();
+    void Stop();
+    void PlayPause();
+    void Raise();
+    void Quit();
+
+private:
+    TMprisService(const QDBusConnection& bus, TPlayer& player, TMprisWindow window);
+    bool Publish();
+    // Works the status and the track out again and announces what changed.
+    void Refresh();
+    void AnnounceChanged(const QVariantMap& changed);
+
+    QDBusConnection bus_;
+    TPlayer& player_;
+    TMprisWindow window_;
+    QString serviceName_;
+    QString status_;
+    QString station_;
+    QString title_;
+    int track_ = 0;
+    QVariantMap metadata_;
+};

@@ -1,0 +1,354 @@
+// The desktop's media controls, driven by the real MPRIS client (playerctl)
+// over a private session bus, against a window running on fakes.
+#include "EffectLabel.h"
+#include "Fakes.h"
+#include "Main.h"
+#include "MprisService.h"
+#include "PrivateBus.h"
+#include "TextDecoding.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kSlager = QStringLiteral("Radio \u0160lager");
+const QString kCacak = QStringLiteral("Radio \u010Ca\u010Dak");
+const QString kSlagerUrl = QStringLiteral("http://127.0.0.1:9/slager");
+const QString kCacakUrl = QStringLiteral("http://127.0.0.1:9/cacak");
+
+// The station list as the window shows it: a link, a heading, two stations.
+struct TListRow {
+    QString caption;
+    QString address;
+    TRowKind kind;
+};
+const TListRow kRows[] = {
+    {QStringLiteral("\u2022 Portal"), QStringLiteral("https://portal.example/"), TRowKind::Link},
+    {QStringLiteral("\u00A4 Sarajevo"), QString(), TRowKind::Heading},
+    {kSlager, kSlagerUrl, TRowKind::Station},
+    {kCacak, kCacakUrl, TRowKind::Station},
+};
+
+std::map<QString, QString> ParseMetadata(const QString& out)
+{
+    // "kavoraradio xesam:title    Some title"
+    std::map<QString, QString> fields;
+    for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (parts.size() >= 2)
+            fields[parts[1]] = line.section(QLatin1Char(' '), 2).trimmed().remove(QLatin1Char('\''));
+    }
+    return fields;
+}
+
+class Mpris : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bus.Started()) << "dbus-daemon did not start";
+        radio = std::make_unique<TRadio>(FakePlatform(dir.filePath(QStringLiteral("lista.dat")), fakes));
+        for (const TListRow& row : kRows) {
+            auto* item = new QTreeWidgetItem(radio->Lista);
+            item->setText(0, row.caption);
+            item->setText(1, row.address);
+            item->setData(0, Qt::UserRole, int(row.kind));
+        }
+        mpris = PublishOnDesktop(*radio, bus.Connect(QStringLiteral("program")));
+        ASSERT_TRUE(mpris);
+    }
+
+    void Select(const QString& caption)
+    {
+        const auto rows = radio->Lista->findItems(caption, Qt::MatchExactly, 0);
+        ASSERT_EQ(rows.size(), 1) << caption.toStdString();
+        radio->Lista->setCurrentItem(rows.front());
+    }
+    void Unselect()
+    {
+        radio->Lista->clearSelection();
+        radio->Lista->setCurrentItem(nullptr);
+    }
+    void StartStation(const QString& caption)
+    {
+        Select(caption);
+        radio->PlayBTNClick();
+        fakes.player->Report(PlayState::Playing, 128000);
+    }
+    void SetTitle(const QString& title)
+    {
+        fakes.player->title = title;
+        emit fakes.player->NowPlayingChange(title);
+    }
+    TClientRun Client(const QStringList& arguments)
+    {
+        return Playerctl(bus, QStringList{QStringLiteral("-p"), QStringLiteral("kavoraradio")} + arguments);
+    }
+    QString Status() { return Client({QStringLiteral("status")}).out.trimmed(); }
+    std::map<QString, QString> Metadata()
+    {
+        const TClientRun run = Client({QStringLiteral("metadata")});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        return ParseMetadata(run.out);
+    }
+
+    TPrivateBus bus;
+    QTemporaryDir dir;
+    TFakes fakes;
+    std::unique_ptr<TRadio> radio;
+    std::unique_ptr<TMprisService> mpris;
+};
+
+TEST_F(Mpris, PlayStartsTheSelectedStationAndStopStopsIt)
+{
+    Select(kSlager);
+    ASSERT_EQ(Client({QStringLiteral("play")}).exitCode, 0);
+    EXPECT_EQ(fakes.player->assigned, QStringList{kSlagerUrl});
+    EXPECT_EQ(radio->CurrentStationName, kSlager);
+    EXPECT_EQ(radio->Status->text(), QStringLiteral("Status: Kavora Radio pokusava otvoriti ") + kSlager + "..");
+    EXPECT_EQ(Status(), QStringLiteral("Playing")); // still connecting
+
+    fakes.player->Report(PlayState::Playing, 128000);
+    EXPECT_EQ(Status(), QStringLiteral("Playing"));
+
+    ASSERT_EQ(Client({QStringLiteral("stop")}).exitCode, 0);
+    EXPECT_EQ(fakes.player->stops, 1);
+    EXPECT_EQ(radio->Status->text(), QString());
+    EXPECT_EQ(Status(), QStringLiteral("Stopped"));
+}
+
+TEST_F(Mpris, PlayWithoutAStationSelectedRestartsTheLastOne)
+{
+    const struct {
+        const char* name;
+        QString selected; // empty: nothing selected
+    } cases[] = {
+        {"nothing selected", {}},
+        {"a link selected", QStringLiteral("\u2022 Portal")},
+        {"a heading selected", QStringLiteral("\u00A4 Sarajevo")},
+    };
+    StartStation(kCacak);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Client({QStringLiteral("stop")});
+        fakes.player->assigned.clear();
+        if (c.selected.isEmpty())
+            Unselect();
+        else
+            Select(c.selected);
+        ASSERT_EQ(Client({QStringLiteral("play")}).exitCode, 0);
+        EXPECT_EQ(fakes.player->assigned, QStringList{kCacakUrl});
+        EXPECT_EQ(radio->CurrentStationName, kCacak);
+        EXPECT_TRUE(fakes.shell->opened.isEmpty()) << "Play opened a link";
+    }
+}
+
+TEST_F(Mpris, PlayWithNothingEverPlayedDoesNothing)
+{
+    Unselect();
+    const QString before = radio->Status->text();
+    Client({QStringLiteral("play")});
+    EXPECT_TRUE(fakes.player->assigned.isEmpty());
+    EXPECT_EQ(radio->Status->text(), before);
+    EXPECT_EQ(Status(), QStringLiteral("Stopped"));
+}
+
+TEST_F(Mpris, PlayPausePauseAndPlayActOnWhatThePlayerDoesNow)
+{
+    const struct {
+        int state;
+        const char* command;
+        int starts; // addresses assigned by the command
+        int stops;
+    } cases[] = {
+        {PlayState::Playing, "play", 0, 0},       // a playing station goes on
+        {PlayState::Transitioning, "play", 0, 0}, // so does one still connecting
+        {PlayState::Playing, "play-pause", 0, 1},
+        {PlayState::Transitioning, "play-pause", 0, 1},
+        {PlayState::Stopped, "play-pause", 1, 0},
+        {PlayState::Ready, "play-pause", 1, 0}, // after a failed start: try again
+        {PlayState::Playing, "pause", 0, 1},    // a live stream cannot pause
+        {PlayState::Stopped, "pause", 0, 0},
+        {PlayState::Stopped, "stop", 0, 0}, // leaves the status line alone
+    };
+    StartStation(kSlager);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " in state " + std::to_string(c.state));
+        fakes.player->Report(c.state, 128000);
+        fakes.player->assigned.clear();
+        fakes.player->stops = 0;
+        const QString statusLine = radio->Status->text();
+        ASSERT_EQ(Client({QString::fromLatin1(c.command)}).exitCode, 0);
+        EXPECT_EQ(fakes.player->assigned.size(), c.starts);
+        EXPECT_EQ(fakes.player->stops, c.stops);
+        if (c.starts == 0 && c.stops == 0) {
+            EXPECT_EQ(radio->Status->text(), statusLine);
+        }
+    }
+}
+
+TEST_F(Mpris, MetadataShowsTheStationAndTheDecodedTitle)
+{
+    const struct {
+        const char* name;
+        std::string titleBytes;
+        QString title; // expected xesam:title
+    } cases[] = {
+        {"UTF-8", "\xC4\x90or\xC4\x91" "e Bala\xC5\xA1" "evi\xC4\x87 - \xC5\xBDuta ku\xC4\x87" "a",
+         QStringLiteral("\u0110or\u0111e Bala\u0161evi\u0107 - \u017Duta ku\u0107a")},
+        {"Windows-1250", "\xD0or\xF0" "e Bala\x9A" "evi\xE6 - \x8E" "uta ku\xE6" "a",
+         QStringLiteral("\u0110or\u0111e Bala\u0161evi\u0107 - \u017Duta ku\u0107a")},
+        {"markup", "<b>Hit</b> & <i>more</i>", QStringLiteral("<b>Hit</b> & <i>more</i>")},
+    };
+    StartStation(kCacak);
+    auto fields = Metadata();
+    EXPECT_EQ(fields[QStringLiteral("xesam:title")], kCacak) << "no title yet: the station's name";
+    EXPECT_EQ(fields[QStringLiteral("xesam:album")], kCacak);
+    const QString firstTrack = fields[QStringLiteral("mpris:trackid")];
+    EXPECT_TRUE(firstTrack.startsWith(QStringLiteral("/net/kavora/radio/track/"))) << firstTrack.toStdString();
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetTitle(DecodeTitle(c.titleBytes));
+        fields = Metadata();
+        EXPECT_EQ(fields[QStringLiteral("xesam:title")], c.title);
+        EXPECT_EQ(fields[QStringLiteral("xesam:artist")], kCacak);
+        EXPECT_EQ(fields[QStringLiteral("xesam:album")], kCacak);
+        EXPECT_NE(fields[QStringLiteral("mpris:trackid")], firstTrack) << "a new title is a new track";
+    }
+
+    // Another station: its name, whatever title comes with it.
+    SetTitle({});
+    StartStation(kSlager);
+    fields = Metadata();
+    EXPECT_EQ(fields[QStringLiteral("xesam:title")], kSlager);
+    EXPECT_EQ(fields.count(QStringLiteral("xesam:artist")), 0u);
+}
+
+TEST_F(Mpris, VolumeIsThePlayersVolume)
+{
+    fakes.player->vol = 80;
+    EXPECT_EQ(Client({QStringLiteral("volume")}).out.trimmed().toDouble(), 0.8);
+    const struct {
+        const char* set;
+        int player;
+    } cases[] = {{"0.3", 30}, {"1", 100}, {"0", 0}, {"1.5", 100}, {"0.555", 56}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        ASSERT_EQ(Client({QStringLiteral("volume"), QString::fromLatin1(c.set)}).exitCode, 0);
+        EXPECT_TRUE(WaitUntil([&] { return fakes.player->vol == c.player; }, 2000)) << fakes.player->vol;
+    }
+}
+
+TEST_F(Mpris, AnnouncesEveryChangeOfStatusTrackAndVolumeOnce)
+{
+    TPropertiesRecorder recorder(bus.Connect(QStringLiteral("listener")), mpris->ServiceName());
+    auto metadataOf = [](const QVariant& value) {
+        return qdbus_cast<QVariantMap>(value.value<QDBusArgument>());
+    };
+
+    Select(kSlager);
+    radio->PlayBTNClick(); // connecting
+    ASSERT_TRUE(recorder.WaitFor(1));
+    EXPECT_EQ(recorder.changes[0].value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+    EXPECT_EQ(metadataOf(recorder.changes[0].value(QStringLiteral("Metadata")))[QStringLiteral("xesam:title")]
+                  .toString(),
+              kSlager);
+
+    fakes.player->Report(PlayState::Playing, 128000); // still "Playing": nothing to announce
+    SetTitle(QStringLiteral("Song"));
+    ASSERT_TRUE(recorder.WaitFor(2));
+    EXPECT_EQ(recorder.changes[1].keys(), QStringList{QStringLiteral("Metadata")});
+    EXPECT_EQ(metadataOf(recorder.changes[1].value(QStringLiteral("Metadata")))[QStringLiteral("xesam:title")]
+                  .toString(),
+              QStringLiteral("Song"));
+
+    Client({QStringLiteral("volume"), QStringLiteral("0.25")});
+    ASSERT_TRUE(recorder.WaitFor(3));
+    EXPECT_EQ(recorder.changes[2].keys(), QStringList{QStringLiteral("Volume")});
+    EXPECT_DOUBLE_EQ(recorder.changes[2].value(QStringLiteral("Volume")).toDouble(), 0.25);
+
+    radio->StopBTNClick();
+    ASSERT_TRUE(recorder.WaitFor(4));
+    EXPECT_EQ(recorder.changes[3].keys(), QStringList{QStringLiteral("PlaybackStatus")});
+    EXPECT_EQ(recorder.changes[3].value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
+
+    EXPECT_FALSE(WaitUntil([&] { return recorder.changes.size() > 4; }, 200)) << "an announcement too many";
+}
+
+TEST_F(Mpris, RootInterfaceDescribesTheProgramAndRaiseAndQuitWork)
+{
+    QDBusConnection client = bus.Connect(QStringLiteral("client"));
+    // Asynchronous calls: the program answers on this very thread.
+    auto call = [&](const QString& interfaceName, const QString& method, const QVariantList& arguments = {}) {
+        QDBusMessage message = QDBusMessage::createMethodCall(mpris->ServiceName(), QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                              interfaceName, method);
+        message.setArguments(arguments);
+        QDBusPendingCall pending = client.asyncCall(message, 5000);
+        WaitUntil([&] { return pending.isFinished(); }, 6000);
+        return pending.reply();
+    };
+    auto allOf = [&](const QString& interfaceName) {
+        const QDBusMessage reply = call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"),
+                                        {interfaceName});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        return reply.arguments().isEmpty() ? QVariantMap()
+                                           : qdbus_cast<QVariantMap>(reply.arguments().front().value<QDBusArgument>());
+    };
+
+    const QVariantMap root = allOf(QStringLiteral("org.mpris.MediaPlayer2"));
+    EXPECT_EQ(root.value(QStringLiteral("Identity")).toString(), QStringLiteral("Kavora Radio"));
+    EXPECT_EQ(root.value(QStringLiteral("DesktopEntry")).toString(), QStringLiteral("kavora-radio"));
+    EXPECT_TRUE(root.value(QStringLiteral("CanQuit")).toBool());
+    EXPECT_TRUE(root.value(QStringLiteral("CanRaise")).toBool());
+    ASSERT_TRUE(root.contains(QStringLiteral("HasTrackList")));
+    EXPECT_FALSE(root.value(QStringLiteral("HasTrackList")).toBool());
+    EXPECT_TRUE(root.contains(QStringLiteral("SupportedUriSchemes")));
+    EXPECT_TRUE(root.contains(QStringLiteral("SupportedMimeTypes")));
+
+    const QVariantMap player = allOf(QStringLiteral("org.mpris.MediaPlayer2.Player"));
+    for (const char* yes : {"CanPlay", "CanPause", "CanControl"})
+        EXPECT_TRUE(player.value(QString::fromLatin1(yes)).toBool()) << yes;
+    for (const char* no : {"CanGoNext", "CanGoPrevious", "CanSeek"}) {
+        ASSERT_TRUE(player.contains(QString::fromLatin1(no))) << no;
+        EXPECT_FALSE(player.value(QString::fromLatin1(no)).toBool()) << no;
+    }
+
+    radio->showMinimized();
+    EXPECT_EQ(call(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Raise")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(WaitUntil([&] { return radio->isVisible() && !radio->isMinimized(); }, 2000));
+    EXPECT_EQ(call(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(WaitUntil([&] { return !radio->isVisible(); }, 2000));
+    EXPECT_EQ(fakes.player->closes, 1) << "quitting runs the window's shutdown";
+}
+
+TEST_F(Mpris, ASecondProgramOnTheBusTakesAnInstanceName)
+{
+    TFakes otherFakes;
+    TRadio other(FakePlatform(dir.filePath(QStringLiteral("other.dat")), otherFakes));
+    const auto second = PublishOnDesktop(other, bus.Connect(QStringLiteral("second")));
+    ASSERT_TRUE(second);
+    EXPECT_NE(second->ServiceName(), mpris->ServiceName());
+    EXPECT_TRUE(second->ServiceName().startsWith(QStringLiteral("org.mpris.MediaPlayer2.kavoraradio.instance")));
+    const QStringList players = Playerctl(bus, {QStringLiteral("-l")}).out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_TRUE(players.contains(QStringLiteral("kavoraradio"))) << players.join(' ').toStdString();
+    EXPECT_TRUE(players.contains(second->ServiceName().section(QLatin1Char('.'), 3)))
+        << players.join(' ').toStdString();
+}
+
+TEST_F(Mpris, TheBusGoingAwayLeavesTheWindowPlaying)
+{
+    bus.End();
+    StartStation(kSlager);
+    SetTitle(QStringLiteral("After the bus"));
+    radio->StopBTNClick();
+    EXPECT_EQ(fakes.player->assigned, QStringList{kSlagerUrl});
+    EXPECT_EQ(fakes.player->stops, 1);
+}
+
+} // namespace

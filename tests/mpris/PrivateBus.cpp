@@ -1,0 +1,110 @@
+#include "PrivateBus.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QUuid>
+#include <cstdlib>
+#include <QCoreApplication>
+#include <QThread>
+
+namespace {
+
+// The process's own session bus points at nowhere, set before main() runs and
+// so before Qt could connect anywhere: a test never reaches the desktop's
+// bus, and the program's default path meets no bus at all.
+const bool kNoDesktopBus = setenv("DBUS_SESSION_BUS_ADDRESS", kNoSessionBusAddress, 1) == 0;
+
+} // namespace
+
+TPrivateBus::TPrivateBus()
+{
+    daemon_.setProgram(QStringLiteral("dbus-daemon"));
+    daemon_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                          QStringLiteral("--print-address=1")});
+    daemon_.start();
+    if (!daemon_.waitForStarted(5000))
+        return;
+    const QDeadlineTimer deadline(5000);
+    while (!daemon_.canReadLine() && !deadline.hasExpired())
+        daemon_.waitForReadyRead(int(deadline.remainingTime()));
+    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+}
+
+TPrivateBus::~TPrivateBus() { End(); }
+
+QDBusConnection TPrivateBus::Connect(const QString& name)
+{
+    const QString unique = name + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::Id128);
+    connections_ << unique;
+    return QDBusConnection::connectToBus(address_, unique);
+}
+
+void TPrivateBus::End()
+{
+    for (const QString& name : std::as_const(connections_))
+        QDBusConnection::disconnectFromBus(name);
+    connections_.clear();
+    if (daemon_.state() == QProcess::NotRunning)
+        return;
+    daemon_.terminate(); // SIGTERM to the daemon's own pid
+    if (!daemon_.waitForFinished(5000)) {
+        daemon_.kill();
+        daemon_.waitForFinished(5000);
+    }
+}
+
+TClientRun Playerctl(const TPrivateBus& bus, const QStringList& arguments)
+{
+    QProcess client;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.Address());
+    client.setProcessEnvironment(environment);
+    QEventLoop loop;
+    QObject::connect(&client, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&client, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    client.start(QStringLiteral("playerctl"), arguments);
+    loop.exec();
+    TClientRun run;
+    if (client.state() != QProcess::NotRunning) {
+        client.kill();
+        client.waitForFinished(5000);
+        return run;
+    }
+    run.exitCode = client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;
+    run.out = QString::fromUtf8(client.readAllStandardOutput());
+    run.err = QString::fromUtf8(client.readAllStandardError());
+    return run;
+}
+
+TPropertiesRecorder::TPropertiesRecorder(QDBusConnection bus, const QString& service)
+{
+    bus.connect(service, QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("org.freedesktop.DBus.Properties"),
+                QStringLiteral("PropertiesChanged"), this, SLOT(Changed(QString, QVariantMap, QStringList)));
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+bool TPropertiesRecorder::WaitFor(int count)
+{
+    return WaitUntil([&] { return changes.size() >= count; }, 5000);
+}
+
+void TPropertiesRecorder::Changed(const QString& interfaceName, const QVariantMap& changed, const QStringList&)
+{
+    if (interfaceName == QStringLiteral("org.mpris.MediaPlayer2.Player"))
+        changes << changed;
+}
+
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
