@@ -341,14 +341,22 @@ TEST_F(Mpris, ASecondProgramOnTheBusTakesAnInstanceName)
         << players.join(' ').toStdString();
 }
 
-TEST_F(Mpris, TheBusGoingAwayLeavesTheWindowPlaying)
+TEST_F(Mpris, TheSessionEndingLeavesTheWindowPlayingQuietly)
 {
+    QDBusConnection program = bus.Connect(QStringLiteral("watch"));
     bus.End();
-    StartStation(kSlager);
-    SetTitle(QStringLiteral("After the bus"));
-    radio->StopBTNClick();
+    ASSERT_TRUE(WaitUntil([&] { return !program.isConnected(); }, 5000));
+    const QByteArray said = StandardErrorOf([&] {
+        StartStation(kSlager);
+        SetTitle(QStringLiteral("After the bus"));
+        mpris->SetVolume(0.2);
+        radio->StopBTNClick();
+        WaitUntil([] { return false; }, 100); // let anything queued run
+    });
+    EXPECT_EQ(said, QByteArray());
     EXPECT_EQ(fakes.player->assigned, QStringList{kSlagerUrl});
     EXPECT_EQ(fakes.player->stops, 1);
+    EXPECT_EQ(fakes.player->vol, 20);
 }
 
 } // namespace

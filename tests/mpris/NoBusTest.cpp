@@ -6,32 +6,10 @@
 
 #include <QDBusConnection>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QTreeWidget>
-#include <cstdio>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
-
-// Everything written to the process's standard error while `action` runs,
-// by Qt's message handler or by anything below it.
-template <typename Action>
-QByteArray StandardErrorOf(Action action)
-{
-    QTemporaryFile sink;
-    if (!sink.open())
-        return "cannot capture standard error";
-    std::fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    dup2(sink.handle(), STDERR_FILENO);
-    action();
-    std::fflush(stderr);
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    sink.seek(0);
-    return sink.readAll();
-}
 
 TEST(NoSessionBus, ThePlayerStillPlaysAndNothingIsSaid)
 {

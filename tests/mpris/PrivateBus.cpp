@@ -4,7 +4,10 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QUuid>
+#include <QTemporaryFile>
+#include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QThread>
 
@@ -31,7 +34,12 @@ TPrivateBus::TPrivateBus()
     address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
 }
 
-TPrivateBus::~TPrivateBus() { End(); }
+TPrivateBus::~TPrivateBus()
+{
+    End();
+    for (const QString& name : std::as_const(connections_))
+        QDBusConnection::disconnectFromBus(name);
+}
 
 QDBusConnection TPrivateBus::Connect(const QString& name)
 {
@@ -42,9 +50,6 @@ QDBusConnection TPrivateBus::Connect(const QString& name)
 
 void TPrivateBus::End()
 {
-    for (const QString& name : std::as_const(connections_))
-        QDBusConnection::disconnectFromBus(name);
-    connections_.clear();
     if (daemon_.state() == QProcess::NotRunning)
         return;
     daemon_.terminate(); // SIGTERM to the daemon's own pid
@@ -82,6 +87,22 @@ TPropertiesRecorder::TPropertiesRecorder(QDBusConnection bus, const QString& ser
 {
     bus.connect(service, QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("org.freedesktop.DBus.Properties"),
                 QStringLiteral("PropertiesChanged"), this, SLOT(Changed(QString, QVariantMap, QStringList)));
+}
+
+QByteArray StandardErrorOf(const std::function<void()>& action)
+{
+    QTemporaryFile sink;
+    if (!sink.open())
+        return "cannot capture standard error";
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(sink.handle(), STDERR_FILENO);
+    action();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    sink.seek(0);
+    return sink.readAll();
 }
 
 bool WaitUntil(const std::function<bool()>& condition, int milliseconds)

@@ -32,6 +32,10 @@ private:
     QStringList connections_;
 };
 
+// Everything written to the process's standard error while `action` runs,
+// by Qt's message handler or by anything below it.
+QByteArray StandardErrorOf(const std::function<void()>& action);
+
 // Runs the event loop until `condition` holds; false when time ran out.
 bool WaitUntil(const std::function<bool()>& condition, int milliseconds);
 
