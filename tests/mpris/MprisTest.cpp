@@ -10,6 +10,7 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -22,18 +23,11 @@ const QString kCacak = QStringLiteral("Radio \u010Ca\u010Dak");
 const QString kSlagerUrl = QStringLiteral("http://127.0.0.1:9/slager");
 const QString kCacakUrl = QStringLiteral("http://127.0.0.1:9/cacak");
 
-// The station list as the window shows it: a link, a heading, two stations.
-struct TListRow {
-    QString caption;
-    QString address;
-    TRowKind kind;
-};
-const TListRow kRows[] = {
-    {QStringLiteral("\u2022 Portal"), QStringLiteral("https://portal.example/"), TRowKind::Link},
-    {QStringLiteral("\u00A4 Sarajevo"), QString(), TRowKind::Heading},
-    {kSlager, kSlagerUrl, TRowKind::Station},
-    {kCacak, kCacakUrl, TRowKind::Station},
-};
+// A directory in the region's code page: a link, a heading, two stations.
+constexpr char kDirectory[] = "[INFO]\r\nVerzija=v1.1\r\n"
+                              "[LINKS]\r\nPortal=https://portal.example/\r\n"
+                              "[BiH]\r\n\xA4 Sarajevo=\r\nRadio \x8Alager=http://127.0.0.1:9/slager\r\n"
+                              "[SRB]\r\nRadio \xC8" "a\xE8" "ak=http://127.0.0.1:9/cacak\r\n";
 
 std::map<QString, QString> ParseMetadata(const QString& out)
 {
@@ -52,13 +46,21 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(bus.Started()) << "dbus-daemon did not start";
-        radio = std::make_unique<TRadio>(FakePlatform(dir.filePath(QStringLiteral("lista.dat")), fakes));
-        for (const TListRow& row : kRows) {
-            auto* item = new QTreeWidgetItem(radio->Lista);
-            item->setText(0, row.caption);
-            item->setText(1, row.address);
-            item->setData(0, Qt::UserRole, int(row.kind));
-        }
+        // The same directory as the local copy and from the server.
+        QFile copy(dir.filePath(QStringLiteral("lista.dat")));
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write(kDirectory, sizeof kDirectory - 1);
+        copy.close();
+        TRadioPlatform platform = FakePlatform(copy.fileName(), fakes);
+        fakes.transfer->answer = [](const QString&, QIODevice& sink) {
+            sink.write(kDirectory, sizeof kDirectory - 1);
+            TTransferOutcome done;
+            done.complete = true;
+            done.httpStatus = 200;
+            return done;
+        };
+        radio = std::make_unique<TRadio>(std::move(platform));
+        ASSERT_EQ(radio->Lista->topLevelItemCount(), 4);
         mpris = PublishOnDesktop(*radio, bus.Connect(QStringLiteral("program")));
         ASSERT_TRUE(mpris);
     }

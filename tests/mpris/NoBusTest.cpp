@@ -5,6 +5,7 @@
 #include "PrivateBus.h"
 
 #include <QDBusConnection>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -16,15 +17,18 @@ TEST(NoSessionBus, ThePlayerStillPlaysAndNothingIsSaid)
     ASSERT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray(kNoSessionBusAddress));
 
     QTemporaryDir dir;
+    QFile copy(dir.filePath(QStringLiteral("lista.dat")));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write("[INFO]\r\nVerzija=v1.1\r\n[Kavora]\r\nKavora Pop=http://127.0.0.1:9/pop\r\n");
+    copy.close();
     TFakes fakes;
-    TRadio radio(FakePlatform(dir.filePath(QStringLiteral("lista.dat")), fakes));
-    auto* station = new QTreeWidgetItem(radio.Lista, {QStringLiteral("Kavora Pop"), QStringLiteral("http://127.0.0.1:9/pop")});
-    station->setData(0, Qt::UserRole, int(TRowKind::Station));
+    TRadio radio(FakePlatform(copy.fileName(), fakes));
+    ASSERT_EQ(radio.Lista->topLevelItemCount(), 1);
 
     std::unique_ptr<TMprisService> mpris;
     const QByteArray said = StandardErrorOf([&] {
         mpris = PublishOnDesktop(radio, QDBusConnection::sessionBus());
-        radio.Lista->setCurrentItem(station);
+        radio.Lista->setCurrentItem(radio.Lista->topLevelItem(0));
         radio.PlayBTNClick();
         fakes.player->Report(PlayState::Playing, 128000);
         emit fakes.player->NowPlayingChange(QStringLiteral("A title"));
