@@ -11,9 +11,10 @@
 // stream has no "Paused".
 QString MprisPlaybackStatus(int playState);
 
-// The current track: the stream's title (or, until there is one, the
-// station's name) under a track id that is new for every `track` number.
-// Empty station and title: no track.
+// The current track under a track id that is new for every `track` number:
+// the stream's title, or until there is one the station's name; the station
+// as the album, and as the artist under a title. Empty station and title:
+// no track.
 QVariantMap MprisMetadata(int track, const QString& stationName, const QString& title);
 
 // The desktop's volume (0..1, more than 1 taken as 1) to the player's 0..100.
