@@ -1,0 +1,116 @@
+// The real player against icecast: a title set through the server's admin
+// interface reaches the desktop's media controls and the status line's
+// tooltip, decoded whether the server sends UTF-8 or Windows-1250 bytes.
+#include "EffectLabel.h"
+#include "Fakes.h"
+#include "Main.h"
+#include "MprisService.h"
+#include "PrivateBus.h"
+#include "TestStreams.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+// streams.py's admin account.
+const QByteArray kAdmin = "admin:kavora-admin";
+
+// Sets the mount's title to exactly these bytes, as a station's source
+// software in the region's code page would.
+bool SetTitle(const TTestStreams& streams, const QByteArray& titleBytes)
+{
+    const QUrl url = QUrl::fromEncoded(streams.Url(QStringLiteral("/admin/metadata")).toLatin1()
+                                       + "?mount=/tone.mp3&mode=updinfo&song=" + titleBytes.toPercentEncoding());
+    QNetworkRequest request(url);
+    request.setRawHeader("Authorization", "Basic " + kAdmin.toBase64());
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.get(request);
+    WaitUntil([&] { return reply->isFinished(); }, 5000);
+    const bool done = reply->isFinished() && reply->error() == QNetworkReply::NoError
+        && reply->readAll().contains("successful");
+    delete reply;
+    return done;
+}
+
+QString ShownToolTip(const QString& toolTip)
+{
+    QTextDocument shown;
+    shown.setHtml(toolTip);
+    return shown.toPlainText();
+}
+
+TEST(StreamTitle, TheServersTitleReachesTheDesktopInEitherEncoding)
+{
+    TTestStreams streams({QStringLiteral("/tone.mp3=mp3:440")});
+    ASSERT_TRUE(streams.Ready());
+    TPrivateBus bus;
+    ASSERT_TRUE(bus.Started());
+
+    QTemporaryDir dir;
+    // Sound to nowhere, at its own pace: titles are timed with the audio.
+    qputenv("KAVORA_MPV_AO_FILE", QByteArray());
+    qputenv("KAVORA_MPV_AO", "null");
+    const QByteArray directory = "[INFO]\r\nVerzija=v1.1\r\n[Kavora]\r\nRadio Ton="
+        + streams.Url(QStringLiteral("/tone.mp3")).toLatin1() + "\r\n";
+    QFile copy(dir.filePath(QStringLiteral("lista.dat")));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(directory);
+    copy.close();
+    TFakes fakes;
+    TRadioPlatform platform = FakePlatform(copy.fileName(), fakes);
+    platform.MakePlayer = RealPlatform().MakePlayer;
+    fakes.transfer->answer = [&](const QString&, QIODevice& sink) {
+        sink.write(directory);
+        TTransferOutcome done;
+        done.complete = true;
+        done.httpStatus = 200;
+        return done;
+    };
+    TRadio radio(std::move(platform));
+    const auto mpris = PublishOnDesktop(radio, bus.Connect(QStringLiteral("program")));
+    ASSERT_TRUE(mpris);
+    ASSERT_EQ(radio.Lista->topLevelItemCount(), 1);
+    radio.Lista->setCurrentItem(radio.Lista->topLevelItem(0));
+
+    const QStringList title{QStringLiteral("-p"), QStringLiteral("kavoraradio"), QStringLiteral("metadata"),
+                            QStringLiteral("title")};
+    ASSERT_TRUE(SetTitle(streams, "Prvi naslov"));
+    ASSERT_EQ(Playerctl(bus, {QStringLiteral("-p"), QStringLiteral("kavoraradio"), QStringLiteral("play")}).exitCode, 0);
+    ASSERT_TRUE(WaitUntil([&] { return radio.FRadio->playState() == PlayState::Playing; }, 15000))
+        << "state " << radio.FRadio->playState() << ", status line " << radio.Status->text().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return Playerctl(bus, title).out.trimmed() == QStringLiteral("Prvi naslov"); }, 15000));
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString shown;
+    } cases[] = {
+        {"UTF-8", "\xC4\x90or\xC4\x91" "e Bala\xC5\xA1" "evi\xC4\x87 \xE2\x80\x93 \xC5\xBDuta ku\xC4\x87" "a",
+         QStringLiteral("\u0110or\u0111e Bala\u0161evi\u0107 \u2013 \u017Duta ku\u0107a")},
+        {"Windows-1250", "\xC8" "a\xE8" "ak \x96 \x8A" "abac <i>\x9E" "ivo</i>",
+         QStringLiteral("\u010Ca\u010Dak \u2013 \u0160abac <i>\u017Eivo</i>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(SetTitle(streams, c.bytes));
+        QString seen;
+        EXPECT_TRUE(WaitUntil([&] { return (seen = Playerctl(bus, title).out.trimmed()) == c.shown; }, 15000))
+            << "playerctl read " << seen.toStdString();
+        EXPECT_EQ(ShownToolTip(radio.Status->toolTip()), c.shown);
+        const TClientRun metadata =
+            Playerctl(bus, {QStringLiteral("-p"), QStringLiteral("kavoraradio"), QStringLiteral("metadata")});
+        EXPECT_TRUE(metadata.out.contains(QStringLiteral("Radio Ton"))) << metadata.out.toStdString();
+    }
+
+    ASSERT_EQ(Playerctl(bus, {QStringLiteral("-p"), QStringLiteral("kavoraradio"), QStringLiteral("stop")}).exitCode, 0);
+    EXPECT_TRUE(WaitUntil([&] { return radio.FRadio->playState() == PlayState::Stopped; }, 5000));
+    radio.close();
+}
+
+} // namespace
