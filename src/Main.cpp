@@ -91,7 +91,12 @@ TRadio::TRadio(TRadioPlatform platform, QWidget* parent)
     FormCreate();
 }
 
-TRadio::~TRadio() = default;
+TRadio::~TRadio()
+{
+    // The base class still sends events while it takes the children down;
+    // they must not reach the handler of a window that is already gone.
+    delete MyEvents;
+}
 
 void TRadio::CreateComponents()
 {
