@@ -1,0 +1,265 @@
+#include "EffectLabel.h"
+#include "Fakes.h"
+#include "Main.h"
+#include "MessageBoxes.h"
+#include "NetworkTransfer.h"
+#include "TestServer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <functional>
+#include <gtest/gtest.h>
+
+// Readable failure messages.
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+// Directory files a hostile or broken server could send, through the whole
+// start-up: the real transfer from a real HTTP server, the real local copy,
+// reader and list; fakes only for the player, the web pane and the shell.
+
+namespace {
+
+// The real transfer, noting when it ends: start-up is timed from there.
+class TTimedTransfer : public TTransfer {
+public:
+    TTransferOutcome Get(const QString& url, QIODevice& sink) override
+    {
+        const TTransferOutcome outcome = real_.Get(url, sink);
+        finished.start();
+        return outcome;
+    }
+    QElapsedTimer finished;
+
+private:
+    TNetworkTransfer real_;
+};
+
+QStringList Captions(const QTreeWidget& list)
+{
+    QStringList captions;
+    for (int i = 0; i < list.topLevelItemCount(); ++i)
+        captions << list.topLevelItem(i)->text(0);
+    return captions;
+}
+
+QString AddressOf(const QTreeWidget& list, const QString& caption)
+{
+    for (int i = 0; i < list.topLevelItemCount(); ++i)
+        if (list.topLevelItem(i)->text(0) == caption)
+            return list.topLevelItem(i)->text(1);
+    return {};
+}
+
+// A directory server with one lista.txt, a local copy in a folder of its own,
+// and a window started on them.
+struct TStartedWindow {
+    explicit TStartedWindow(const QByteArray& listaTxt,
+                            std::unique_ptr<TMessageBoxes> boxes = nullptr)
+    {
+        QFile file(site.filePath(QStringLiteral("lista.txt")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(listaTxt);
+        file.close();
+        EXPECT_TRUE(server.Started());
+        Start(std::move(boxes));
+    }
+
+    void Start(std::unique_ptr<TMessageBoxes> boxes)
+    {
+        TRadioPlatform platform = FakePlatform(localCopy(), fakes, server.Url());
+        auto transfer = std::make_unique<TTimedTransfer>();
+        timed = transfer.get();
+        platform.Transfer = std::move(transfer);
+        if (boxes)
+            platform.MessageBoxes = std::move(boxes);
+        radio = std::make_unique<TRadio>(std::move(platform));
+        startupAfterTransferMs = timed->finished.isValid() ? timed->finished.elapsed() : -1;
+    }
+
+    QString localCopy() const { return copyDir.filePath(QStringLiteral("lista.dat")); }
+
+    QTemporaryDir site;
+    QTemporaryDir copyDir;
+    THttpTestServer server{site.path()};
+    TFakes fakes;
+    TTimedTransfer* timed = nullptr;
+    std::unique_ptr<TRadio> radio;
+    qint64 startupAfterTransferMs = -1;
+};
+
+QByteArray HundredThousandEntries()
+{
+    QByteArray file = "[INFO]\r\nVerzija=v1.1\r\n[BiH]\r\n";
+    for (int i = 0; i < 100000; ++i)
+        file += "Radio " + QByteArray::number(i) + "=http://127.0.0.1:9/s" + QByteArray::number(i) + "\r\n";
+    return file;
+}
+
+QByteArray TenThousandInfoKeys()
+{
+    QByteArray file = "[INFO]\r\n";
+    for (int i = 0; i < 10000; ++i)
+        file += "Kljuc" + QByteArray::number(i) + "=vrijednost " + QByteArray::number(i) + "\r\n";
+    file += "Verzija=v1.1\r\nInfo=Vijesti na kraju\r\n[Kavora]\r\nKavora Pop=http://127.0.0.1:9/pop\r\n";
+    return file;
+}
+
+struct THostileFile {
+    const char* name;
+    std::function<QByteArray()> file;
+    std::function<void(TStartedWindow&)> check;
+};
+
+void PrintTo(const THostileFile& hostile, std::ostream* out) { *out << hostile.name; }
+
+class HostileDirectory : public ::testing::TestWithParam<THostileFile> {};
+
+TEST_P(HostileDirectory, StartsAndListsWhatCanBeListed)
+{
+    TStartedWindow started(GetParam().file());
+    ASSERT_TRUE(started.radio);
+    EXPECT_FALSE(started.radio->Terminated());
+    ASSERT_GE(started.startupAfterTransferMs, 0) << "the directory was never fetched";
+    std::printf("[ figure ] %s: start-up done %lld ms after the transfer (goal: within 2000 ms)\n",
+                GetParam().name, static_cast<long long>(started.startupAfterTransferMs));
+    // A guard against a hang, well above the goal so that a loaded machine passes.
+    EXPECT_LT(started.startupAfterTransferMs, 20000);
+    GetParam().check(started);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HostileDirectory,
+    ::testing::Values(
+        THostileFile{
+            "Markup",
+            [] {
+                return QByteArray("[INFO]\r\nVerzija=v1.1\r\n"
+                                  "Info=<marquee>Vijesti</marquee> &amp; <b>x</b>\r\n"
+                                  "Poruka=<h1>Poruka</h1><img src=\"http://127.0.0.1:9/x.png\">\r\n"
+                                  "[LINKS]\r\n<a href=\"http://127.0.0.1:9/\">Klik</a>=http://127.0.0.1:9/\r\n"
+                                  "[Kavora]\r\n<b>Bold</b> FM=http://127.0.0.1:9/a\r\n"
+                                  "<script>alert(1)</script>=http://127.0.0.1:9/b\r\n");
+            },
+            [](TStartedWindow& s) {
+                const QStringList captions = Captions(*s.radio->Lista);
+                EXPECT_TRUE(captions.contains(QStringLiteral("<b>Bold</b> FM"))) << captions.join('|').toStdString();
+                EXPECT_TRUE(captions.contains(QStringLiteral("<script>alert(1)</script>")));
+                EXPECT_TRUE(captions.contains(QString::fromUtf8("• <a href=\"http://127.0.0.1:9/\">Klik</a>")));
+                EXPECT_EQ(s.radio->Novosti->text(), QStringLiteral("<marquee>Vijesti</marquee> &amp; <b>x</b>"));
+                EXPECT_EQ(s.radio->Novosti->textFormat(), Qt::PlainText);
+                EXPECT_TRUE(s.fakes.boxes->shown.contains(
+                    QStringLiteral("<h1>Poruka</h1><img src=\"http://127.0.0.1:9/x.png\">")));
+            }},
+        THostileFile{
+            "NulBytes",
+            [] {
+                static const char kFile[] = "[INFO]\r\nVerzija=v1.1\r\n[Kavora]\r\nPrije=http://127.0.0.1:9/a\r\n"
+                                            "Nul\0Ime=http://127.0.0.1:9/x\r\nVrijednost=http://127.0.0.1:9/b\0rep\r\n"
+                                            "\0\0\0\r\n[Bi\0H]\r\nPoslije=http://127.0.0.1:9/c\r\n";
+                return QByteArray(kFile, sizeof kFile - 1);
+            },
+            [](TStartedWindow& s) {
+                const QStringList captions = Captions(*s.radio->Lista);
+                EXPECT_TRUE(captions.contains(QStringLiteral("Prije"))) << captions.join('|').toStdString();
+                EXPECT_TRUE(captions.contains(QStringLiteral("Poslije")));
+                // A NUL ends the value it is in.
+                EXPECT_EQ(AddressOf(*s.radio->Lista, QStringLiteral("Vrijednost")), QStringLiteral("http://127.0.0.1:9/b"));
+                for (const QString& caption : captions)
+                    EXPECT_FALSE(caption.contains(QChar(0))) << caption.toStdString();
+            }},
+        THostileFile{
+            "MegabyteLine",
+            [] {
+                return "[INFO]\r\nVerzija=v1.1\r\n[Kavora]\r\nDugi=http://127.0.0.1:9/" + QByteArray(1 << 20, 'a')
+                       + "\r\nPoslije=http://127.0.0.1:9/c\r\n";
+            },
+            [](TStartedWindow& s) {
+                EXPECT_EQ(AddressOf(*s.radio->Lista, QStringLiteral("Dugi")).size(),
+                          qsizetype(std::strlen("http://127.0.0.1:9/")) + (1 << 20));
+                EXPECT_EQ(AddressOf(*s.radio->Lista, QStringLiteral("Poslije")), QStringLiteral("http://127.0.0.1:9/c"));
+            }},
+        THostileFile{"HundredThousandEntries", HundredThousandEntries,
+                     [](TStartedWindow& s) {
+                         ASSERT_EQ(s.radio->Lista->topLevelItemCount(), 100000);
+                         EXPECT_EQ(s.radio->Lista->topLevelItem(99999)->text(0), QStringLiteral("Radio 99999"));
+                     }},
+        THostileFile{"TenThousandInfoKeys", TenThousandInfoKeys,
+                     [](TStartedWindow& s) {
+                         EXPECT_EQ(s.radio->Novosti->text(), QStringLiteral("Vijesti na kraju"));
+                         // The version is the 10 001st key: found, so no notice.
+                         EXPECT_TRUE(s.fakes.boxes->shown.isEmpty()) << s.fakes.boxes->shown.join('|').toStdString();
+                         EXPECT_EQ(Captions(*s.radio->Lista), QStringList{QStringLiteral("Kavora Pop")});
+                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The real message box, not the fake: the server's message is shown as text.
+TEST(HostileDirectoryMessage, ServerMessageBoxShowsMarkupLiterally)
+{
+    const QString message = QStringLiteral("<h1>Poruka</h1><a href=\"http://127.0.0.1:9/\">klik</a>");
+    QList<std::pair<QString, Qt::TextFormat>> shown;
+    // Each modal box is read and closed from the event loop it runs.
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown.append({box->text(), box->textFormat()});
+            box->accept();
+        }
+    });
+    closer.start();
+    TStartedWindow started("[INFO]\r\nVerzija=v1.1\r\nPoruka=" + message.toUtf8() + "\r\n",
+                           std::make_unique<TModalMessageBoxes>());
+    // The version is current: the server's message is the only box.
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].first, message);
+    EXPECT_EQ(shown[0].second, Qt::PlainText);
+}
+
+// A link planted where the local copy goes: the file it points at is never
+// written; the copy takes the link's place.
+TEST(HostileDirectoryLocalCopy, PlantedLinkIsReplacedNotFollowed)
+{
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath(QStringLiteral("victim"));
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("untouched");
+    }
+    const QByteArray lista = "[INFO]\r\nVerzija=v1.1\r\n[Kavora]\r\nKavora Pop=http://127.0.0.1:9/pop\r\n";
+    QTemporaryDir site;
+    QTemporaryDir copyDir;
+    const QString localCopy = copyDir.filePath(QStringLiteral("lista.dat"));
+    ASSERT_TRUE(QFile::link(victim, localCopy));
+    {
+        QFile file(site.filePath(QStringLiteral("lista.txt")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(lista);
+    }
+    THttpTestServer server(site.path());
+    ASSERT_TRUE(server.Started());
+    TFakes fakes;
+    TRadioPlatform platform = FakePlatform(localCopy, fakes, server.Url());
+    platform.Transfer = std::make_unique<TNetworkTransfer>();
+    TRadio radio(std::move(platform));
+
+    QFile victimFile(victim);
+    ASSERT_TRUE(victimFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victimFile.readAll(), QByteArray("untouched"));
+    EXPECT_FALSE(QFileInfo(localCopy).isSymLink());
+    QFile copy(localCopy);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), lista);
+    EXPECT_EQ(Captions(*radio.Lista), QStringList{QStringLiteral("Kavora Pop")});
+}
+
+} // namespace
