@@ -25,7 +25,7 @@ std::string AsciiUpper(std::string_view text)
     return upper;
 }
 
-void CheckEntries(const TProfileFile& file, std::string_view section)
+void CheckEntries(const TProfileFile& file, std::string_view section, bool hasNul)
 {
     const std::vector<std::string> entries = file.ReadSectionValues(section);
     // Section names match without the letter case of A-Z.
@@ -33,12 +33,14 @@ void CheckEntries(const TProfileFile& file, std::string_view section)
 
     std::vector<std::string> seenKeys;
     for (const std::string& entry : entries) {
-        // One line each, cut at a NUL; a key that is neither empty nor padded.
+        // One line each, cut at a NUL; a key that is neither empty nor padded
+        // (a NUL cuts a key after its blanks were trimmed, so one may end it).
         FUZZ_CHECK(entry.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos);
         const auto equals = entry.find('=');
         FUZZ_CHECK(equals != std::string::npos && equals > 0);
         const std::string_view key = std::string_view(entry).substr(0, equals);
-        FUZZ_CHECK(!IsBlank(key.front()) && !IsBlank(key.back()));
+        FUZZ_CHECK(!IsBlank(key.front()));
+        FUZZ_CHECK(hasNul || !IsBlank(key.back()));
 
         // A lookup of the key finds the first entry of that name.
         const std::string upperKey = AsciiUpper(key);
@@ -93,9 +95,10 @@ void FuzzDirectoryFile(std::string_view bytes)
     CheckClientLength(file.ReadString("INFO", "Sirina"));
     (void)VersionNoticeNeeded(file.ReadString("INFO", "Verzija"), "v1.1");
 
-    CheckEntries(file, "INFO");
+    const bool hasNul = bytes.find('\0') != std::string_view::npos;
+    CheckEntries(file, "INFO", hasNul);
     for (std::string_view section : kDirectorySections) {
-        CheckEntries(file, section);
+        CheckEntries(file, section, hasNul);
         CheckRows(file, section, encoding);
     }
 }
