@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                 return QByteArray("[INFO]\r\nVerzija=v1.1\r\n"
                                   "Info=<marquee>Vijesti</marquee> &amp; <b>x</b>\r\n"
                                   "Poruka=<h1>Poruka</h1><img src=\"http://127.0.0.1:9/x.png\">\r\n"
-                                  "[LINKS]\r\n<a href=\"http://127.0.0.1:9/\">Klik</a>=http://127.0.0.1:9/\r\n"
+                                  "[LINKS]\r\n<u>Klik</u> &lt;i&gt;=http://127.0.0.1:9/\r\n"
                                   "[Kavora]\r\n<b>Bold</b> FM=http://127.0.0.1:9/a\r\n"
                                   "<script>alert(1)</script>=http://127.0.0.1:9/b\r\n");
             },
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                 const QStringList captions = Captions(*s.radio->Lista);
                 EXPECT_TRUE(captions.contains(QStringLiteral("<b>Bold</b> FM"))) << captions.join('|').toStdString();
                 EXPECT_TRUE(captions.contains(QStringLiteral("<script>alert(1)</script>")));
-                EXPECT_TRUE(captions.contains(QString::fromUtf8("• <a href=\"http://127.0.0.1:9/\">Klik</a>")));
+                EXPECT_TRUE(captions.contains(QString::fromUtf8("• <u>Klik</u> &lt;i&gt;")));
                 EXPECT_EQ(s.radio->Novosti->text(), QStringLiteral("<marquee>Vijesti</marquee> &amp; <b>x</b>"));
                 EXPECT_EQ(s.radio->Novosti->textFormat(), Qt::PlainText);
                 EXPECT_TRUE(s.fakes.boxes->shown.contains(
@@ -164,13 +164,16 @@ INSTANTIATE_TEST_SUITE_P(
             [] {
                 static const char kFile[] = "[INFO]\r\nVerzija=v1.1\r\n[Kavora]\r\nPrije=http://127.0.0.1:9/a\r\n"
                                             "Nul\0Ime=http://127.0.0.1:9/x\r\nVrijednost=http://127.0.0.1:9/b\0rep\r\n"
-                                            "\0\0\0\r\n[Bi\0H]\r\nPoslije=http://127.0.0.1:9/c\r\n";
+                                            "\0\0\0\r\nPoslije=http://127.0.0.1:9/c\r\n"
+                                            "[Bi\0H]\r\nSkriven=http://127.0.0.1:9/d\r\n";
                 return QByteArray(kFile, sizeof kFile - 1);
             },
             [](TStartedWindow& s) {
                 const QStringList captions = Captions(*s.radio->Lista);
                 EXPECT_TRUE(captions.contains(QStringLiteral("Prije"))) << captions.join('|').toStdString();
                 EXPECT_TRUE(captions.contains(QStringLiteral("Poslije")));
+                // A NUL ends the name it is in: that section is "Bi", no region's.
+                EXPECT_FALSE(captions.contains(QStringLiteral("Skriven")));
                 // A NUL ends the value it is in.
                 EXPECT_EQ(AddressOf(*s.radio->Lista, QStringLiteral("Vrijednost")), QStringLiteral("http://127.0.0.1:9/b"));
                 for (const QString& caption : captions)
