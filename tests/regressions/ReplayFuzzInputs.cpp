@@ -42,7 +42,8 @@ TEST_P(ReplayFuzzInputs, EveryKeptInputPasses)
 INSTANTIATE_TEST_SUITE_P(Targets, ReplayFuzzInputs,
                          ::testing::Values(TReplay{"directory_file", FuzzDirectoryFile},
                                            TReplay{"extract_field", FuzzExtractField},
-                                           TReplay{"text_decoding", FuzzTextDecoding}),
+                                           TReplay{"text_decoding", FuzzTextDecoding},
+                                           TReplay{"section_scan", FuzzSectionScan}),
                          [](const auto& info) { return std::string(info.param.target); });
 
 } // namespace
