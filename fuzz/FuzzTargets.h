@@ -11,6 +11,7 @@ void FuzzDirectoryFile(std::string_view bytes);
 void FuzzExtractField(std::string_view bytes);
 void FuzzTextDecoding(std::string_view bytes);
 void FuzzSectionScan(std::string_view bytes);
+void FuzzPlaylist(std::string_view bytes);
 
 // Aborts with the broken property: libFuzzer keeps the input as a crash, and
 // the regression test dies with the message.

@@ -223,8 +223,13 @@ TPlaylistSniff SniffPlaylist(const QByteArray& contentType, const QByteArray& he
         return NotPlaylist();
     if (hint == TPlaylistKind::M3u)
         return SniffM3u(head, complete);
-    if (hint)
+    if (hint) {
+        // Text so far; the next bytes may still show a binary stream, and the
+        // verdict must not depend on how the response was cut into blocks.
+        if (!complete && text.size() < kTextProbeBytes)
+            return NeedMore();
         return Is(*hint); // a playlist type with a damaged start: its parser finds what it can
+    }
     switch (FirstLineIsAddress(text, complete)) {
     case TAddressLine::Yes:
         return SniffM3u(head, complete);

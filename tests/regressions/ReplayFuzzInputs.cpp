@@ -43,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(Targets, ReplayFuzzInputs,
                          ::testing::Values(TReplay{"directory_file", FuzzDirectoryFile},
                                            TReplay{"extract_field", FuzzExtractField},
                                            TReplay{"text_decoding", FuzzTextDecoding},
-                                           TReplay{"section_scan", FuzzSectionScan}),
+                                           TReplay{"section_scan", FuzzSectionScan},
+                                           TReplay{"playlist", FuzzPlaylist}),
                          [](const auto& info) { return std::string(info.param.target); });
 
 } // namespace
