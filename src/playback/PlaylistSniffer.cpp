@@ -109,7 +109,9 @@ TAddressLine FirstLineIsAddress(const QByteArray& text, bool complete)
     while (i < text.size() && IsSchemeChar(text[i]))
         ++i;
     const QByteArrayView rest = QByteArrayView(text).sliced(i);
-    if (i > 0 && rest.startsWith("://"))
+    // The same length limit as for a line cut short, so that the verdict
+    // does not change when the rest of the line arrives.
+    if (i > 0 && i <= kMaxSchemeLength && rest.startsWith("://"))
         return TAddressLine::Yes;
     const bool mayStillBe = rest.size() < 3 && QByteArrayView("://").startsWith(rest) && i <= kMaxSchemeLength;
     return !complete && mayStillBe ? TAddressLine::Undecided : TAddressLine::No;
