@@ -10,6 +10,7 @@ Sources (mount names start with "/"):
   opus   a sine tone as 96 kbps Opus in Ogg
   chain  chained Ogg Opus: a new Ogg chain (new serial, new headers) every
          SECONDS seconds, the tone cycling through the given frequencies
+  noise  random bytes at 128 kbps, announced as audio/mpeg (FREQ unused)
 
 Command line:
   streams.py [--source MOUNT=CODEC:FREQ[,FREQ...][:SECONDS]]... [--port N]
@@ -18,6 +19,8 @@ live. Then it reads commands from stdin, one a line, answering each with
 "OK" (or "ERROR <text>") on stdout:
   add MOUNT CODEC FREQ[,FREQ...] [SECONDS]   start a source; OK when live
   kill MOUNT                                 kill its source (SIGKILL)
+  pause MOUNT / resume MOUNT                 its ffmpeg source stops sending,
+                                             connection kept (SIGSTOP / SIGCONT)
   title MOUNT TEXT...                        set the ICY title (UTF-8)
   quit                                       stop everything and end
 Example:
@@ -148,6 +151,8 @@ class Icecast:
         target = "http://source:%s@127.0.0.1:%d%s" % (SOURCE_PASSWORD, self.port, mount)
         if codec == "chain":
             self.sources[mount] = _ChainSource(self, mount, frequencies, seconds)
+        elif codec == "noise":
+            self.sources[mount] = _NoiseSource(self, mount)
         else:
             self.sources[mount] = subprocess.Popen(
                 _ffmpeg_source(codec, frequencies[0], target), stdin=subprocess.DEVNULL,
@@ -158,8 +163,16 @@ class Icecast:
     def kill_source(self, mount):
         source = self.sources.pop(mount, None)
         if source:
+            if isinstance(source, subprocess.Popen):
+                source.send_signal(signal.SIGCONT)  # a paused source must be able to die
             source.kill()
             source.wait()
+
+    def pause_source(self, mount, paused):
+        source = self.sources.get(mount)
+        if not isinstance(source, subprocess.Popen):
+            raise ValueError("no ffmpeg source at " + mount)
+        source.send_signal(signal.SIGSTOP if paused else signal.SIGCONT)
 
     def set_title(self, mount, title):
         query = urllib.parse.urlencode({"mount": mount, "mode": "updinfo", "song": title})
@@ -257,6 +270,27 @@ class _ChainSource:
         self.thread.join(5)
 
 
+class _NoiseSource(_ChainSource):
+    """A source client sending random bytes as if they were MP3, in real time."""
+
+    def __init__(self, ice, mount):
+        self.stopped = threading.Event()
+        self.socket = socket.create_connection(("127.0.0.1", ice.port), timeout=5)
+        token = base64.b64encode(("source:" + SOURCE_PASSWORD).encode()).decode()
+        self.socket.sendall(("PUT %s HTTP/1.0\r\nAuthorization: Basic %s\r\nContent-Type: audio/mpeg\r\n"
+                             "Ice-Name: Noise\r\nIce-Public: 0\r\n\r\n" % (mount, token)).encode())
+        self.thread = threading.Thread(target=self._send, daemon=True)
+        self.thread.start()
+
+    def _send(self):
+        try:
+            while not self.stopped.is_set():
+                self.socket.sendall(os.urandom(1600))  # a tenth of a second at 128 kbps
+                time.sleep(0.1)
+        except OSError:
+            pass
+
+
 def _parse_source(text):
     mount, _, spec = text.partition("=")
     parts = spec.split(":")
@@ -292,6 +326,8 @@ def main():
                                    float(words[4]) if len(words) > 4 else 2.0)
                 elif words[0] == "kill":
                     ice.kill_source(words[1])
+                elif words[0] in ("pause", "resume"):
+                    ice.pause_source(words[1], words[0] == "pause")
                 elif words[0] == "title":
                     ice.set_title(words[1], line.split(None, 2)[2].rstrip("\n") if len(words) > 2 else "")
                 else:

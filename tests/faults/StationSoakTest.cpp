@@ -1,0 +1,76 @@
+#include "EffectLabel.h"
+#include "Fakes.h"
+#include "Main.h"
+#include "MpvPlayer.h"
+#include "Soak.h"
+#include "StationPlayer.h"
+#include "TestStreams.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+// 500 station switches in one run, through the window and the real engine,
+// between two icecast mounts: quick switches that cut starts short, and
+// every 50th one waited for until it plays. The growth of resident memory
+// is printed (goal: at most 10 MB).
+TEST(StationSoak, FiveHundredStationSwitches)
+{
+    TTestStreams streams({QStringLiteral("/a.mp3=mp3:440"), QStringLiteral("/b.mp3=opus:660")});
+    ASSERT_TRUE(streams.Ready());
+    QTemporaryDir dir;
+    qputenv("KAVORA_MPV_AO_FILE", dir.filePath(QStringLiteral("sound.wav")).toUtf8());
+    const QString path = dir.filePath(QStringLiteral("lista.dat"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[INFO]\r\nVerzija=v1.1\r\n[Kavora]\r\nRadio A=" + streams.Url(QStringLiteral("/a.mp3")).toUtf8()
+                   + "\r\nRadio B=" + streams.Url(QStringLiteral("/b.mp3")).toUtf8() + "\r\n");
+    }
+    TFakes fakes;
+    TRadioPlatform platform = FakePlatform(path, fakes);
+    platform.MakePlayer = [](QObject* parent) -> TPlayer* { return new TStationPlayer(new TMpvPlayer, {}, parent); };
+    TRadio radio(std::move(platform));
+    ASSERT_EQ(radio.Lista->topLevelItemCount(), 2);
+
+    int switches = 0;
+    int waitedFor = 0;
+    int played = 0;
+    auto switchTo = [&](int row, bool waitForSound) {
+        radio.Lista->setCurrentItem(radio.Lista->topLevelItem(row));
+        radio.ListaDblClick();
+        ++switches;
+        if (!waitForSound) {
+            Spin(20);
+            return;
+        }
+        ++waitedFor;
+        const QString name = radio.Lista->topLevelItem(row)->text(0);
+        if (SpinUntil([&] { return radio.Status->text().startsWith(QStringLiteral("Status: Slusate ") + name + ' '); },
+                      10000))
+            ++played;
+    };
+    auto run = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            switchTo(switches % 2, (switches + 1) % 50 == 0);
+    };
+    run(20); // the engine's first start and caches before the first measurement
+    const qint64 before = ResidentBytes();
+    // Growth that levels off is working memory; growth at every step, a leak.
+    QStringList steps;
+    for (int i = 0; i < 4; ++i) {
+        run(120);
+        steps << QStringLiteral("%1: %2 MB").arg(switches).arg(double(ResidentBytes() - before) / 1e6, 0, 'f', 1);
+    }
+    switchTo(switches % 2, true);
+    const qint64 after = ResidentBytes();
+
+    EXPECT_EQ(switches, 501);
+    EXPECT_EQ(played, waitedFor) << "a switch that was waited for did not play";
+    EXPECT_EQ(radio.CurrentStationName, radio.Lista->topLevelItem((switches - 1) % 2)->text(0));
+    std::printf("[ figure ] %d station switches: resident memory %+.2f MB (from %.1f MB; goal: at most +10 MB;"
+                " by switch %s)%s\n",
+                switches, double(after - before) / 1e6, double(before) / 1e6, qPrintable(steps.join(QStringLiteral(", "))),
+                kSanitizedBuild ? " [sanitized build: includes the sanitizer's quarantine]" : "");
+}
