@@ -149,9 +149,10 @@ TEST_F(StreamFaults, StationsThatNeverPlayShowTheFailureTextInTime)
         {"missing icecast mount", streams_->Url(QStringLiteral("/none.mp3"))},
         {"icecast mount sending random bytes", streams_->Url(QStringLiteral("/noise.mp3"))},
         {"refused port", QStringLiteral("http://127.0.0.1:%1/x.mp3").arg(RefusingPort())},
-        // A label longer than 63 bytes is refused by the resolver library
-        // itself: no query leaves the machine.
-        {"unresolvable host", QStringLiteral("http://%1.invalid/x.mp3").arg(QString(64, u'a'))},
+        // A name of more than 255 bytes passes the address rules, and the
+        // system's resolver refuses it itself: no query leaves the machine.
+        {"unresolvable host", QStringLiteral("http://%1.%2.%3.%4.invalid/x.mp3")
+                                  .arg(QString(63, u'a'), QString(63, u'b'), QString(63, u'c'), QString(60, u'd'))},
         {"HTML page with status 200", http_->Url(QStringLiteral("page.html"))},
         {"random bytes served as a file", http_->Url(QStringLiteral("noise.mp3"))},
     };
