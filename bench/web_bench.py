@@ -135,7 +135,8 @@ def wait_window(title, env, process, timeout=60, dismiss_boxes=False):
 
 
 def stream_connections(pid, port):
-    """Established TCP connections from the process tree to 127.0.0.1:port."""
+    """TCP connections from the process tree to 127.0.0.1:port, established or
+    closed by the server after sending the whole file (the engine reads ahead)."""
     inodes = set()
     for p in tree(pid):
         try:
@@ -151,7 +152,7 @@ def stream_connections(pid, port):
         for line in f:
             fields = line.split()
             remote, state, inode = fields[2], fields[3], fields[9]
-            if state == "01" and int(remote.split(":")[1], 16) == port and inode in inodes:
+            if state in ("01", "08") and int(remote.split(":")[1], 16) == port and inode in inodes:
                 count += 1
     return count
 

@@ -268,28 +268,35 @@ void TRadio::CreateComponents()
 
 void TRadio::WireHandlers()
 {
-    connect(web, &TWebPane::NavigateComplete2, this, &TRadio::webNavigateComplete2);
+    // Each handler reports its own errors: an exception must not unwind
+    // through Qt's event delivery, which is not built for it.
+    const auto report = [this](auto&& handler) { RunReportingErrors(*platform_.MessageBoxes, handler); };
+    const auto method = [this, report](void (TRadio::*handler)()) {
+        return [this, report, handler] { report([&] { (this->*handler)(); }); };
+    };
+    connect(web, &TWebPane::NavigateComplete2, this, method(&TRadio::webNavigateComplete2));
     connect(web, &TWebPane::NewWindowRequested, this,
-            [this](const QUrl& url) { platform_.Shell->Open(url.toString()); });
-    connect(FRadio, &TPlayer::StatusChange, this, &TRadio::FRadioStatusChange);
-    connect(FRadio, &TPlayer::NowPlayingChange, this, &TRadio::FRadioNowPlayingChange);
-    connect(Lista, &QTreeWidget::itemDoubleClicked, this, &TRadio::ListaDblClick);
+            [this, report](const QUrl& url) { report([&] { platform_.Shell->Open(url.toString()); }); });
+    connect(FRadio, &TPlayer::StatusChange, this, method(&TRadio::FRadioStatusChange));
+    connect(FRadio, &TPlayer::NowPlayingChange, this,
+            [this, report](const QString& title) { report([&] { FRadioNowPlayingChange(title); }); });
+    connect(Lista, &QTreeWidget::itemDoubleClicked, this, method(&TRadio::ListaDblClick));
     for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* enter = new QShortcut(QKeySequence(key), Lista);
         enter->setContext(Qt::WidgetShortcut);
-        connect(enter, &QShortcut::activated, this, &TRadio::ListaDblClick);
+        connect(enter, &QShortcut::activated, this, method(&TRadio::ListaDblClick));
     }
-    connect(PlayBTN, &QPushButton::clicked, this, &TRadio::PlayBTNClick);
-    connect(StopBTN, &QPushButton::clicked, this, &TRadio::StopBTNClick);
-    connect(Lirovid, &TEffectLabel::Click, this, &TRadio::LirovidClick);
-    connect(Logo, &TClickImage::Click, this, &TRadio::LirovidClick);
+    connect(PlayBTN, &QPushButton::clicked, this, method(&TRadio::PlayBTNClick));
+    connect(StopBTN, &QPushButton::clicked, this, method(&TRadio::StopBTNClick));
+    connect(Lirovid, &TEffectLabel::Click, this, method(&TRadio::LirovidClick));
+    connect(Logo, &TClickImage::Click, this, method(&TRadio::LirovidClick));
     for (QPushButton* button : RegionButtons())
-        connect(button, &QPushButton::clicked, this, [this, button] { BiHClick(button); });
-    connect(Scroller, &QTimer::timeout, this, &TRadio::ScrollerTimer);
-    MyEvents->OnMessage = [this](QObject* target, QEvent* event, bool& handled) {
-        MyEventsMessage(target, event, handled);
+        connect(button, &QPushButton::clicked, this, [this, report, button] { report([&] { BiHClick(button); }); });
+    connect(Scroller, &QTimer::timeout, this, method(&TRadio::ScrollerTimer));
+    MyEvents->OnMessage = [this, report](QObject* target, QEvent* event, bool& handled) {
+        report([&] { MyEventsMessage(target, event, handled); });
     };
-    connect(HideIT, &QPushButton::clicked, this, &TRadio::HideITClick);
+    connect(HideIT, &QPushButton::clicked, this, method(&TRadio::HideITClick));
     Scroller->start(); // enabled from creation on
 }
 

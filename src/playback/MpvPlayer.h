@@ -28,7 +28,7 @@ struct mpv_event;
 class TMpvPlayer : public TPlayer {
     Q_OBJECT
 public:
-    static constexpr int StartTimeLimitMs = 10000;
+    static constexpr int StartTimeLimitMs = 8000;
 
     explicit TMpvPlayer(QObject* parent = nullptr);
     ~TMpvPlayer() override;

@@ -363,8 +363,6 @@ TEST_F(WindowTest, AFailingStartUpStepIsReportedAndTheWindowStillWorks)
 TEST_F(WindowTest, AnExceptionInAHandlerIsShownAndTheProgramGoesOn)
 {
     const auto radio = StartOnFixture();
-    auto* application = static_cast<TApplication*>(qApp);
-    application->SetMessageBoxes(fakes.boxes);
     fakes.boxes->shown.clear();
     fakes.shell->throws = true;
     radio->show();
@@ -372,7 +370,6 @@ TEST_F(WindowTest, AnExceptionInAHandlerIsShownAndTheProgramGoesOn)
     QMouseEvent release(QEvent::MouseButtonRelease, at, radio->Lirovid->mapToGlobal(at), Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(radio->Lirovid, &release);
-    application->SetMessageBoxes(nullptr);
     EXPECT_EQ(fakes.boxes->errors, QStringList{QStringLiteral("shell failed")});
     radio->SRB->click();
     EXPECT_TRUE(radio->SRB->isChecked());
