@@ -156,7 +156,6 @@ def run(binary, checks, keep):
                 "KAVORA_DIRECTORY_URL": servers.base_url,
                 "TEMP": temp,
                 "QT_QPA_PLATFORM": "xcb",
-                "QTWEBENGINE_DISABLE_SANDBOX": "1" if os.getuid() == 0 else "",
                 "HOME": work,
             })
             app = subprocess.Popen([binary], env=env, stdout=log, stderr=log)
