@@ -95,3 +95,22 @@ def wait_for(probe, timeout, interval=0.1):
         if time.monotonic() >= deadline:
             return None
         time.sleep(interval)
+
+
+def wait_for_window(desktop, tree, title, timeout, on_message_box):
+    """Waits for the window titled `title`, pressing OK on every message box
+    that comes first (on_message_box gets its text). Returns the window id."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        alert = tree.find(role="alert")
+        if alert is not None:
+            on_message_box(" ".join(n.name for n in alert.find_all(role="label") if n.name))
+            ok = alert.find(role="push button", name="OK")
+            if ok is not None:
+                desktop.click(*ok.center())
+            wait_for(lambda: tree.find(role="alert") is None, 3)
+            continue
+        window = desktop.find_window(title, 0.3)
+        if window is not None:
+            return window
+    return None

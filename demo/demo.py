@@ -43,32 +43,17 @@ def run_on_display(binary, servers, env):
             return app.wait()
 
 
-def press_ok_on_message_boxes(desktop, tree):
-    """Nobody sits at the private display: read each message box out, press OK."""
-    alert = tree.find(role="alert")
-    if alert is None:
-        return
-    print("Message box:", " ".join(n.name for n in alert.find_all(role="label") if n.name))
-    ok = alert.find(role="push button", name="OK")
-    if ok is not None:
-        desktop.click(*ok.center())
-        time.sleep(0.3)
-
-
 def run_headless(binary, servers, env, workdir, screenshot, log):
     from desktop import Desktop
     with Desktop(workdir, log=log) as desktop:
         os.environ.update(desktop.env)
-        from accessibility import find_application, wait_for
+        from accessibility import find_application, wait_for, wait_for_window
         print("No display: running under Xvfb %s with a null sound sink." % desktop.env["DISPLAY"])
         app = subprocess.Popen([binary], env=desktop.environ(env), stdout=log, stderr=log)
         try:
             tree = find_application(app.pid, 30)
-            window = None
-            deadline = time.monotonic() + 30
-            while tree is not None and window is None and time.monotonic() < deadline:
-                press_ok_on_message_boxes(desktop, tree)
-                window = desktop.find_window(TITLE, 0.5)
+            window = tree and wait_for_window(desktop, tree, TITLE, 30,
+                                              lambda text: print("Message box:", text))
             if window is None:
                 print("The player's window did not appear (log: %s)." % log.name)
                 return 1

@@ -48,24 +48,6 @@ class Checks:
         return ok
 
 
-def dismiss_alerts(app, desktop, checks):
-    """Message boxes shown before the window: each is a failure here (the demo
-    directory names our version and carries no message). Pressing OK lets the
-    start-up go on."""
-    from accessibility import wait_for
-    for _ in range(5):
-        alert = app.find(role="alert")
-        if alert is None:
-            return
-        text = " ".join(n.name for n in alert.find_all(role="label") if n.name)
-        checks.check("no message box at start-up", False, text)
-        ok = alert.find(role="push button", name="OK")
-        if ok is None:
-            return
-        desktop.click(*ok.center())
-        wait_for(lambda: app.find(role="alert") is None, 3)
-
-
 def play_and_stop(desktop, tree, recording, checks):
     """Double click on the station row, then Stop: the tone comes and goes with
     the status line."""
@@ -103,15 +85,17 @@ def play_and_stop(desktop, tree, recording, checks):
 
 
 def drive(app, desktop, servers, recording, temp, checks):
-    from accessibility import find_application
+    from accessibility import find_application, wait_for_window
 
     tree = find_application(app.pid, 30)
     if not checks.check("program shows up on the accessibility bus", tree is not None):
         return
-    dismiss_alerts(tree, desktop, checks)
+    # The demo directory names our version and carries no message: any box
+    # before the window is a fault. OK lets the start-up go on.
+    window = wait_for_window(desktop, tree, TITLE, 30,
+                             lambda text: checks.check("no message box at start-up", False, text))
 
     # The window: caption, client size, centred on the screen.
-    window = desktop.find_window(TITLE, 20)
     if not checks.check('window titled "%s"' % TITLE, window is not None):
         return
     x, y, w, h = desktop.window_geometry(window)
