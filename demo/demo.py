@@ -46,7 +46,7 @@ def run_on_display(binary, servers, env):
 def run_headless(binary, servers, env, workdir, screenshot, log):
     from desktop import Desktop
     with Desktop(workdir, log=log) as desktop:
-        os.environ.update(desktop.env)
+        os.environ.update(desktop.environ())
         from accessibility import find_application, wait_for, wait_for_window
         print("No display: running under Xvfb %s with a null sound sink." % desktop.env["DISPLAY"])
         app = subprocess.Popen([binary], env=desktop.environ(env), stdout=log, stderr=log)

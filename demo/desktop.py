@@ -8,6 +8,7 @@ process id (its process group, so what a bus daemon spawned goes with it).
 """
 import ctypes
 import os
+import random
 import re
 import signal
 import subprocess
@@ -76,7 +77,7 @@ class Desktop:
         env = dict(os.environ)
         env.update(self.env)
         env.update(extra or {})
-        return env
+        return {k: v for k, v in env.items() if v is not None}
 
     def start(self):
         try:
@@ -105,16 +106,25 @@ class Desktop:
 
     # -- parts ---------------------------------------------------------------
     def _start_x(self):
-        read_fd, write_fd = os.pipe()
-        self._spawn(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-                     "%dx%dx24" % (self.WIDTH, self.HEIGHT), "-nolisten", "tcp"],
-                    pass_fds=(write_fd,))
-        os.close(write_fd)
-        try:
-            self.env["DISPLAY"] = ":" + _read_line_from_fd(read_fd, 10, "Xvfb")
-        finally:
-            os.close(read_fd)
-        self.env.pop("WAYLAND_DISPLAY", None)
+        # A display number far from the usual :0 and :99, tried until one is free.
+        for _attempt in range(20):
+            number = random.randint(200, 30000)
+            if os.path.exists("/tmp/.X%d-lock" % number):
+                continue
+            proc = self._spawn(["Xvfb", ":%d" % number, "-screen", "0",
+                                "%dx%dx24" % (self.WIDTH, self.HEIGHT), "-nolisten", "tcp"])
+            display = ":%d" % number
+            deadline = time.monotonic() + 10
+            while proc.poll() is None and time.monotonic() < deadline:
+                probe = subprocess.run(["xdpyinfo", "-display", display], capture_output=True)
+                if probe.returncode == 0:
+                    self.env["DISPLAY"] = display
+                    self.env["WAYLAND_DISPLAY"] = None  # the program must not pick another display
+                    return
+                time.sleep(0.05)
+            end_group(proc)
+            self.procs.remove(proc)
+        raise RuntimeError("Xvfb did not start")
 
     def _start_buses(self):
         read_fd, write_fd = os.pipe()

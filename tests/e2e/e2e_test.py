@@ -133,7 +133,7 @@ def run(binary, checks, keep):
     print("work folder:", work, flush=True)
     try:
         with Desktop(work, log=log) as desktop, DemoServers(work, log=log) as servers:
-            os.environ.update(desktop.env)  # the AT-SPI client needs the session bus
+            os.environ.update(desktop.environ())  # the AT-SPI client needs the session bus
             recording = Recording(os.path.join(work, "sink.raw"), RATE)
             desktop.record_sink(recording.path, RATE)
             env = desktop.environ({
