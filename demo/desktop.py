@@ -171,11 +171,12 @@ class Desktop:
         raise RuntimeError("pulseaudio did not start")
 
     # -- sound ---------------------------------------------------------------
-    def record_sink(self, path, rate=44100):
+    def record_sink(self, path, rate=44100, latency_msec=50):
         """Starts one recorder of the sink's monitor (mono, 16 bit) into path."""
         out = open(path, "wb")
         proc = self._spawn(["parec", "-d", "kavora_out.monitor", "--format=s16le",
-                            "--rate=%d" % rate, "--channels=1", "--raw", "--latency-msec=50"],
+                            "--rate=%d" % rate, "--channels=1", "--raw",
+                            "--latency-msec=%d" % latency_msec],
                            stdout=out)
         out.close()
         return proc
