@@ -30,10 +30,16 @@ from sound import Recording, rms, tone_frequency  # noqa: E402
 
 TITLE = "Kavora Radio v1.1"
 CLIENT = (756, 492)
-STATION = "Kavora Šlager"  # the MP3 128 kbps mount, listed directly in "Kavora"
-STATION_MOUNT = "/slager.mp3"
-PLAYING = "Status: Slusate %s sa brzinom od 128 Kbit/s.." % STATION
 RATE = 44100
+
+# The three demo stations of "Kavora": (row, mount, the playing status line).
+# MP3 is listed directly, AAC behind a PLS, Opus behind an ASX playlist; the
+# bit rate the engine measures for Opus varies, so only its start is fixed.
+STATIONS = [
+    ("Kavora Šlager", "/slager.mp3", "Status: Slusate Kavora Šlager sa brzinom od 128 Kbit/s.."),
+    ("Kavora Žar", "/zar.aac", "Status: Slusate Kavora Žar sa brzinom od 64 Kbit/s.."),
+    ("Kavora Ćilim", "/cilim.ogg", "Status: Slusate Kavora Ćilim sa brzinom od "),
+]
 
 
 class Checks:
@@ -48,44 +54,39 @@ class Checks:
         return ok
 
 
-def play_and_stop(desktop, tree, recording, checks):
+def play_and_stop(desktop, tree, status, station, recording, checks):
     """Double click on the station row, then Stop: the tone comes and goes with
     the status line."""
     from accessibility import wait_for
-    status = wait_for(lambda: tree.find(role="label",
-                                        predicate=lambda n: n.name.startswith("Status:")), 10)
-    checks.check("status line present", status is not None)
-
-    # Double click on the station row: its tone reaches the sink.
-    row = wait_for(lambda: tree.find(role="table cell", name=STATION), 10)
-    if not checks.check('station row "%s" listed' % STATION, row is not None):
+    name, mount, playing = station
+    tone = next(s.tone_hz for s in STREAMS if s.mount == mount)
+    row = wait_for(lambda: tree.find(role="table cell", name=name), 10)
+    if not checks.check('station row "%s" listed' % name, row is not None):
         return
     desktop.click(*row.center(), double=True)
-    shown = wait_for(lambda: status is not None and status.name == PLAYING, 10) if status else None
-    checks.check("status line reads the playing text", bool(shown),
-                 repr(status.name) if status else "no status line")
-    tone = next(s.tone_hz for s in STREAMS if s.mount == STATION_MOUNT)
+    exact = playing.endswith("..")
+    shown = wait_for(lambda: status.name == playing if exact else
+                     status.name.startswith(playing) and status.name.endswith(" Kbit/s.."), 10)
+    checks.check("%s: status line reads the playing text" % name, bool(shown), repr(status.name))
     heard = wait_for(lambda: recording.wait_for_more(0.5, 5)
                      and abs(tone_frequency(recording.last(0.5), RATE) - tone) < tone * 0.02, 10)
-    measured = tone_frequency(recording.last(0.5), RATE)
-    checks.check("sink receives the station's %d Hz tone" % tone, bool(heard),
-                 "measured %.1f Hz, level %.0f" % (measured, rms(recording.last(0.5))))
+    checks.check("%s: sink receives its %d Hz tone" % (name, tone), bool(heard),
+                 "measured %.1f Hz, level %.0f"
+                 % (tone_frequency(recording.last(0.5), RATE), rms(recording.last(0.5))))
 
-    # Stop: silence and an empty status line.
     stop = tree.find(role="push button", name="Stop")
-    if checks.check("Stop button present", stop is not None):
-        desktop.click(*stop.center())
-        emptied = wait_for(lambda: status is not None and status.name == "", 5)
-        checks.check("status line empty after Stop", bool(emptied),
-                     repr(status.name) if status else "no status line")
-        quiet = wait_for(lambda: recording.wait_for_more(0.5, 5)
-                         and rms(recording.last(0.5)) < 30, 10)
-        checks.check("silence after Stop", bool(quiet),
-                     "level %.0f" % rms(recording.last(0.5)))
+    if not checks.check("Stop button present", stop is not None):
+        return
+    desktop.click(*stop.center())
+    emptied = wait_for(lambda: status.name == "", 5)
+    checks.check("%s: status line empty after Stop" % name, bool(emptied), repr(status.name))
+    quiet = wait_for(lambda: recording.wait_for_more(0.5, 5) and rms(recording.last(0.5)) < 30, 10)
+    checks.check("%s: silence after Stop" % name, bool(quiet),
+                 "level %.0f" % rms(recording.last(0.5)))
 
 
 def drive(app, desktop, servers, recording, temp, checks):
-    from accessibility import find_application, wait_for_window
+    from accessibility import find_application, wait_for, wait_for_window
 
     tree = find_application(app.pid, 30)
     if not checks.check("program shows up on the accessibility bus", tree is not None):
@@ -112,7 +113,11 @@ def drive(app, desktop, servers, recording, temp, checks):
     checks.check("local copy equals the server's lista.txt", copy == served,
                  "missing" if copy is None else "%d bytes, server %d" % (len(copy), len(served)))
 
-    play_and_stop(desktop, tree, recording, checks)
+    status = wait_for(lambda: tree.find(role="label",
+                                        predicate=lambda n: n.name.startswith("Status:")), 10)
+    if checks.check("status line present", status is not None):
+        for station in STATIONS:
+            play_and_stop(desktop, tree, status, station, recording, checks)
 
     # Closing the window ends the program with status 0.
     desktop.close_window(window)
