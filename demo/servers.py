@@ -3,7 +3,7 @@
 DemoServers starts on 127.0.0.1:
   - the test HTTP server (tests/support/http_server.py) serving a copy of
     demo/site/ in which every *.in template has its ports filled in;
-  - icecast2, fed by ffmpeg with three endless tones:
+  - icecast2, fed by ffmpeg with three endless tones (tests/support/streams.py):
       /slager.mp3  MP3  128 kbps, 440 Hz
       /zar.aac     AAC   64 kbps, 554 Hz   (listed behind zar.pls)
       /cilim.ogg   Opus  96 kbps, 659 Hz   (listed behind cilim.asx)
@@ -11,52 +11,26 @@ DemoServers starts on 127.0.0.1:
 Everything it starts is ended by its own pid in stop(). Used by scripts/demo
 and by the end-to-end test.
 """
-import json
 import os
-import secrets
-import shutil
-import socket
 import subprocess
 import sys
-import time
-import urllib.request
+from collections import namedtuple
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SITE = os.path.join(REPO, "demo", "site")
-HTTP_SERVER = os.path.join(REPO, "tests", "support", "http_server.py")
+SUPPORT = os.path.join(REPO, "tests", "support")
+HTTP_SERVER = os.path.join(SUPPORT, "http_server.py")
+sys.path.insert(0, SUPPORT)
 
+from streams import Icecast  # noqa: E402
 
-class Stream:
-    def __init__(self, mount, tone_hz, kbps, codec_args, content_type):
-        self.mount = mount
-        self.tone_hz = tone_hz
-        self.kbps = kbps
-        self.codec_args = codec_args
-        self.content_type = content_type
-
+Stream = namedtuple("Stream", "mount codec tone_hz kbps")
 
 STREAMS = [
-    Stream("/slager.mp3", 440, 128, ["-c:a", "libmp3lame", "-b:a", "128k", "-f", "mp3"], "audio/mpeg"),
-    Stream("/zar.aac", 554, 64, ["-c:a", "aac", "-b:a", "64k", "-f", "adts"], "audio/aac"),
-    Stream("/cilim.ogg", 659, 96,
-           ["-c:a", "libopus", "-b:a", "96k", "-f", "ogg", "-page_duration", "100000"],
-           "application/ogg"),
+    Stream("/slager.mp3", "mp3", 440, 128),
+    Stream("/zar.aac", "aac", 554, 64),
+    Stream("/cilim.ogg", "opus", 659, 96),
 ]
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def wait_until(predicate, timeout, what):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if predicate():
-            return
-        time.sleep(0.05)
-    raise RuntimeError("timed out waiting for " + what)
 
 
 def end_process(proc, grace=3.0):
@@ -77,35 +51,6 @@ def fill_template(data, ports):
     return data
 
 
-def icecast_config(port, workdir, source_password, admin_password):
-    # icecast2 refuses to run as root; it then drops to its own user.
-    owner = ""
-    if os.getuid() == 0:
-        owner = ("<security><chroot>0</chroot><changeowner><user>icecast2</user>"
-                 "<group>icecast</group></changeowner></security>")
-    return """<icecast>
-  <location>127.0.0.1</location><admin>demo@127.0.0.1</admin>
-  <limits><clients>100</clients><sources>10</sources><queue-size>524288</queue-size>
-    <client-timeout>30</client-timeout><header-timeout>15</header-timeout>
-    <source-timeout>10</source-timeout><burst-on-connect>1</burst-on-connect>
-    <burst-size>65535</burst-size></limits>
-  <authentication><source-password>{src}</source-password>
-    <relay-password>{src}</relay-password>
-    <admin-user>admin</admin-user><admin-password>{adm}</admin-password></authentication>
-  <hostname>127.0.0.1</hostname>
-  <listen-socket><port>{port}</port><bind-address>127.0.0.1</bind-address></listen-socket>
-  <fileserve>1</fileserve>
-  <paths><basedir>/usr/share/icecast2</basedir><logdir>{logdir}</logdir>
-    <webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</adminroot>
-    <pidfile>{logdir}/icecast.pid</pidfile></paths>
-  <logging><accesslog>access.log</accesslog><errorlog>error.log</errorlog>
-    <loglevel>2</loglevel><logsize>10000</logsize></logging>
-  {owner}
-</icecast>
-""".format(port=port, logdir=os.path.join(workdir, "icecast-log"), src=source_password,
-           adm=admin_password, owner=owner)
-
-
 class DemoServers:
     """Starts the directory server and the stream server in workdir."""
 
@@ -115,7 +60,6 @@ class DemoServers:
         self.site = os.path.join(workdir, "site")
         self.http = None
         self.icecast = None
-        self.feeders = []
         self.http_port = None
         self.icecast_port = None
 
@@ -125,7 +69,7 @@ class DemoServers:
         return "http://127.0.0.1:%d/" % self.http_port
 
     def stream_url(self, mount):
-        return "http://127.0.0.1:%d%s" % (self.icecast_port, mount)
+        return self.icecast.url(mount)
 
     def directory_file(self):
         with open(os.path.join(self.site, "lista.txt"), "rb") as f:
@@ -135,22 +79,21 @@ class DemoServers:
     def start(self):
         try:
             self._start_http()
-            self._start_icecast()
+            self.icecast = Icecast()
+            self.icecast.start()
+            self.icecast_port = self.icecast.port
             self._write_site()
             for stream in STREAMS:
-                self._start_feeder(stream)
-            self._wait_for_mounts()
+                self.icecast.add_source(stream.mount, stream.codec, [stream.tone_hz])
         except BaseException:
             self.stop()
             raise
         return self
 
     def stop(self):
-        for proc in reversed(self.feeders):
-            end_process(proc)
-        self.feeders = []
-        end_process(self.icecast)
-        self.icecast = None
+        if self.icecast is not None:
+            self.icecast.stop()
+            self.icecast = None
         if self.http is not None and self.http.poll() is None:
             self.http.stdin.close()  # the server ends when its stdin closes
             try:
@@ -176,40 +119,6 @@ class DemoServers:
             raise RuntimeError("directory server did not start")
         self.http_port = int(first[1])
 
-    def _start_icecast(self):
-        self.source_password = secrets.token_hex(12)
-        admin_password = secrets.token_hex(12)
-        logdir = os.path.join(self.workdir, "icecast-log")
-        os.makedirs(logdir, exist_ok=True)
-        if os.getuid() == 0:
-            shutil.chown(logdir, "icecast2", "icecast")
-            os.chmod(self.workdir, 0o755)
-        for _attempt in range(5):  # the free port may be taken before icecast binds it
-            self.icecast_port = free_port()
-            conf = os.path.join(self.workdir, "icecast.xml")
-            with open(conf, "w") as f:
-                f.write(icecast_config(self.icecast_port, self.workdir, self.source_password,
-                                       admin_password))
-            os.chmod(conf, 0o644)
-            self.icecast = subprocess.Popen(["icecast2", "-c", conf], stdout=self.log,
-                                            stderr=self.log)
-            try:
-                wait_until(lambda: self._icecast_answers() or self.icecast.poll() is not None,
-                           10, "icecast2")
-            except RuntimeError:
-                end_process(self.icecast)
-                raise
-            if self.icecast.poll() is None:
-                return
-        raise RuntimeError("icecast2 did not start (see %s)" % logdir)
-
-    def _icecast_answers(self):
-        try:
-            with socket.create_connection(("127.0.0.1", self.icecast_port), 0.2):
-                return True
-        except OSError:
-            return False
-
     def _write_site(self):
         ports = {"HTTP_PORT": self.http_port, "ICECAST_PORT": self.icecast_port}
         for name in os.listdir(SITE):
@@ -222,36 +131,3 @@ class DemoServers:
                 name, data = name[:-3], fill_template(data, ports)
             with open(os.path.join(self.site, name), "wb") as f:
                 f.write(data)
-
-    def _start_feeder(self, stream):
-        target = "http://source:%s@127.0.0.1:%d%s" % (self.source_password, self.icecast_port,
-                                                      stream.mount)
-        headers = ("Ice-Name: Kavora demo %s\r\nIce-Public: 0\r\n"
-                   "Ice-Audio-Info: bitrate=%d;channels=2;samplerate=48000\r\n"
-                   % (stream.mount.strip("/"), stream.kbps))
-        cmd = ["ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-re",
-               "-f", "lavfi", "-i", "sine=frequency=%d:sample_rate=48000" % stream.tone_hz,
-               "-af", "volume=0.5", "-ac", "2", *stream.codec_args,
-               "-content_type", stream.content_type, "-method", "PUT", "-chunked_post", "0",
-               "-send_expect_100", "0", "-auth_type", "basic", "-headers", headers, target]
-        self.feeders.append(subprocess.Popen(cmd, stdout=self.log, stderr=self.log))
-
-    def _mounts_live(self):
-        try:
-            with urllib.request.urlopen(self.stream_url("/status-json.xsl"), timeout=1) as r:
-                status = json.load(r)
-        except (OSError, ValueError):
-            return False
-        sources = status.get("icestats", {}).get("source", [])
-        if isinstance(sources, dict):
-            sources = [sources]
-        live = {s.get("listenurl", "").rsplit("/", 1)[-1] for s in sources}
-        return all(stream.mount.strip("/") in live for stream in STREAMS)
-
-    def _wait_for_mounts(self):
-        def ready():
-            for proc in self.feeders:
-                if proc.poll() is not None:
-                    raise RuntimeError("a stream feeder (ffmpeg) ended early")
-            return self._mounts_live()
-        wait_until(ready, 15, "the three demo streams")

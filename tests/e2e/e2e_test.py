@@ -80,7 +80,7 @@ def play_and_stop(desktop, tree, status, station, recording, checks):
     desktop.click(*stop.center())
     emptied = wait_for(lambda: status.name == "", 5)
     checks.check("%s: status line empty after Stop" % name, bool(emptied), repr(status.name))
-    quiet = wait_for(lambda: recording.wait_for_more(0.5, 5) and rms(recording.last(0.5)) < 30, 10)
+    quiet = wait_for(lambda: recording.wait_for_more(0.5, 5) and rms(recording.last(0.5)) < 5, 10)
     checks.check("%s: silence after Stop" % name, bool(quiet),
                  "level %.0f" % rms(recording.last(0.5)))
 

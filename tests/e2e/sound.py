@@ -50,7 +50,7 @@ def tone_frequency(samples, rate):
     A small hysteresis keeps noise around zero from counting as crossings.
     """
     level = rms(samples)
-    if level < 100:
+    if level < 20:  # the null sink gives exact zeros without sound
         return 0.0
     threshold = level * 0.2
     crossings = []
