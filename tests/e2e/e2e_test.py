@@ -135,6 +135,7 @@ def run(binary, checks, keep):
     os.makedirs(temp)
     log_path = os.path.join(work, "log.txt")
     log = open(log_path, "w")
+    print("program:", binary, flush=True)
     print("work folder:", work, flush=True)
     try:
         with Desktop(work, log=log) as desktop, DemoServers(work, log=log) as servers:
