@@ -30,7 +30,7 @@ def describe(servers):
     sys.stdout.flush()
 
 
-def run_on_display(binary, servers, env):
+def run_on_display(binary, env):
     app = subprocess.Popen([binary], env=env)
     try:
         return app.wait()
@@ -91,7 +91,7 @@ def main():
             describe(servers)
             env = dict(os.environ, KAVORA_DIRECTORY_URL=servers.base_url, TEMP=temp)
             if os.environ.get("DISPLAY"):
-                code = run_on_display(args.binary, servers, env)
+                code = run_on_display(args.binary, env)
             else:
                 code = run_headless(args.binary, servers, env, workdir, args.screenshot, log)
         print("Player ended with status %d; demo servers stopped." % code)

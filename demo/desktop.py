@@ -67,7 +67,8 @@ class Desktop:
         self.procs = []
         self.env = {}
 
-    def _spawn(self, cmd, env=None, **kw):
+    def spawn(self, cmd, env=None, **kw):
+        """Starts cmd in a session of its own; stop() ends it with this desktop."""
         proc = subprocess.Popen(cmd, env=env or self.environ(), start_new_session=True,
                                 stdout=kw.pop("stdout", self.log), stderr=self.log, **kw)
         self.procs.append(proc)
@@ -111,7 +112,7 @@ class Desktop:
             number = random.randint(200, 30000)
             if os.path.exists("/tmp/.X%d-lock" % number):
                 continue
-            proc = self._spawn(["Xvfb", ":%d" % number, "-screen", "0",
+            proc = self.spawn(["Xvfb", ":%d" % number, "-screen", "0",
                                 "%dx%dx24" % (self.WIDTH, self.HEIGHT), "-nolisten", "tcp"])
             display = ":%d" % number
             deadline = time.monotonic() + 10
@@ -128,7 +129,7 @@ class Desktop:
 
     def _start_buses(self):
         read_fd, write_fd = os.pipe()
-        self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+        self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
                      "--print-address=%d" % write_fd], pass_fds=(write_fd,))
         os.close(write_fd)
         try:
@@ -156,7 +157,7 @@ class Desktop:
         socket_path = os.path.join(pulse_dir, "native")
         env = self.environ({"PULSE_RUNTIME_PATH": pulse_dir, "PULSE_STATE_PATH": pulse_dir,
                             "HOME": self.workdir})
-        self._spawn(["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+        self.spawn(["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
                      "-n", "--use-pid-file=no", "--disable-shm",
                      "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket_path,
                      "--load=module-null-sink sink_name=kavora_out rate=44100 channels=2",
@@ -174,7 +175,7 @@ class Desktop:
     def record_sink(self, path, rate=44100, latency_msec=50):
         """Starts one recorder of the sink's monitor (mono, 16 bit) into path."""
         out = open(path, "wb")
-        proc = self._spawn(["parec", "-d", "kavora_out.monitor", "--format=s16le",
+        proc = self.spawn(["parec", "-d", "kavora_out.monitor", "--format=s16le",
                             "--rate=%d" % rate, "--channels=1", "--raw",
                             "--latency-msec=%d" % latency_msec],
                            stdout=out)
