@@ -71,7 +71,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             ".html": "text/html; charset=utf-8", ".htm": "text/html", ".txt": "text/plain",
             ".pls": "audio/x-scpls", ".m3u": "audio/x-mpegurl", ".asx": "video/x-ms-asf",
             ".xspf": "application/xspf+xml", ".mp3": "audio/mpeg",
-            ".svg": "image/svg+xml",
+            ".svg": "image/svg+xml", ".css": "text/css; charset=utf-8", ".png": "image/png",
         }.get(ext, "application/octet-stream")
 
     def send_mp3_forever(self):

@@ -8,6 +8,7 @@ SIGINT). The children also get SIGKILL should this program die first.
 Sources (mount names start with "/"):
   mp3    a sine tone as 128 kbps MP3, with icy-br 128 (non-chunked PUT)
   opus   a sine tone as 96 kbps Opus in Ogg
+  aac    a sine tone as 64 kbps AAC (ADTS)
   chain  chained Ogg Opus: a new Ogg chain (new serial, new headers) every
          SECONDS seconds, the tone cycling through the given frequencies
   noise  random bytes at 128 kbps, announced as audio/mpeg (FREQ unused)
@@ -212,6 +213,11 @@ def _ffmpeg_source(codec, frequency, target):
                    "Ice-Audio-Info: bitrate=96;channels=2;samplerate=48000\r\n" % frequency)
         return tone + ["-c:a", "libopus", "-b:a", "96k", "-f", "ogg", "-page_duration", "100000"] + put + [
             "-content_type", "application/ogg", "-headers", headers, target]
+    if codec == "aac":
+        headers = ("Ice-Name: Tone %g\r\nIce-Public: 0\r\n"
+                   "Ice-Audio-Info: bitrate=64;channels=2;samplerate=44100\r\n" % frequency)
+        return tone + ["-c:a", "aac", "-b:a", "64k", "-f", "adts"] + put + [
+            "-content_type", "audio/aac", "-headers", headers, target]
     raise ValueError("unknown codec " + codec)
 
 

@@ -1,0 +1,70 @@
+#!/usr/bin/python3
+"""cmake --install into a scratch root: the program, its desktop entry, its
+icons in the hicolor sizes and its AppStream metainfo land where the desktop
+looks for them, and the metadata passes the desktop's own validators.
+
+  install_test.py BUILD_DIR
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+ICON_SIZES = (16, 32, 48, 256)
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if head[:8] != b"\x89PNG\r\n\x1a\n":
+        return None
+    return struct.unpack(">II", head[16:24])
+
+
+def main():
+    build = sys.argv[1]
+    failed = []
+
+    def check(name, ok, detail=""):
+        print("%s  %s%s" % ("PASS" if ok else "FAIL", name, ("  (%s)" % detail) if detail else ""))
+        if not ok:
+            failed.append(name)
+
+    with tempfile.TemporaryDirectory() as root:
+        done = subprocess.run(["cmake", "--install", build, "--prefix", "/usr"],
+                              env=dict(os.environ, DESTDIR=root), capture_output=True, text=True)
+        check("cmake --install succeeds", done.returncode == 0, done.stderr.strip()[-300:])
+        usr = os.path.join(root, "usr")
+        program = os.path.join(usr, "bin", "kavora-radio")
+        check("program in bin/", os.access(program, os.X_OK))
+
+        desktop = os.path.join(usr, "share", "applications", "kavora-radio.desktop")
+        check("desktop entry installed", os.path.isfile(desktop))
+        if os.path.isfile(desktop):
+            out = subprocess.run(["desktop-file-validate", desktop], capture_output=True, text=True)
+            check("desktop entry valid", out.returncode == 0 and not out.stdout.strip(),
+                  out.stdout.strip())
+            entry = open(desktop).read()
+            check("desktop entry starts the program by name", "\nExec=kavora-radio\n" in entry)
+
+        metainfo = os.path.join(usr, "share", "metainfo", "net.kavora.radio.metainfo.xml")
+        if os.path.isfile(metainfo):
+            out = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic", metainfo],
+                                 capture_output=True, text=True)
+            check("AppStream metainfo valid", out.returncode == 0, out.stdout.strip()[-500:])
+        else:
+            check("AppStream metainfo installed", False)
+
+        for size in ICON_SIZES:
+            icon = os.path.join(usr, "share", "icons", "hicolor", "%dx%d" % (size, size), "apps",
+                                "kavora-radio.png")
+            got = png_size(icon) if os.path.isfile(icon) else None
+            check("icon %dx%d" % (size, size), got == (size, size), "found %s" % (got,))
+
+    print("%d check(s) failed" % len(failed) if failed else "all checks passed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
