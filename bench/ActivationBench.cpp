@@ -2,7 +2,7 @@
 // station switch while playing. Prints one line per figure, in seconds:
 //   activate <bufferingTime> <median> <each...>
 //   switch <bufferingTime> <median> <each...>
-// Usage: bench_activation URL_A URL_B [RUNS]
+// Usage: activation_probe URL_A URL_B [RUNS]
 // Sound goes nowhere (KAVORA_MPV_AO=null), in real time.
 #include "MpvPlayer.h"
 #include "StationPlayer.h"

@@ -116,5 +116,8 @@ int main()
     std::printf("ratio 10x entries / time: parse %.2f, open %.2f, +entries %.2f, +rows %.2f (goal <= 11)\n",
                 figures[1].parse / figures[0].parse, figures[1].open / figures[0].open,
                 figures[1].entries / figures[0].entries, figures[1].rows / figures[0].rows);
+    std::printf("BENCH\tparse 100000 entries (ms, median)\t%.2f\t-\t-\t<= 50 ms\n", figures[0].parse);
+    std::printf("BENCH\tparse growth 10x entries (time ratio)\t%.2f\t-\t-\t<= 11\n",
+                figures[1].parse / figures[0].parse);
     return 0;
 }

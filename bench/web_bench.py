@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Memory and start-up time of the program beside a bare QWebEngineView.
 
 Under a private Xvfb, against pages and a stream served on 127.0.0.1, runs the
@@ -284,6 +284,13 @@ def main():
         else:
             print("  PSS, playing            ours %7.1f MiB   peer %7.1f MiB   overhead %+.1f %% (goal <= 15 %%)"
                   % (play_ours / 1024, play_peer / 1024, (play_ours / play_peer - 1) * 100))
+        print("BENCH\tstart to window shown (ms, median of %d)\t%.0f\t%.0f\t%.2f\t<= 1.30"
+              % (args.runs, shown_ours * 1000, shown_peer * 1000, shown_ours / shown_peer))
+        print("BENCH\tPSS page loaded, process tree (MiB, median of %d)\t%.1f\t%.1f\t%.2f\t<= 1.15"
+              % (args.runs, idle_ours / 1024, idle_peer / 1024, idle_ours / idle_peer))
+        if play_ours is not None:
+            print("BENCH\tPSS playing, process tree (MiB, median of %d)\t%.1f\t%.1f\t%.2f\t<= 1.15"
+                  % (args.runs, play_ours / 1024, play_peer / 1024, play_ours / play_peer))
         print("  per run (shown ms, PSS KiB loaded, PSS KiB playing, processes):")
         print("    ours %s" % [(round(s * 1000), i, p, n) for s, i, p, n, _ in ours])
         print("    peer %s" % [(round(s * 1000), i, p, n) for s, i, p, n in peer])

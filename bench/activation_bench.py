@@ -1,7 +1,7 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Activation to first audio out: our player beside a cold `mpv --no-video`.
 
-Usage: activation.py PATH/TO/bench_activation [RUNS]
+Usage: activation_bench.py [PATH/TO/activation_probe [RUNS]]
 Starts icecast2 with two 128 kbps MP3 mounts (tests/support/streams.py) and
 measures, median of RUNS (10):
   - activation: our player from assigning the address to its first audio
@@ -112,7 +112,8 @@ def median(values):
 
 
 def main():
-    binary = sys.argv[1]
+    build = os.environ.get("KAVORA_BUILD_DIR", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build"))
+    binary = sys.argv[1] if len(sys.argv) > 1 else os.path.join(build, "bench", "activation_probe")
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 10
     with Icecast() as ice:
         ice.add_source("/a.mp3", "mp3", [440])
@@ -140,6 +141,11 @@ def main():
     print("      mpv switch     %s" % [round(t, 3) for t in switches])
     print("server: first audio byte after connecting, median %.3f s %s" % (median(floor), [round(t, 3) for t in floor]))
     print("goal: median <= 0.25 s, ratio <= 0.6")
+    act, sw = median(figures.get(("activate", 1000), [])), median(figures.get(("switch", 1000), []))
+    print("BENCH\tactivation to first audio (s, median of %d)\t%.3f\t%.3f\t%.2f\t<= 0.25 s, ratio <= 0.6"
+          % (runs, act, median(cold), act / median(cold)))
+    print("BENCH\tswitch while playing to first audio (s, median of %d)\t%.3f\t%.3f\t%.2f\t-"
+          % (runs, sw, median(switches), sw / median(switches)))
 
 
 if __name__ == "__main__":
