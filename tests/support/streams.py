@@ -298,8 +298,8 @@ class _NoiseSource(_ChainSource):
 
 
 def _parse_source(text):
-    mount, _, spec = text.partition("=")
-    parts = spec.split(":")
+    mount, _, source = text.partition("=")
+    parts = source.split(":")
     seconds = float(parts[2]) if len(parts) > 2 else 2.0
     return mount, parts[0], [float(f) for f in parts[1].split(",")], seconds
 
