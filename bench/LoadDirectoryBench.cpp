@@ -55,7 +55,8 @@ int main(int argc, char** argv)
         file.close();
         TFakes fakes;
         TRadio radio(FakePlatform(path, fakes));
-        const double ms = MedianMs(radio, entries >= 100000 ? 3 : 5);
+        // Small loads take a few milliseconds: more runs keep their median steady.
+        const double ms = MedianMs(radio, entries >= 100000 ? 3 : entries >= 10000 ? 9 : 31);
         if (radio.Lista == nullptr)
             return 1;
         const QString goal = entries == 10000 ? QStringLiteral("<= 150 ms") : QStringLiteral("-");

@@ -415,9 +415,10 @@ void TRadio::closeEvent(QCloseEvent* event)
 
 // ---- station list ---------------------------------------------------------
 
-bool TRadio::LoadDirectorySection(const TProfileFile& file, std::string_view section, int load)
+bool TRadio::LoadDirectorySection(const TProfileFile& file, TTextEncoding encoding, std::string_view section,
+                                  int load)
 {
-    for (const TDirectoryRow& row : SectionRows(file, section, encoding_)) {
+    for (const TDirectoryRow& row : SectionRows(file, section, encoding)) {
         auto* item = new QTreeWidgetItem(Lista);
         item->setIcon(0, Slicice.value(int(row.kind)));
         item->setText(0, row.caption);
@@ -437,9 +438,9 @@ void TRadio::LoadDirectory()
     const int load = ++loadGeneration_;
     Lista->clear();
     const TProfileFile file = TProfileFile::Open(platform_.LocalCopyPath);
-    encoding_ = DetectDirectoryEncoding(file.Bytes());
+    const TTextEncoding encoding = DetectDirectoryEncoding(file.Bytes());
     for (std::string_view section : kDirectorySections)
-        if (!LoadDirectorySection(file, section, load))
+        if (!LoadDirectorySection(file, encoding, section, load))
             break;
     Status->setText(QStringLiteral("Status: Lista uspjesno ucitana.."));
 }
@@ -449,13 +450,13 @@ void TRadio::BiHClick(QPushButton* sender)
     const int load = ++loadGeneration_;
     Lista->clear();
     const TProfileFile file = TProfileFile::Open(platform_.LocalCopyPath);
-    encoding_ = DetectDirectoryEncoding(file.Bytes());
-    if (!LoadDirectorySection(file, "LINKS", load) || !LoadDirectorySection(file, "Kavora", load))
+    const TTextEncoding encoding = DetectDirectoryEncoding(file.Bytes());
+    if (!LoadDirectorySection(file, encoding, "LINKS", load) || !LoadDirectorySection(file, encoding, "Kavora", load))
         return;
     for (QPushButton* button : RegionButtons())
         button->setChecked(false);
     sender->setChecked(true);
-    LoadDirectorySection(file, sender->objectName().toStdString(), load);
+    LoadDirectorySection(file, encoding, sender->objectName().toStdString(), load);
 }
 
 std::optional<TDirectoryRow> TRadio::SelectedRow() const
@@ -549,5 +550,7 @@ int ProgramEntry(int argc, char** argv)
         return 1;
     Radio.show();
     const auto mpris = PublishOnDesktop(Radio, QDBusConnection::sessionBus());
-    return application.exec();
+    const int status = application.exec();
+    application.SetMessageBoxes(nullptr); // they go with the window
+    return status;
 }

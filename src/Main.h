@@ -137,11 +137,10 @@ private:
     void ApplyWindowSize();
 
     // Appends one section's rows; false when a newer load has taken over.
-    bool LoadDirectorySection(const TProfileFile& file, std::string_view section, int load);
+    bool LoadDirectorySection(const TProfileFile& file, TTextEncoding encoding, std::string_view section, int load);
     void ActivateSelection();
 
     TRadioPlatform platform_;
-    TTextEncoding encoding_ = TTextEncoding::Windows1250;
     int loadGeneration_ = 0;
     bool terminated_ = false;
     bool shownOnce_ = false;
