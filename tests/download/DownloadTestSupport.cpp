@@ -19,21 +19,6 @@ const QByteArray kServerFile = "[INFO]\r\nVerzija=v1.1\r\nInfo=Nove vijesti\r\n"
 const QStringList kServerStations = {QStringLiteral("Radio Jedan"), QStringLiteral("Radio Dva"),
                                      QStringLiteral("Radio Tri")};
 
-QByteArray ReadBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
 QStringList FolderEntries(const QString& dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);

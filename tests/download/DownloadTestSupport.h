@@ -2,6 +2,7 @@
 #include "Fakes.h"
 #include "Main.h"
 #include "NetworkTransfer.h"
+#include "TestFiles.h"
 #include "TestServer.h"
 
 #include <QByteArray>
@@ -13,8 +14,6 @@
 
 using namespace std::chrono_literals;
 
-QByteArray ReadBytes(const QString& path);
-void WriteBytes(const QString& path, const QByteArray& bytes);
 // The names in a folder, hidden ones included.
 QStringList FolderEntries(const QString& dir);
 

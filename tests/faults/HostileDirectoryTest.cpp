@@ -3,6 +3,7 @@
 #include "Main.h"
 #include "MessageBoxes.h"
 #include "NetworkTransfer.h"
+#include "TestFiles.h"
 #include "TestServer.h"
 
 #include <QApplication>
@@ -65,10 +66,7 @@ struct TStartedWindow {
     explicit TStartedWindow(const QByteArray& listaTxt,
                             std::unique_ptr<TMessageBoxes> boxes = nullptr)
     {
-        QFile file(site.filePath(QStringLiteral("lista.txt")));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(listaTxt);
-        file.close();
+        WriteBytes(site.filePath(QStringLiteral("lista.txt")), listaTxt);
         EXPECT_TRUE(server.Started());
         Start(std::move(boxes));
     }
@@ -243,11 +241,7 @@ TEST(HostileDirectoryLocalCopy, PlantedLinkIsReplacedNotFollowed)
     QTemporaryDir copyDir;
     const QString localCopy = copyDir.filePath(QStringLiteral("lista.dat"));
     ASSERT_TRUE(QFile::link(victim, localCopy));
-    {
-        QFile file(site.filePath(QStringLiteral("lista.txt")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(lista);
-    }
+    WriteBytes(site.filePath(QStringLiteral("lista.txt")), lista);
     THttpTestServer server(site.path());
     ASSERT_TRUE(server.Started());
     TFakes fakes;

@@ -1,6 +1,7 @@
 #include "Fakes.h"
 #include "Main.h"
 #include "Soak.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -23,10 +24,7 @@ TEST(RegionSoak, FiveHundredRegionClicks)
     }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lista.dat"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(lista);
-    file.close();
+    WriteBytes(path, lista);
 
     TFakes fakes;
     TRadio radio(FakePlatform(path, fakes));

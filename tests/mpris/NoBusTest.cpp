@@ -3,6 +3,7 @@
 #include "Main.h"
 #include "MprisService.h"
 #include "PrivateBus.h"
+#include "TestFiles.h"
 
 #include <QDBusConnection>
 #include <QFile>
@@ -17,12 +18,10 @@ TEST(NoSessionBus, ThePlayerStillPlaysAndNothingIsSaid)
     ASSERT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray(kNoSessionBusAddress));
 
     QTemporaryDir dir;
-    QFile copy(dir.filePath(QStringLiteral("lista.dat")));
-    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
-    copy.write("[INFO]\r\nVerzija=v1.1\r\n[Kavora]\r\nKavora Pop=http://127.0.0.1:9/pop\r\n");
-    copy.close();
+    const QString copy = dir.filePath(QStringLiteral("lista.dat"));
+    WriteBytes(copy, "[INFO]\r\nVerzija=v1.1\r\n[Kavora]\r\nKavora Pop=http://127.0.0.1:9/pop\r\n");
     TFakes fakes;
-    TRadio radio(FakePlatform(copy.fileName(), fakes));
+    TRadio radio(FakePlatform(copy, fakes));
     ASSERT_EQ(radio.Lista->topLevelItemCount(), 1);
 
     std::unique_ptr<TMprisService> mpris;

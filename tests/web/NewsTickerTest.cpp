@@ -2,6 +2,7 @@
 #include "Fakes.h"
 #include "Main.h"
 #include "NewsTicker.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QImage>
@@ -68,10 +69,7 @@ protected:
     std::unique_ptr<TRadio> Start(const QByteArray& news)
     {
         const QString path = dir.filePath(QStringLiteral("lista.dat"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[INFO]\r\nVerzija=v1.1\r\nInfo=" + news + "\r\n");
-        file.close();
+        WriteBytes(path, "[INFO]\r\nVerzija=v1.1\r\nInfo=" + news + "\r\n");
         return std::make_unique<TRadio>(FakePlatform(path, fakes)); // the download fails: the copy is read
     }
     QTemporaryDir dir;

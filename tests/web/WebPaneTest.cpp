@@ -4,6 +4,7 @@
 #include "Fakes.h"
 #include "Main.h"
 #include "PageBorderStyle.h"
+#include "TestFiles.h"
 #include "TestServer.h"
 #include "WebEnginePane.h"
 
@@ -91,10 +92,7 @@ protected:
     {
         ASSERT_TRUE(server.Started());
         const QString localCopy = dir.filePath(QStringLiteral("lista.dat"));
-        QFile file(localCopy);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(kDirectory);
-        file.close();
+        WriteBytes(localCopy, kDirectory);
         fakes.navigateThrows = false;
         TRadioPlatform platform = FakePlatform(localCopy, fakes, server.Url());
         platform.MakeWebPane = [this](QWidget* parent) -> TWebPane* { return pane = new TWebEnginePane(parent); };

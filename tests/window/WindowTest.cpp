@@ -2,6 +2,7 @@
 #include "Fakes.h"
 #include "Main.h"
 #include "Player.h"
+#include "TestFiles.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -81,17 +82,12 @@ protected:
     std::unique_ptr<TRadio> Start(const QByteArray& localCopy)
     {
         const QString path = dir.filePath(QStringLiteral("lista.dat"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(localCopy);
-        file.close();
+        WriteBytes(path, localCopy);
         return std::make_unique<TRadio>(FakePlatform(path, fakes));
     }
     std::unique_ptr<TRadio> StartOnFixture()
     {
-        QFile fixture(kFixture);
-        EXPECT_TRUE(fixture.open(QIODevice::ReadOnly));
-        return Start(fixture.readAll());
+        return Start(ReadBytes(kFixture));
     }
 
     QTemporaryDir dir;
