@@ -4,8 +4,8 @@
 //   switch <bufferingTime> <median> <each...>
 // Usage: activation_probe URL_A URL_B [RUNS]
 // Sound goes nowhere (KAVORA_MPV_AO=null), in real time.
-#include "MpvPlayer.h"
-#include "StationPlayer.h"
+#include "playback/MpvPlayer.h"
+#include "playback/StationPlayer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

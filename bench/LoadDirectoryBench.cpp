@@ -1,7 +1,7 @@
 // Time to fill the station list from a local copy of 1 000, 10 000 and
 // 100 000 entries, through the window's own LoadDirectory.
 #include "ErrorHandler.h"
-#include "Fakes.h"
+#include "support/Fakes.h"
 #include "Main.h"
 
 #include <QElapsedTimer>

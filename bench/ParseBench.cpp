@@ -1,8 +1,8 @@
 // How long reading a large directory file takes, and whether the time grows
 // in step with the number of entries. Prints its figures; asserts nothing.
-#include "DirectoryRows.h"
-#include "ProfileReader.h"
-#include "TextDecoding.h"
+#include "directory/DirectoryRows.h"
+#include "directory/ProfileReader.h"
+#include "directory/TextDecoding.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
 #include "FuzzTargets.h"
 
-#include "DirectoryRows.h"
-#include "ExtractField.h"
-#include "ProfileReader.h"
-#include "ServerNotices.h"
-#include "TextDecoding.h"
+#include "directory/DirectoryRows.h"
+#include "directory/ExtractField.h"
+#include "directory/ProfileReader.h"
+#include "directory/ServerNotices.h"
+#include "directory/TextDecoding.h"
 
 #include <string>
 #include <vector>

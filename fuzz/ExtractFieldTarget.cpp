@@ -1,6 +1,6 @@
 #include "FuzzTargets.h"
 
-#include "ExtractField.h"
+#include "directory/ExtractField.h"
 
 #include <algorithm>
 #include <string>

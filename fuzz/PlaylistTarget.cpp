@@ -1,9 +1,9 @@
 #include "FuzzTargets.h"
 
-#include "M3uPlaylist.h"
-#include "Playlist.h"
-#include "PlaylistSniffer.h"
-#include "PlaylistText.h"
+#include "playback/M3uPlaylist.h"
+#include "playback/Playlist.h"
+#include "playback/PlaylistSniffer.h"
+#include "playback/PlaylistText.h"
 
 #include <QByteArray>
 #include <QUrl>

@@ -1,8 +1,8 @@
 #include "FuzzTargets.h"
 
-#include "DirectoryRows.h"
-#include "DownloadToFile.h"
-#include "ProfileReader.h"
+#include "directory/DirectoryRows.h"
+#include "directory/DownloadToFile.h"
+#include "directory/ProfileReader.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "FuzzTargets.h"
 
-#include "TextDecoding.h"
+#include "directory/TextDecoding.h"
 
 #include <QByteArray>
 #include <QString>

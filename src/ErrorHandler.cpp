@@ -1,6 +1,6 @@
 #include "ErrorHandler.h"
 
-#include "TextDecoding.h"
+#include "directory/TextDecoding.h"
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 

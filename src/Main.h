@@ -1,10 +1,10 @@
 #pragma once
-#include "DirectoryRows.h"
-#include "FetchDirectoryFile.h"
+#include "directory/DirectoryRows.h"
+#include "directory/FetchDirectoryFile.h"
 #include "MessageBoxes.h"
-#include "NewsTicker.h"
-#include "Shell.h"
-#include "Transfer.h"
+#include "web/NewsTicker.h"
+#include "shell/Shell.h"
+#include "directory/Transfer.h"
 
 #include <QList>
 #include <QIcon>

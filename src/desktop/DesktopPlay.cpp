@@ -1,4 +1,4 @@
-#include "DesktopPlay.h"
+#include "desktop/DesktopPlay.h"
 
 std::optional<TDirectoryRow> StationToPlay(const std::optional<TDirectoryRow>& selected,
                                            const QString& lastStationName, const QString& lastAddress)

@@ -1,5 +1,5 @@
 #pragma once
-#include "DirectoryRows.h"
+#include "directory/DirectoryRows.h"
 
 #include <QString>
 #include <optional>

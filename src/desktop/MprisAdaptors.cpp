@@ -1,6 +1,6 @@
-#include "MprisAdaptors.h"
+#include "desktop/MprisAdaptors.h"
 
-#include "MprisService.h"
+#include "desktop/MprisService.h"
 
 TMprisRootAdaptor::TMprisRootAdaptor(TMprisService* service) : QDBusAbstractAdaptor(service), service_(service) {}
 

@@ -1,8 +1,8 @@
-#include "MprisService.h"
+#include "desktop/MprisService.h"
 
-#include "MprisAdaptors.h"
-#include "MprisValues.h"
-#include "Player.h"
+#include "desktop/MprisAdaptors.h"
+#include "desktop/MprisValues.h"
+#include "playback/Player.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>

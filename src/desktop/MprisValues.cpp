@@ -1,6 +1,6 @@
-#include "MprisValues.h"
+#include "desktop/MprisValues.h"
 
-#include "Player.h"
+#include "playback/Player.h"
 
 #include <QDBusObjectPath>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "StatusToolTip.h"
+#include "desktop/StatusToolTip.h"
 
 #include <QTextDocument>
 

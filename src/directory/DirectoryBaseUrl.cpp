@@ -1,4 +1,4 @@
-#include "DirectoryBaseUrl.h"
+#include "directory/DirectoryBaseUrl.h"
 
 #include <QUrl>
 

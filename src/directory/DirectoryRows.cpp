@@ -1,6 +1,6 @@
-#include "DirectoryRows.h"
+#include "directory/DirectoryRows.h"
 
-#include "ExtractField.h"
+#include "directory/ExtractField.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "ProfileReader.h"
-#include "TextDecoding.h"
+#include "directory/ProfileReader.h"
+#include "directory/TextDecoding.h"
 
 #include <QString>
 #include <array>

@@ -1,6 +1,6 @@
-#include "DownloadToFile.h"
+#include "directory/DownloadToFile.h"
 
-#include "FetchDirectoryFile.h"
+#include "directory/FetchDirectoryFile.h"
 
 #include <QFileInfo>
 #include <QTemporaryFile>

@@ -1,5 +1,5 @@
 #pragma once
-#include "Transfer.h"
+#include "directory/Transfer.h"
 
 #include <QString>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "ExtractField.h"
+#include "directory/ExtractField.h"
 
 std::string ExtractField(std::string_view text, int n, char separator)
 {

@@ -1,7 +1,7 @@
-#include "FetchDirectoryFile.h"
+#include "directory/FetchDirectoryFile.h"
 
-#include "DownloadToFile.h"
-#include "ProfileReader.h"
+#include "directory/DownloadToFile.h"
+#include "directory/ProfileReader.h"
 
 TServerSettings FetchDirectoryFile(TTransfer& transfer, const QString& baseUrl, const QString& localPath)
 {

@@ -1,4 +1,4 @@
-#include "NetworkTransfer.h"
+#include "directory/NetworkTransfer.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>

@@ -1,5 +1,5 @@
 #pragma once
-#include "Transfer.h"
+#include "directory/Transfer.h"
 
 #include <QtGlobal>
 #include <chrono>

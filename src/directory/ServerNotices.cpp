@@ -1,4 +1,4 @@
-#include "ServerNotices.h"
+#include "directory/ServerNotices.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "TextDecoding.h"
+#include "directory/TextDecoding.h"
 
 #include <array>
 #include <cstdint>

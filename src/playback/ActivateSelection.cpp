@@ -1,7 +1,7 @@
-#include "ActivateSelection.h"
+#include "playback/ActivateSelection.h"
 
-#include "Player.h"
-#include "Shell.h"
+#include "playback/Player.h"
+#include "shell/Shell.h"
 
 void ActivateSelection(const TDirectoryRow* selected, TPlayer& player, TShell& shell,
                        QString& currentStationName)

@@ -1,6 +1,6 @@
-#include "AsfReference.h"
+#include "playback/AsfReference.h"
 
-#include "PlaylistText.h"
+#include "playback/PlaylistText.h"
 
 QStringList ParseAsfReference(const QByteArray& bytes)
 {

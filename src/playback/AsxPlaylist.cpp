@@ -1,6 +1,6 @@
-#include "AsxPlaylist.h"
+#include "playback/AsxPlaylist.h"
 
-#include "PlaylistText.h"
+#include "playback/PlaylistText.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "M3uPlaylist.h"
+#include "playback/M3uPlaylist.h"
 
-#include "PlaylistText.h"
+#include "playback/PlaylistText.h"
 
 QStringList ParseM3u(const QByteArray& bytes)
 {

@@ -1,7 +1,7 @@
-#include "MpvPlayer.h"
+#include "playback/MpvPlayer.h"
 
-#include "StreamAddress.h"
-#include "TextDecoding.h"
+#include "playback/StreamAddress.h"
+#include "directory/TextDecoding.h"
 
 #include <QByteArray>
 #include <QMetaObject>

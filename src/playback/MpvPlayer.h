@@ -1,5 +1,5 @@
 #pragma once
-#include "Player.h"
+#include "playback/Player.h"
 
 #include <QTimer>
 #include <cstdint>

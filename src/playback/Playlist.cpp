@@ -1,10 +1,10 @@
-#include "Playlist.h"
+#include "playback/Playlist.h"
 
-#include "AsfReference.h"
-#include "AsxPlaylist.h"
-#include "M3uPlaylist.h"
-#include "PlsPlaylist.h"
-#include "XspfPlaylist.h"
+#include "playback/AsfReference.h"
+#include "playback/AsxPlaylist.h"
+#include "playback/M3uPlaylist.h"
+#include "playback/PlsPlaylist.h"
+#include "playback/XspfPlaylist.h"
 
 #include <algorithm>
 

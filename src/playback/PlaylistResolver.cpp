@@ -1,7 +1,7 @@
-#include "PlaylistResolver.h"
+#include "playback/PlaylistResolver.h"
 
-#include "PlaylistSniffer.h"
-#include "StreamAddress.h"
+#include "playback/PlaylistSniffer.h"
+#include "playback/StreamAddress.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -1,6 +1,6 @@
-#include "PlaylistSniffer.h"
+#include "playback/PlaylistSniffer.h"
 
-#include "M3uPlaylist.h"
+#include "playback/M3uPlaylist.h"
 
 #include <QStringDecoder>
 #include <optional>

@@ -1,5 +1,5 @@
 #pragma once
-#include "Playlist.h"
+#include "playback/Playlist.h"
 
 #include <QByteArray>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "PlaylistText.h"
+#include "playback/PlaylistText.h"
 
 #include <QStringDecoder>
 #include <algorithm>

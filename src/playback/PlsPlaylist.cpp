@@ -1,6 +1,6 @@
-#include "PlsPlaylist.h"
+#include "playback/PlsPlaylist.h"
 
-#include "PlaylistText.h"
+#include "playback/PlaylistText.h"
 
 QStringList ParsePls(const QByteArray& bytes)
 {

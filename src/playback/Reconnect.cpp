@@ -1,6 +1,6 @@
-#include "Reconnect.h"
+#include "playback/Reconnect.h"
 
-#include "Player.h"
+#include "playback/Player.h"
 
 TReconnect::TReconnect(TPlayer& engine, TReconnectTimes times, QObject* parent)
     : QObject(parent), engine_(engine), times_(times)

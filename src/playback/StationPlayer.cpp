@@ -1,7 +1,7 @@
-#include "StationPlayer.h"
+#include "playback/StationPlayer.h"
 
-#include "MpvPlayer.h"
-#include "StreamAddress.h"
+#include "playback/MpvPlayer.h"
+#include "playback/StreamAddress.h"
 
 #include <QUrl>
 #include <utility>

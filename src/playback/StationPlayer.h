@@ -1,7 +1,7 @@
 #pragma once
-#include "Player.h"
-#include "PlaylistResolver.h"
-#include "Reconnect.h"
+#include "playback/Player.h"
+#include "playback/PlaylistResolver.h"
+#include "playback/Reconnect.h"
 
 class TMpvPlayer;
 

@@ -1,6 +1,6 @@
-#include "StatusText.h"
+#include "playback/StatusText.h"
 
-#include "Player.h"
+#include "playback/Player.h"
 
 std::optional<QString> StatusTextFor(int playState, const QString& stationName, int bitRate)
 {

@@ -1,4 +1,4 @@
-#include "XspfPlaylist.h"
+#include "playback/XspfPlaylist.h"
 
 #include <QXmlStreamReader>
 

@@ -1,4 +1,4 @@
-#include "ApplicationEvents.h"
+#include "web/ApplicationEvents.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "InputFilter.h"
+#include "web/InputFilter.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "NewsTicker.h"
+#include "web/NewsTicker.h"
 
 int TNewsTicker::Tick(int currentWidth)
 {

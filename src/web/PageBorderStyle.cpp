@@ -1,6 +1,6 @@
-#include "PageBorderStyle.h"
+#include "web/PageBorderStyle.h"
 
-#include "WebPane.h"
+#include "web/WebPane.h"
 
 void SetPageBorderStyle(TWebPane& browser, int mode)
 {

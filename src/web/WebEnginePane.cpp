@@ -1,4 +1,4 @@
-#include "WebEnginePane.h"
+#include "web/WebEnginePane.h"
 
 #include <QVBoxLayout>
 #include <QWebEngineNewWindowRequest>

@@ -1,5 +1,5 @@
 #pragma once
-#include "WebPane.h"
+#include "web/WebPane.h"
 
 class QWebEngineView;
 

@@ -1,4 +1,4 @@
-#include "DirectoryRows.h"
+#include "directory/DirectoryRows.h"
 
 #include <QString>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "EnvironmentDirectory.h"
+#include "directory/EnvironmentDirectory.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "ExtractField.h"
+#include "directory/ExtractField.h"
 
 #include <gtest/gtest.h>
 #include <climits>

@@ -1,6 +1,6 @@
-#include "DirectoryRows.h"
-#include "ProfileReader.h"
-#include "TextDecoding.h"
+#include "directory/DirectoryRows.h"
+#include "directory/ProfileReader.h"
+#include "directory/TextDecoding.h"
 
 #include <gtest/gtest.h>
 #include <random>

@@ -1,4 +1,4 @@
-#include "ProfileReader.h"
+#include "directory/ProfileReader.h"
 
 #include <QDir>
 #include <QFile>

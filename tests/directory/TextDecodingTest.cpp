@@ -1,4 +1,4 @@
-#include "TextDecoding.h"
+#include "directory/TextDecoding.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

@@ -1,5 +1,5 @@
-#include "DirectoryBaseUrl.h"
-#include "DownloadTestSupport.h"
+#include "directory/DirectoryBaseUrl.h"
+#include "download/DownloadTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
-#include "Fakes.h"
+#include "support/Fakes.h"
 #include "Main.h"
-#include "NetworkTransfer.h"
-#include "TestFiles.h"
-#include "TestServer.h"
+#include "directory/NetworkTransfer.h"
+#include "support/TestFiles.h"
+#include "support/TestServer.h"
 
 #include <QByteArray>
 #include <QString>

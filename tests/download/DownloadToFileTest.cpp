@@ -1,6 +1,6 @@
-#include "DownloadTestSupport.h"
-#include "DownloadToFile.h"
-#include "FetchDirectoryFile.h"
+#include "download/DownloadTestSupport.h"
+#include "directory/DownloadToFile.h"
+#include "directory/FetchDirectoryFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>

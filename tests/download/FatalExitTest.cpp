@@ -1,4 +1,4 @@
-#include "DownloadTestSupport.h"
+#include "download/DownloadTestSupport.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>

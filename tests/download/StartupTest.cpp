@@ -1,6 +1,6 @@
-#include "DownloadTestSupport.h"
+#include "download/DownloadTestSupport.h"
 #include "EffectLabel.h"
-#include "ServerNotices.h"
+#include "directory/ServerNotices.h"
 
 #include <QGuiApplication>
 #include <QScreen>

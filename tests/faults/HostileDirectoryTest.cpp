@@ -1,10 +1,10 @@
 #include "EffectLabel.h"
-#include "Fakes.h"
+#include "support/Fakes.h"
 #include "Main.h"
 #include "MessageBoxes.h"
-#include "NetworkTransfer.h"
-#include "TestFiles.h"
-#include "TestServer.h"
+#include "directory/NetworkTransfer.h"
+#include "support/TestFiles.h"
+#include "support/TestServer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

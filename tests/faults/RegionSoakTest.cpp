@@ -1,7 +1,7 @@
-#include "Fakes.h"
+#include "support/Fakes.h"
 #include "Main.h"
-#include "Soak.h"
-#include "TestFiles.h"
+#include "faults/Soak.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QPushButton>

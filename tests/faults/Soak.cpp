@@ -1,4 +1,4 @@
-#include "Soak.h"
+#include "faults/Soak.h"
 
 #include <QFile>
 #include <malloc.h>

@@ -1,10 +1,10 @@
 #include "EffectLabel.h"
-#include "Fakes.h"
+#include "support/Fakes.h"
 #include "Main.h"
-#include "MpvPlayer.h"
-#include "Soak.h"
-#include "StationPlayer.h"
-#include "TestStreams.h"
+#include "playback/MpvPlayer.h"
+#include "faults/Soak.h"
+#include "playback/StationPlayer.h"
+#include "support/TestStreams.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,11 +1,11 @@
 #include "EffectLabel.h"
-#include "Fakes.h"
+#include "support/Fakes.h"
 #include "Main.h"
-#include "MpvPlayer.h"
-#include "StationPlayer.h"
-#include "TestServer.h"
-#include "TestStreams.h"
-#include "UiLag.h"
+#include "playback/MpvPlayer.h"
+#include "playback/StationPlayer.h"
+#include "support/TestServer.h"
+#include "support/TestStreams.h"
+#include "faults/UiLag.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "UiLag.h"
+#include "faults/UiLag.h"
 
 #include <algorithm>
 

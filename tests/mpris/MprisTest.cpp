@@ -1,11 +1,11 @@
 // The desktop's media controls, driven by the real MPRIS client (playerctl)
 // over a private session bus, against a window running on fakes.
 #include "EffectLabel.h"
-#include "Fakes.h"
+#include "support/Fakes.h"
 #include "Main.h"
-#include "MprisService.h"
-#include "PrivateBus.h"
-#include "TextDecoding.h"
+#include "desktop/MprisService.h"
+#include "mpris/PrivateBus.h"
+#include "directory/TextDecoding.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>

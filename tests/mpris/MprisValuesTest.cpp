@@ -1,5 +1,5 @@
-#include "MprisValues.h"
-#include "Player.h"
+#include "desktop/MprisValues.h"
+#include "playback/Player.h"
 
 #include <QDBusObjectPath>
 #include <gtest/gtest.h>

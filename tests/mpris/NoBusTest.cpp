@@ -1,9 +1,9 @@
 // Without a session bus the program runs as before and says nothing.
-#include "Fakes.h"
+#include "support/Fakes.h"
 #include "Main.h"
-#include "MprisService.h"
-#include "PrivateBus.h"
-#include "TestFiles.h"
+#include "desktop/MprisService.h"
+#include "mpris/PrivateBus.h"
+#include "support/TestFiles.h"
 
 #include <QDBusConnection>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "PrivateBus.h"
+#include "mpris/PrivateBus.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>

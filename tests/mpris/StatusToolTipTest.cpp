@@ -1,8 +1,8 @@
 // The now-playing title as the status line's tooltip.
 #include "EffectLabel.h"
-#include "Fakes.h"
+#include "support/Fakes.h"
 #include "Main.h"
-#include "StatusToolTip.h"
+#include "desktop/StatusToolTip.h"
 
 #include <QTemporaryDir>
 #include <QTextDocument>

@@ -2,11 +2,11 @@
 // interface reaches the desktop's media controls and the status line's
 // tooltip, decoded whether the server sends UTF-8 or Windows-1250 bytes.
 #include "EffectLabel.h"
-#include "Fakes.h"
+#include "support/Fakes.h"
 #include "Main.h"
-#include "MprisService.h"
-#include "PrivateBus.h"
-#include "TestStreams.h"
+#include "desktop/MprisService.h"
+#include "mpris/PrivateBus.h"
+#include "support/TestStreams.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>

@@ -1,9 +1,9 @@
 // The player against real parts: icecast2 fed by ffmpeg on 127.0.0.1, the
 // real engine writing its sound to a WAV file that the tests analyse.
-#include "MpvPlayer.h"
-#include "StationPlayer.h"
-#include "StatusText.h"
-#include "TestStreams.h"
+#include "playback/MpvPlayer.h"
+#include "playback/StationPlayer.h"
+#include "playback/StatusText.h"
+#include "support/TestStreams.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

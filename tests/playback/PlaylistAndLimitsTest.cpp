@@ -1,9 +1,9 @@
 // What the player does with playlists the engine reads itself and with
 // servers that never give it a stream; real engine, real servers.
-#include "MpvPlayer.h"
-#include "StationPlayer.h"
-#include "TestServer.h"
-#include "TestStreams.h"
+#include "playback/MpvPlayer.h"
+#include "playback/StationPlayer.h"
+#include "support/TestServer.h"
+#include "support/TestStreams.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "Fakes.h"
-#include "Reconnect.h"
+#include "support/Fakes.h"
+#include "playback/Reconnect.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
-#include "ActivateSelection.h"
+#include "playback/ActivateSelection.h"
 #include "EffectLabel.h"
-#include "Fakes.h"
+#include "support/Fakes.h"
 #include "Main.h"
 
 #include <QPushButton>

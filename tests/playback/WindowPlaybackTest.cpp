@@ -1,11 +1,11 @@
 // A double click on a station row plays it through the real engine, and the
 // window's status line follows, as a listener sees it.
 #include "EffectLabel.h"
-#include "Fakes.h"
+#include "support/Fakes.h"
 #include "Main.h"
-#include "MpvPlayer.h"
-#include "StationPlayer.h"
-#include "TestStreams.h"
+#include "playback/MpvPlayer.h"
+#include "playback/StationPlayer.h"
+#include "support/TestStreams.h"
 
 #include <QFile>
 #include <QPushButton>

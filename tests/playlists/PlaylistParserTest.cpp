@@ -1,10 +1,10 @@
-#include "AsfReference.h"
-#include "AsxPlaylist.h"
-#include "M3uPlaylist.h"
-#include "Playlist.h"
-#include "PlsPlaylist.h"
-#include "XspfPlaylist.h"
-#include "QtPrinting.h"
+#include "playback/AsfReference.h"
+#include "playback/AsxPlaylist.h"
+#include "playback/M3uPlaylist.h"
+#include "playback/Playlist.h"
+#include "playback/PlsPlaylist.h"
+#include "playback/XspfPlaylist.h"
+#include "playlists/QtPrinting.h"
 
 #include <QRandomGenerator>
 #include <algorithm>

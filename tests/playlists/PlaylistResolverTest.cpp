@@ -1,6 +1,6 @@
-#include "PlaylistResolver.h"
-#include "QtPrinting.h"
-#include "TestServer.h"
+#include "playback/PlaylistResolver.h"
+#include "playlists/QtPrinting.h"
+#include "support/TestServer.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "PlaylistSniffer.h"
+#include "playback/PlaylistSniffer.h"
 
 #include <gtest/gtest.h>
 

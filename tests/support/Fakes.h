@@ -1,10 +1,10 @@
 #pragma once
 #include "Main.h"
 #include "MessageBoxes.h"
-#include "Player.h"
-#include "Shell.h"
-#include "Transfer.h"
-#include "WebPane.h"
+#include "playback/Player.h"
+#include "shell/Shell.h"
+#include "directory/Transfer.h"
+#include "web/WebPane.h"
 
 #include <QStringList>
 #include <functional>

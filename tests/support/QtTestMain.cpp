@@ -1,5 +1,5 @@
 #include "ErrorHandler.h"
-#include "WebEngineSetup.h"
+#include "web/WebEngineSetup.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "TestServer.h"
+#include "support/TestServer.h"
 
 THttpTestServer::THttpTestServer(const QString& root, const QStringList& options)
 {

@@ -1,4 +1,4 @@
-#include "TestStreams.h"
+#include "support/TestStreams.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
-#include "Fakes.h"
-#include "InputFilter.h"
+#include "support/Fakes.h"
+#include "web/InputFilter.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,8 +1,8 @@
 #include "EffectLabel.h"
-#include "Fakes.h"
+#include "support/Fakes.h"
 #include "Main.h"
-#include "NewsTicker.h"
-#include "TestFiles.h"
+#include "web/NewsTicker.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QImage>

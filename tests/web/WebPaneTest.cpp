@@ -1,12 +1,12 @@
 // The web pane on the real engine inside the window, against pages served on
 // 127.0.0.1: the body border after each navigation, the input filter as the
 // page and the list feel it, and new-window requests.
-#include "Fakes.h"
+#include "support/Fakes.h"
 #include "Main.h"
-#include "PageBorderStyle.h"
-#include "TestFiles.h"
-#include "TestServer.h"
-#include "WebEnginePane.h"
+#include "web/PageBorderStyle.h"
+#include "support/TestFiles.h"
+#include "support/TestServer.h"
+#include "web/WebEnginePane.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

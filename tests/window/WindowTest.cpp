@@ -1,8 +1,8 @@
 #include "ErrorHandler.h"
-#include "Fakes.h"
+#include "support/Fakes.h"
 #include "Main.h"
-#include "Player.h"
-#include "TestFiles.h"
+#include "playback/Player.h"
+#include "support/TestFiles.h"
 
 #include <QAccessible>
 #include <QApplication>
