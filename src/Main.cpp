@@ -3,30 +3,22 @@
 #include "playback/ActivateSelection.h"
 #include "web/ApplicationEvents.h"
 #include "desktop/DesktopPlay.h"
-#include "directory/DirectoryBaseUrl.h"
 #include "EffectLabel.h"
-#include "directory/EnvironmentDirectory.h"
 #include "ErrorHandler.h"
 #include "HtmlToColor.h"
 #include "web/InputFilter.h"
-#include "desktop/MprisService.h"
-#include "playback/MpvPlayer.h"
-#include "directory/NetworkTransfer.h"
 #include "web/PageBorderStyle.h"
 #include "PartnerSite.h"
 #include "playback/Player.h"
 #include "directory/ServerNotices.h"
 #include "SkinManager.h"
-#include "playback/StationPlayer.h"
 #include "playback/StatusText.h"
 #include "desktop/StatusToolTip.h"
 #include "directory/TextDecoding.h"
-#include "web/WebEngineSetup.h"
-#include "web/WebEnginePane.h"
+#include "web/WebPane.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDBusConnection>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -69,19 +61,6 @@ QPushButton* MakeButton(const QString& name, const QString& caption, QWidget* pa
 QString Decode(const std::string& serverText) { return DecodeTitle(serverText); }
 
 } // namespace
-
-TRadioPlatform RealPlatform()
-{
-    TRadioPlatform p;
-    p.MakePlayer = [](QObject* parent) -> TPlayer* { return new TStationPlayer(new TMpvPlayer, {}, parent); };
-    p.MakeWebPane = [](QWidget* parent) -> TWebPane* { return new TWebEnginePane(parent); };
-    p.Shell = std::make_unique<TDesktopShell>();
-    p.Transfer = std::make_unique<TNetworkTransfer>();
-    p.MessageBoxes = std::make_unique<TModalMessageBoxes>();
-    p.DirectoryBaseUrl = ::DirectoryBaseUrl();
-    p.LocalCopyPath = LocalCopyPath();
-    return p;
-}
 
 TRadio::TRadio(TRadioPlatform platform, QWidget* parent)
     : QWidget(parent), DirectoryBaseUrl(platform.DirectoryBaseUrl), platform_(std::move(platform))
@@ -517,40 +496,4 @@ void TRadio::HideITClick()
 {
     Lijevi->setVisible(Lijevi->isHidden());
     HideIT->setText(Lijevi->isHidden() ? QStringLiteral(">") : QStringLiteral("<"));
-}
-
-// ---- desktop ------------------------------------------------------------------
-
-std::unique_ptr<TMprisService> PublishOnDesktop(TRadio& radio, const QDBusConnection& bus)
-{
-    TMprisWindow window;
-    window.StationName = [&radio] { return radio.CurrentStationName; };
-    window.Play = [&radio] { radio.PlayFromDesktop(); };
-    window.Raise = [&radio] {
-        radio.showNormal();
-        radio.raise();
-        radio.activateWindow();
-    };
-    window.Quit = [&radio] { radio.close(); };
-    return TMprisService::Start(bus, *radio.FRadio, std::move(window));
-}
-
-// ---- program entry ------------------------------------------------------------
-
-int ProgramEntry(int argc, char** argv)
-{
-    PrepareWebEngine();
-    TApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("kavora-radio"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("kavora-radio"));
-
-    TRadio Radio(RealPlatform());
-    application.SetMessageBoxes(&Radio.MessageBoxes());
-    if (Radio.Terminated())
-        return 1;
-    Radio.show();
-    const auto mpris = PublishOnDesktop(Radio, QDBusConnection::sessionBus());
-    const int status = application.exec();
-    application.SetMessageBoxes(nullptr); // they go with the window
-    return status;
 }

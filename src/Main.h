@@ -12,7 +12,6 @@
 #include <functional>
 #include <memory>
 
-class QDBusConnection;
 class QFrame;
 class QPushButton;
 class QTimer;
@@ -21,7 +20,6 @@ class QTreeWidgetItem;
 class TApplicationEvents;
 class TClickImage;
 class TEffectLabel;
-class TMprisService;
 class TPlayer;
 class TSkinManager;
 class TWebPane;
@@ -38,8 +36,6 @@ struct TRadioPlatform {
     QString DirectoryBaseUrl;
     QString LocalCopyPath;
 };
-
-TRadioPlatform RealPlatform();
 
 // The main window. It owns every component, runs the start-up sequence when
 // it is created and the shutdown sequence when it closes; its handlers wire
@@ -145,10 +141,3 @@ private:
     bool terminated_ = false;
     bool shownOnce_ = false;
 };
-
-// The window on the desktop's media controls (MPRIS) over `bus`; none, and
-// nothing said, when the bus is not there.
-std::unique_ptr<TMprisService> PublishOnDesktop(TRadio& radio, const QDBusConnection& bus);
-
-// The program: application object, main window, message loop.
-int ProgramEntry(int argc, char** argv);

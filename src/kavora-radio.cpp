@@ -1,3 +1,3 @@
-#include "Main.h"
+#include "Program.h"
 
 int main(int argc, char** argv) { return ProgramEntry(argc, argv); }

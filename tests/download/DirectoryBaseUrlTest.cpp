@@ -1,4 +1,5 @@
 #include "directory/DirectoryBaseUrl.h"
+#include "Program.h"
 #include "download/DownloadTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "download/DownloadTestSupport.h"
 #include "directory/DownloadToFile.h"
 #include "directory/FetchDirectoryFile.h"
+#include "Program.h"
 
 #include <QDir>
 #include <QElapsedTimer>

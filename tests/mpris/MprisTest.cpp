@@ -4,6 +4,7 @@
 #include "support/Fakes.h"
 #include "Main.h"
 #include "desktop/MprisService.h"
+#include "PublishOnDesktop.h"
 #include "mpris/PrivateBus.h"
 #include "directory/TextDecoding.h"
 

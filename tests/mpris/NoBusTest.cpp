@@ -2,6 +2,7 @@
 #include "support/Fakes.h"
 #include "Main.h"
 #include "desktop/MprisService.h"
+#include "PublishOnDesktop.h"
 #include "mpris/PrivateBus.h"
 #include "support/TestFiles.h"
 

@@ -5,6 +5,8 @@
 #include "support/Fakes.h"
 #include "Main.h"
 #include "desktop/MprisService.h"
+#include "Program.h"
+#include "PublishOnDesktop.h"
 #include "mpris/PrivateBus.h"
 #include "support/TestStreams.h"
 
