@@ -1,9 +1,9 @@
 #include "FuzzTargets.h"
 
-#include "playback/M3uPlaylist.h"
-#include "playback/Playlist.h"
-#include "playback/PlaylistSniffer.h"
-#include "playback/PlaylistText.h"
+#include "playlists/M3uPlaylist.h"
+#include "playlists/Playlist.h"
+#include "playlists/PlaylistSniffer.h"
+#include "playlists/PlaylistText.h"
 
 #include <QByteArray>
 #include <QUrl>

@@ -1,9 +1,9 @@
-#include "playback/AsfReference.h"
-#include "playback/AsxPlaylist.h"
-#include "playback/M3uPlaylist.h"
-#include "playback/Playlist.h"
-#include "playback/PlsPlaylist.h"
-#include "playback/XspfPlaylist.h"
+#include "playlists/AsfReference.h"
+#include "playlists/AsxPlaylist.h"
+#include "playlists/M3uPlaylist.h"
+#include "playlists/Playlist.h"
+#include "playlists/PlsPlaylist.h"
+#include "playlists/XspfPlaylist.h"
 #include "playlists/QtPrinting.h"
 
 #include <QRandomGenerator>

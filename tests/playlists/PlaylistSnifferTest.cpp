@@ -1,4 +1,4 @@
-#include "playback/PlaylistSniffer.h"
+#include "playlists/PlaylistSniffer.h"
 
 #include <gtest/gtest.h>
 

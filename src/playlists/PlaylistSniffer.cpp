@@ -1,6 +1,6 @@
-#include "playback/PlaylistSniffer.h"
+#include "playlists/PlaylistSniffer.h"
 
-#include "playback/M3uPlaylist.h"
+#include "playlists/M3uPlaylist.h"
 
 #include <QStringDecoder>
 #include <optional>

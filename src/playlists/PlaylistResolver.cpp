@@ -1,7 +1,7 @@
-#include "playback/PlaylistResolver.h"
+#include "playlists/PlaylistResolver.h"
 
-#include "playback/PlaylistSniffer.h"
 #include "playback/StreamAddress.h"
+#include "playlists/PlaylistSniffer.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -1,5 +1,5 @@
 #pragma once
-#include "playback/Playlist.h"
+#include "playlists/Playlist.h"
 
 #include <QByteArray>
 #include <QUrl>

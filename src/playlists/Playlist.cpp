@@ -1,10 +1,10 @@
-#include "playback/Playlist.h"
+#include "playlists/Playlist.h"
 
-#include "playback/AsfReference.h"
-#include "playback/AsxPlaylist.h"
-#include "playback/M3uPlaylist.h"
-#include "playback/PlsPlaylist.h"
-#include "playback/XspfPlaylist.h"
+#include "playlists/AsfReference.h"
+#include "playlists/AsxPlaylist.h"
+#include "playlists/M3uPlaylist.h"
+#include "playlists/PlsPlaylist.h"
+#include "playlists/XspfPlaylist.h"
 
 #include <algorithm>
 
