@@ -1,29 +1,6 @@
 #include "playlists/Playlist.h"
 
-#include "playlists/AsfReference.h"
-#include "playlists/AsxPlaylist.h"
-#include "playlists/M3uPlaylist.h"
-#include "playlists/PlsPlaylist.h"
-#include "playlists/XspfPlaylist.h"
-
 #include <algorithm>
-
-QStringList ParsePlaylist(TPlaylistKind kind, const QByteArray& bytes)
-{
-    switch (kind) {
-    case TPlaylistKind::Pls:
-        return ParsePls(bytes);
-    case TPlaylistKind::M3u:
-        return ParseM3u(bytes);
-    case TPlaylistKind::Asx:
-        return ParseAsx(bytes);
-    case TPlaylistKind::AsfReference:
-        return ParseAsfReference(bytes);
-    case TPlaylistKind::Xspf:
-        return ParseXspf(bytes);
-    }
-    return {};
-}
 
 QString ResolvePlaylistEntry(const QString& entry, const QUrl& playlistUrl)
 {
