@@ -1,18 +1,15 @@
 #include "FuzzTargets.h"
 
-#include "playback/M3uPlaylist.h"
-#include "playback/Playlist.h"
-#include "playback/PlaylistSniffer.h"
-#include "playback/PlaylistText.h"
+#include "playlists/Playlist.h"
+#include "playlists/PlaylistFormats.h"
+#include "playlists/PlaylistSniffer.h"
+#include "playlists/PlaylistText.h"
 
 #include <QByteArray>
 #include <QUrl>
 #include <array>
 
 namespace {
-
-constexpr std::array kKinds = {TPlaylistKind::Pls, TPlaylistKind::M3u, TPlaylistKind::Asx,
-                               TPlaylistKind::AsfReference, TPlaylistKind::Xspf};
 
 // What servers announce in front of playlists and streams.
 constexpr std::array<const char*, 8> kContentTypes = {
@@ -25,7 +22,7 @@ constexpr std::array<const char*, 4> kAddresses = {
 
 bool SameSniff(const TPlaylistSniff& a, const TPlaylistSniff& b)
 {
-    return a.verdict == b.verdict && (a.verdict != TSniffVerdict::Playlist || a.kind == b.kind);
+    return a.verdict == b.verdict && (a.verdict != TSniffVerdict::Playlist || a.format == b.format);
 }
 
 } // namespace
@@ -41,10 +38,12 @@ void FuzzPlaylist(std::string_view bytes)
     const QUrl address(QString::fromLatin1(kAddresses[choice % kAddresses.size()]));
     const QByteArray contentType = kContentTypes[(choice / 4) % kContentTypes.size()];
 
-    // Every entry of every kind becomes an absolute address without control
-    // characters, or nothing.
-    for (TPlaylistKind kind : kKinds) {
-        for (const QString& entry : ParsePlaylist(kind, body)) {
+    // Every entry of every format becomes an absolute address without
+    // control characters, or nothing.
+    for (const TPlaylistFormat& format : PlaylistFormats()) {
+        if (format.isStream)
+            (void)format.isStream(body);
+        for (const QString& entry : format.parse(body)) {
             const QString resolved = ResolvePlaylistEntry(entry, address);
             if (resolved.isEmpty())
                 continue;
@@ -53,12 +52,12 @@ void FuzzPlaylist(std::string_view bytes)
                 FUZZ_CHECK(c >= u' ' && c != u'\x7f');
         }
     }
-    (void)IsHlsPlaylist(body);
 
     // The whole body always gets a verdict; a verdict reached on the first
     // bytes holds when more of the same body has arrived.
     const TPlaylistSniff whole = SniffPlaylist(contentType, body, true, address);
     FUZZ_CHECK(whole.verdict != TSniffVerdict::NeedMore);
+    FUZZ_CHECK((whole.verdict == TSniffVerdict::Playlist) == (whole.format != nullptr));
     const qsizetype headSize = body.size() * (choice / 32) / 8;
     const TPlaylistSniff early = SniffPlaylist(contentType, body.first(headSize), false, address);
     if (early.verdict != TSniffVerdict::NeedMore)

@@ -2,24 +2,9 @@
 
 #include "playback/MpvPlayer.h"
 #include "playback/StreamAddress.h"
+#include "playlists/PlaylistFormats.h"
 
-#include <QUrl>
 #include <utility>
-
-namespace {
-
-// Playlist kinds the engine cannot read, known by their address alone: they
-// go to the resolver at once instead of after the engine's failed try.
-bool NamesPlaylistEngineCannotRead(const QString& address)
-{
-    const QString path = QUrl(address.trimmed()).path().toLower();
-    for (const char* ending : {".asx", ".wax", ".wvx", ".xspf"})
-        if (path.endsWith(QLatin1String(ending)))
-            return true;
-    return false;
-}
-
-} // namespace
 
 TStationPlayer::TStationPlayer(TMpvPlayer* engine, TReconnectTimes times, QObject* parent)
     : TPlayer(parent), engine_(engine), reconnect_(*engine, times)
@@ -44,7 +29,7 @@ void TStationPlayer::setURL(const QString& url)
     url_ = url;
     resolver_.Cancel();
     resolving_ = false;
-    if (IsPlayableStreamAddress(url) && NamesPlaylistEngineCannotRead(url)) {
+    if (IsPlayableStreamAddress(url) && NamesFormatEngineCannotRead(url)) {
         reconnect_.Cancel();
         Resolve(false);
         engine_->stop(); // the station before stops now

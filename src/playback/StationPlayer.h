@@ -1,7 +1,7 @@
 #pragma once
 #include "playback/Player.h"
-#include "playback/PlaylistResolver.h"
 #include "playback/Reconnect.h"
+#include "playlists/PlaylistResolver.h"
 
 class TMpvPlayer;
 

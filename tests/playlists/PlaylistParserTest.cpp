@@ -1,9 +1,10 @@
-#include "playback/AsfReference.h"
-#include "playback/AsxPlaylist.h"
-#include "playback/M3uPlaylist.h"
-#include "playback/Playlist.h"
-#include "playback/PlsPlaylist.h"
-#include "playback/XspfPlaylist.h"
+#include "playlists/AsfReference.h"
+#include "playlists/AsxPlaylist.h"
+#include "playlists/M3uPlaylist.h"
+#include "playlists/Playlist.h"
+#include "playlists/PlaylistFormats.h"
+#include "playlists/PlsPlaylist.h"
+#include "playlists/XspfPlaylist.h"
 #include "playlists/QtPrinting.h"
 
 #include <QRandomGenerator>
@@ -200,16 +201,14 @@ TEST(PlaylistParser, SurvivesJunk)
     const QByteArray sample = "[playlist]\nFile1=http://a/\n#EXTM3U\n<asx><entry><ref href=\"http://b/\"/></entry></asx>"
                               "[Reference]\nRef1=http://c/\n<playlist><trackList><track><location>http://d/"
                               "</location></track></trackList></playlist>";
-    const TPlaylistKind kinds[] = {TPlaylistKind::Pls, TPlaylistKind::M3u, TPlaylistKind::Asx,
-                                   TPlaylistKind::AsfReference, TPlaylistKind::Xspf};
     const QUrl base(QStringLiteral("http://host.example/list"));
     QRandomGenerator random(20261221);
     for (int round = 0; round < 2000; ++round) {
         QByteArray input = sample.left(random.bounded(sample.size() + 1));
         for (int flips = input.isEmpty() ? 0 : random.bounded(8); flips > 0; --flips)
             input[random.bounded(input.size())] = char(random.bounded(256));
-        for (TPlaylistKind kind : kinds) {
-            for (const QString& entry : ParsePlaylist(kind, input)) {
+        for (const TPlaylistFormat& format : PlaylistFormats()) {
+            for (const QString& entry : format.parse(input)) {
                 EXPECT_FALSE(entry.isEmpty());
                 const QString address = ResolvePlaylistEntry(entry, base);
                 EXPECT_EQ(address, address.trimmed());

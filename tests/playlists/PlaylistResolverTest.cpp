@@ -1,4 +1,4 @@
-#include "playback/PlaylistResolver.h"
+#include "playlists/PlaylistResolver.h"
 #include "playlists/QtPrinting.h"
 #include "support/TestServer.h"
 

@@ -1,13 +1,11 @@
-#include "playback/PlaylistSniffer.h"
+#include "playlists/PlaylistSniffer.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using Kind = TPlaylistKind;
-
-// What the sniffer says, in the table's terms: a kind, "not a playlist",
-// or "need more" (as a string, to read well in failures).
+// What the sniffer says, in the table's terms: a format's name, "not a
+// playlist", or "need more" (as a string, to read well in failures).
 std::string Verdict(const TPlaylistSniff& sniff)
 {
     switch (sniff.verdict) {
@@ -18,19 +16,7 @@ std::string Verdict(const TPlaylistSniff& sniff)
     case TSniffVerdict::Playlist:
         break;
     }
-    switch (sniff.kind) {
-    case Kind::Pls:
-        return "PLS";
-    case Kind::M3u:
-        return "M3U";
-    case Kind::Asx:
-        return "ASX";
-    case Kind::AsfReference:
-        return "ASF reference";
-    case Kind::Xspf:
-        return "XSPF";
-    }
-    return "?";
+    return sniff.format ? sniff.format->name : "a playlist of no format";
 }
 
 const QByteArray kPls = "[playlist]\nNumberOfEntries=1\nFile1=http://a.example:8000/\n";

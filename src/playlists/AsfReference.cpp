@@ -1,6 +1,6 @@
-#include "playback/AsfReference.h"
+#include "playlists/AsfReference.h"
 
-#include "playback/PlaylistText.h"
+#include "playlists/PlaylistText.h"
 
 QStringList ParseAsfReference(const QByteArray& bytes)
 {

@@ -1,6 +1,6 @@
-#include "playback/AsxPlaylist.h"
+#include "playlists/AsxPlaylist.h"
 
-#include "playback/PlaylistText.h"
+#include "playlists/PlaylistText.h"
 
 namespace {
 

@@ -1,6 +1,4 @@
 #pragma once
-#include "playback/Playlist.h"
-
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
@@ -8,14 +6,14 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
-#include <optional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
+struct TPlaylistFormat;
 
 // Turns a station's address into the address the engine opens. A stream
-// resolves to itself; a playlist (PLS, M3U, ASX, ASF reference, XSPF) to
-// its first entry that plays, following nested playlists three levels deep.
+// resolves to itself; a playlist (any of PlaylistFormats()) to its first
+// entry that plays, following nested playlists three levels deep.
 // Only http and https addresses are fetched, each response read only until
 // its type is known (a playlist at most 1 MiB, each fetch at most 10 s);
 // every entry must be a playable stream address.
@@ -68,5 +66,5 @@ private:
     QString fetching_;
     int fetchingDepth_ = 0;
     QByteArray body_;
-    std::optional<TPlaylistKind> kind_;
+    const TPlaylistFormat* format_ = nullptr; // once the sniffer has told
 };

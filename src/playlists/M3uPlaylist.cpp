@@ -1,6 +1,6 @@
-#include "playback/M3uPlaylist.h"
+#include "playlists/M3uPlaylist.h"
 
-#include "playback/PlaylistText.h"
+#include "playlists/PlaylistText.h"
 
 QStringList ParseM3u(const QByteArray& bytes)
 {

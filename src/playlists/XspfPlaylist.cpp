@@ -1,4 +1,4 @@
-#include "playback/XspfPlaylist.h"
+#include "playlists/XspfPlaylist.h"
 
 #include <QXmlStreamReader>
 

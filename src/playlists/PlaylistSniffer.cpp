@@ -1,9 +1,6 @@
-#include "playback/PlaylistSniffer.h"
-
-#include "playback/M3uPlaylist.h"
+#include "playlists/PlaylistSniffer.h"
 
 #include <QStringDecoder>
-#include <optional>
 
 namespace {
 
@@ -13,24 +10,9 @@ constexpr qsizetype kMaxSchemeLength = 32;
 // waiting for.
 constexpr qsizetype kSignatureBytes = 64 * 1024;
 
-TPlaylistSniff Is(TPlaylistKind kind) { return {TSniffVerdict::Playlist, kind}; }
+TPlaylistSniff Is(const TPlaylistFormat& format) { return {TSniffVerdict::Playlist, &format}; }
 TPlaylistSniff NotPlaylist() { return {TSniffVerdict::NotPlaylist, {}}; }
 TPlaylistSniff NeedMore() { return {TSniffVerdict::NeedMore, {}}; }
-
-std::optional<TPlaylistKind> KindOfContentType(const QByteArray& mediaType)
-{
-    if (mediaType == "audio/x-scpls" || mediaType == "audio/scpls" || mediaType == "application/pls+xml")
-        return TPlaylistKind::Pls;
-    if (mediaType == "audio/x-mpegurl" || mediaType == "audio/mpegurl" || mediaType == "application/x-mpegurl"
-        || mediaType == "application/vnd.apple.mpegurl" || mediaType == "audio/x-m3u" || mediaType == "audio/m3u")
-        return TPlaylistKind::M3u;
-    if (mediaType == "video/x-ms-asx" || mediaType == "audio/x-ms-wax" || mediaType == "video/x-ms-wax"
-        || mediaType == "video/x-ms-wvx" || mediaType == "application/x-ms-asx")
-        return TPlaylistKind::Asx;
-    if (mediaType == "application/xspf+xml")
-        return TPlaylistKind::Xspf;
-    return std::nullopt;
-}
 
 // Audio and video types other than the playlist ones. The ASF type is
 // served both for ASF streams and for ASX files, so the bytes decide there.
@@ -39,20 +21,6 @@ bool IsMediaContentType(const QByteArray& mediaType)
     if (mediaType == "video/x-ms-asf" || mediaType == "application/vnd.ms-asf")
         return false;
     return mediaType.startsWith("audio/") || mediaType.startsWith("video/") || mediaType == "application/ogg";
-}
-
-std::optional<TPlaylistKind> KindOfExtension(const QUrl& address)
-{
-    const QString path = address.path().toLower();
-    if (path.endsWith(u".pls"))
-        return TPlaylistKind::Pls;
-    if (path.endsWith(u".m3u") || path.endsWith(u".m3u8"))
-        return TPlaylistKind::M3u;
-    if (path.endsWith(u".asx") || path.endsWith(u".wax") || path.endsWith(u".wvx"))
-        return TPlaylistKind::Asx;
-    if (path.endsWith(u".xspf"))
-        return TPlaylistKind::Xspf;
-    return std::nullopt;
 }
 
 // The head as single-byte text for the signature checks: UTF-16 decoded,
@@ -164,11 +132,36 @@ QByteArray XmlRootName(const QByteArray& text, bool& incomplete)
     return {};
 }
 
-TPlaylistSniff SniffM3u(const QByteArray& head, bool complete)
+// A format recognised: confirmed, unless bodies of its shape may be
+// streams, in which case the whole body decides.
+TPlaylistSniff Confirm(const TPlaylistFormat& format, const QByteArray& head, bool complete)
 {
+    if (!format.isStream)
+        return Is(format);
     if (!complete)
         return NeedMore();
-    return IsHlsPlaylist(head) ? NotPlaylist() : Is(TPlaylistKind::M3u);
+    return format.isStream(head) ? NotPlaylist() : Is(format);
+}
+
+const TPlaylistFormat* FormatOfTextStart(const QByteArray& text)
+{
+    return FindPlaylistFormat([&text](const TPlaylistFormat& format) {
+        return !format.textStart.isEmpty() && StartsWithNoCase(text, format.textStart);
+    });
+}
+
+bool CouldBecomeATextStart(const QByteArray& text)
+{
+    return FindPlaylistFormat([&text](const TPlaylistFormat& format) {
+        return !format.textStart.isEmpty() && CouldBecome(text, format.textStart);
+    });
+}
+
+const TPlaylistFormat* FormatOfXmlRoot(const QByteArray& root)
+{
+    return FindPlaylistFormat([&root](const TPlaylistFormat& format) {
+        return !format.xmlRoot.isEmpty() && format.xmlRoot == root;
+    });
 }
 
 } // namespace
@@ -176,10 +169,10 @@ TPlaylistSniff SniffM3u(const QByteArray& head, bool complete)
 TPlaylistSniff SniffPlaylist(const QByteArray& contentType, const QByteArray& head, bool complete, const QUrl& address)
 {
     const QByteArray mediaType = contentType.split(';').first().trimmed().toLower();
-    const std::optional<TPlaylistKind> typeKind = KindOfContentType(mediaType);
-    if (!typeKind && IsMediaContentType(mediaType))
+    const TPlaylistFormat* typeFormat = FormatOfContentType(mediaType);
+    if (!typeFormat && IsMediaContentType(mediaType))
         return NotPlaylist();
-    const std::optional<TPlaylistKind> hint = typeKind ? typeKind : KindOfExtension(address);
+    const TPlaylistFormat* hint = typeFormat ? typeFormat : FormatOfExtension(address);
 
     const bool partOfBom = head.size() < 3
         && (QByteArrayView("\xEF\xBB\xBF").startsWith(head) || QByteArrayView("\xFF\xFE").startsWith(head)
@@ -188,53 +181,38 @@ TPlaylistSniff SniffPlaylist(const QByteArray& contentType, const QByteArray& he
     if (text.isEmpty() || (partOfBom && !complete)) {
         if (!complete)
             return NeedMore();
-        return hint ? Is(*hint) : NotPlaylist();
+        return hint ? Confirm(*hint, head, complete) : NotPlaylist();
     }
 
-    switch (text[0]) {
-    case '[':
-        if (StartsWithNoCase(text, "[playlist]"))
-            return Is(TPlaylistKind::Pls);
-        if (StartsWithNoCase(text, "[reference]"))
-            return Is(TPlaylistKind::AsfReference);
-        if (!complete && (CouldBecome(text, "[playlist]") || CouldBecome(text, "[reference]")))
-            return NeedMore();
-        break;
-    case '#':
-        if (StartsWithNoCase(text, "#EXTM3U"))
-            return SniffM3u(head, complete);
-        if (!complete && CouldBecome(text, "#EXTM3U"))
-            return NeedMore();
-        break;
-    case '<': {
+    if (const TPlaylistFormat* format = FormatOfTextStart(text))
+        return Confirm(*format, head, complete);
+    if (!complete && CouldBecomeATextStart(text))
+        return NeedMore();
+    if (text[0] == '<') {
         bool incomplete = false;
         const QByteArray root = XmlRootName(text, incomplete);
         if (incomplete && !complete && head.size() < kSignatureBytes)
             return NeedMore();
-        if (root == "asx")
-            return Is(TPlaylistKind::Asx);
-        if (root == "playlist")
-            return Is(TPlaylistKind::Xspf);
+        if (const TPlaylistFormat* format = FormatOfXmlRoot(root))
+            return Confirm(*format, head, complete);
         return NotPlaylist(); // HTML pages, other XML
-    }
-    default:
-        break;
     }
 
     if (!LooksLikeText(text))
         return NotPlaylist();
-    if (hint == TPlaylistKind::M3u)
-        return SniffM3u(head, complete);
     if (hint) {
         // Text so far; the next bytes may still show a binary stream, and the
         // verdict must not depend on how the response was cut into blocks.
         if (!complete && text.size() < kTextProbeBytes)
             return NeedMore();
-        return Is(*hint); // a playlist type with a damaged start: its parser finds what it can
+        return Confirm(*hint, head, complete); // a playlist type with a damaged start: its parser finds what it can
     }
+    const TPlaylistFormat* list = FindPlaylistFormat([](const TPlaylistFormat& format) { return format.plainAddressList; });
+    if (!list)
+        return NotPlaylist();
     switch (FirstLineIsAddress(text, complete)) {
     case TAddressLine::Yes:
-        return SniffM3u(head, complete);
+        return Confirm(*list, head, complete);
     case TAddressLine::Undecided:
         return NeedMore();
     case TAddressLine::No:

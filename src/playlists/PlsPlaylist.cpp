@@ -1,6 +1,6 @@
-#include "playback/PlsPlaylist.h"
+#include "playlists/PlsPlaylist.h"
 
-#include "playback/PlaylistText.h"
+#include "playlists/PlaylistText.h"
 
 QStringList ParsePls(const QByteArray& bytes)
 {

@@ -1,4 +1,4 @@
-#include "playback/PlaylistText.h"
+#include "playlists/PlaylistText.h"
 
 #include <QStringDecoder>
 #include <algorithm>

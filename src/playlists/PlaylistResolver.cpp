@@ -1,7 +1,8 @@
-#include "playback/PlaylistResolver.h"
+#include "playlists/PlaylistResolver.h"
 
-#include "playback/PlaylistSniffer.h"
 #include "playback/StreamAddress.h"
+#include "playlists/Playlist.h"
+#include "playlists/PlaylistSniffer.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -75,7 +76,7 @@ void TPlaylistResolver::Fetch(const QString& address, int depth)
     fetching_ = address;
     fetchingDepth_ = depth;
     body_.clear();
-    kind_.reset();
+    format_ = nullptr;
     reply_ = network_->get(request);
     // A stream never ends: hold only what the sniffer needs at a time.
     reply_->setReadBufferSize(64 * 1024);
@@ -132,7 +133,7 @@ void TPlaylistResolver::ReplyFinished()
 // Decides, as early as the bytes allow, what the response is.
 void TPlaylistResolver::Judge(bool complete)
 {
-    if (!kind_) {
+    if (!format_) {
         const QByteArray contentType = reply_->header(QNetworkRequest::ContentTypeHeader).toByteArray();
         const TPlaylistSniff sniff = SniffPlaylist(contentType, body_, complete, reply_->url());
         if (sniff.verdict == TSniffVerdict::NotPlaylist) {
@@ -140,13 +141,13 @@ void TPlaylistResolver::Judge(bool complete)
             return;
         }
         if (sniff.verdict == TSniffVerdict::Playlist)
-            kind_ = sniff.kind;
+            format_ = sniff.format;
     }
     // From here on it is, or may still become, a playlist.
     const qint64 announced = reply_->header(QNetworkRequest::ContentLengthHeader).toLongLong();
     if (body_.size() > kMaxPlaylistBytes || announced > kMaxPlaylistBytes)
         TryNext(QStringLiteral("playlist larger than 1 MiB"));
-    else if (complete && kind_)
+    else if (complete && format_)
         EnterPlaylist();
 }
 
@@ -159,7 +160,7 @@ void TPlaylistResolver::EnterPlaylist()
     TLevel level;
     level.depth = fetchingDepth_;
     const QUrl base = reply_->url(); // after redirects, as a browser takes it
-    for (const QString& entry : ParsePlaylist(*kind_, body_)) {
+    for (const QString& entry : format_->parse(body_)) {
         const QString address = ResolvePlaylistEntry(entry, base);
         if (!address.isEmpty() && IsPlayableStreamAddress(address))
             level.entries << address;
