@@ -64,7 +64,7 @@ public:
         file.close();
         TRadioPlatform platform = FakePlatform(path, fakes_);
         platform.MakePlayer = [retries](QObject* parent) -> TPlayer* {
-            return new TStationPlayer(new TMpvPlayer, retries, parent);
+            return new TStationPlayer(MpvEngines(), retries, parent);
         };
         radio = std::make_unique<TRadio>(std::move(platform));
         radio->show();

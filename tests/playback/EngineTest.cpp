@@ -28,12 +28,12 @@ struct TListener {
 
     // realTime: sound to nowhere at its own pace instead of to the WAV file,
     // which the engine writes faster than real time.
-    explicit TListener(bool realTime = false)
+    explicit TListener(bool realTime = false, TReconnectPolicy reconnect = {})
     {
         wav = dir.filePath(QStringLiteral("out.wav"));
         qputenv("KAVORA_MPV_AO_FILE", realTime ? QByteArray() : wav.toUtf8());
         qputenv("KAVORA_MPV_AO", "null");
-        player = std::make_unique<TStationPlayer>(new TMpvPlayer);
+        player = std::make_unique<TStationPlayer>(MpvEngines(), std::move(reconnect));
         player->setBufferingTime(1000);
         clock.start();
         QObject::connect(player.get(), &TPlayer::StatusChange, [this] {
@@ -162,7 +162,8 @@ TEST(Engine, SoundReturnsWithinTwoSecondsOfTheSource)
 {
     TTestStreams streams({QStringLiteral("/tone.mp3=mp3:440")});
     ASSERT_TRUE(streams.Ready());
-    TListener listener;
+    // Tries at most a second apart: the listener's schedule waits up to 10 s.
+    TListener listener(false, TReconnectTimes{250, 1000, 60000});
     listener.player->setURL(streams.Url(QStringLiteral("/tone.mp3")));
     ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000));
     Spin(500);

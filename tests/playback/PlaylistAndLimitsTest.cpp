@@ -21,7 +21,7 @@ struct TPlayerOnFile {
     TPlayerOnFile()
     {
         qputenv("KAVORA_MPV_AO_FILE", wav.toUtf8());
-        player = std::make_unique<TStationPlayer>(new TMpvPlayer);
+        player = std::make_unique<TStationPlayer>(MpvEngines());
     }
     bool WaitFor(int state, int timeoutMs)
     {
@@ -157,7 +157,7 @@ TEST(Titles, StreamTitleIsDecodedAsUtf8OrElseWindows1250)
         // Titles are timed with the audio: play in real time.
         qputenv("KAVORA_MPV_AO_FILE", QByteArray());
         qputenv("KAVORA_MPV_AO", "null");
-        TStationPlayer player(new TMpvPlayer);
+        TStationPlayer player(MpvEngines());
         player.setURL(http.Url(QStringLiteral("_icytitle/tone.mp3?title=") + QString::fromUtf8(c.encoded)));
         EXPECT_TRUE(SpinUntil([&] { return player.nowPlaying() == c.shown; }, 6000))
             << c.encoded << " shown as " << qPrintable(player.nowPlaying());

@@ -1,6 +1,6 @@
 #include "playlists/PlaylistFormats.h"
 #include "playlists/PlaylistSniffer.h"
-#include "playlists/QtPrinting.h"
+#include "support/QtPrinting.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "playlists/PlaylistFormats.h"
 #include "playlists/PlsPlaylist.h"
 #include "playlists/XspfPlaylist.h"
-#include "playlists/QtPrinting.h"
+#include "support/QtPrinting.h"
 
 #include <QRandomGenerator>
 #include <algorithm>
