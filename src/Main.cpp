@@ -21,6 +21,7 @@
 #include "playback/StatusText.h"
 #include "desktop/StatusToolTip.h"
 #include "directory/TextDecoding.h"
+#include "shell/TerminalLog.h"
 #include "web/WebEngineSetup.h"
 #include "web/WebEnginePane.h"
 
@@ -539,6 +540,7 @@ std::unique_ptr<TMprisService> PublishOnDesktop(TRadio& radio, const QDBusConnec
 
 int ProgramEntry(int argc, char** argv)
 {
+    QuietTerminal();
     PrepareWebEngine();
     TApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kavora-radio"));
