@@ -7,6 +7,7 @@
 #include "ErrorHandler.h"
 #include "playback/MpvPlayer.h"
 #include "playback/StationPlayer.h"
+#include "shell/TerminalLog.h"
 #include "web/WebEnginePane.h"
 #include "web/WebEngineSetup.h"
 
@@ -27,6 +28,7 @@ TRadioPlatform RealPlatform()
 
 int ProgramEntry(int argc, char** argv)
 {
+    QuietTerminal();
     PrepareWebEngine();
     TApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kavora-radio"));

@@ -1,8 +1,13 @@
 #include "web/WebEnginePane.h"
 
+#include "web/PanePage.h"
+#include "web/PaneProfile.h"
+#include "web/UnreachablePage.h"
+
 #include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
-#include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
@@ -27,31 +32,41 @@ QString JavaScriptStringLiteral(const QString& text)
     return literal + QLatin1Char('"');
 }
 
+// A navigation that gave way to another one is no failure to show.
+constexpr int kAborted = -3;
+
 } // namespace
 
-TWebEnginePane::TWebEnginePane(QWidget* parent) : TWebPane(parent)
+TWebEnginePane::TWebEnginePane(QWidget* parent) : TWebPane(parent), profile_(std::make_unique<TPaneProfile>())
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     view_ = new QWebEngineView(this);
-    // The engine's default profile keeps nothing on disk: the pane shows the
-    // directory's home page, the program writes no file but its local copy
-    // of the directory, and two running copies share no engine state.
-    QWebEnginePage* page = view_->page();
+    // Off the record: the pane shows the directory's home page, the program
+    // writes no file but its local copy of the directory, and two running
+    // copies share no engine state.
+    auto* page = new TPanePage(profile_->Profile(), view_);
+    // Failures get our page instead of the engine's English one.
+    page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    view_->setPage(page);
     layout->addWidget(view_);
     setFocusProxy(view_);
 
-    // Every navigation of the top-level document ends here, failed ones too:
-    // the engine then shows its own error page.
+    // Every navigation of the top-level document ends here, failed ones too.
     connect(page, &QWebEnginePage::loadFinished, this, [this](bool) { emit NavigateComplete2(); });
-    // Links with a target and window.open: the address goes to the desktop's
-    // browser; no second window of ours ever opens, since the request is never
-    // taken up (the view then opens nothing).
+    connect(page, &QWebEnginePage::loadingChanged, this, &TWebEnginePane::LoadingChanged);
+    // Links with a target and window.open at a click: the address goes to the
+    // desktop's browser; no second window of ours ever opens, since the
+    // request is never taken up (the view then opens nothing). A page's own
+    // window.open calls, with no click or key behind them, go nowhere.
     connect(page, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
-        if (IsHttpUrl(request.requestedUrl()))
+        if (request.isUserInitiated() && IsHttpUrl(request.requestedUrl()))
             emit NewWindowRequested(request.requestedUrl());
     });
 }
+
+// The page and its view go before the profile they run on.
+TWebEnginePane::~TWebEnginePane() { delete view_; }
 
 void TWebEnginePane::Navigate(const QString& address) { view_->load(QUrl(address)); }
 
@@ -61,4 +76,15 @@ void TWebEnginePane::SetBodyBorderStyle(const QString& value)
     view_->page()->runJavaScript(
         QStringLiteral("if (document.body) document.body.style.borderStyle = %1;").arg(JavaScriptStringLiteral(value)),
         QWebEngineScript::ApplicationWorld);
+}
+
+void TWebEnginePane::LoadingChanged(const QWebEngineLoadingInfo& loading)
+{
+    if (loading.status() != QWebEngineLoadingInfo::LoadFailedStatus || loading.errorCode() == kAborted)
+        return;
+    // Later, out of the engine's own call; the failed address stays the
+    // page's, so a reload tries it again.
+    QMetaObject::invokeMethod(
+        view_, [view = view_, url = loading.url()] { view->setHtml(UnreachablePageHtml(), url); },
+        Qt::QueuedConnection);
 }

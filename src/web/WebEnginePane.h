@@ -1,20 +1,29 @@
 #pragma once
 #include "web/WebPane.h"
 
+#include <memory>
+
+class QWebEngineLoadingInfo;
 class QWebEngineView;
+class TPaneProfile;
 
 // The web pane over QtWebEngine: one view filling the pane. Pages stay in it;
-// whatever a page wants to open in a new window is offered to the desktop's
-// browser through NewWindowRequested instead.
+// whatever a page wants to open in a new window at the listener's click is
+// offered to the desktop's browser through NewWindowRequested instead. A page
+// that cannot be loaded is replaced by a page of ours.
 class TWebEnginePane : public TWebPane {
     Q_OBJECT
 public:
     explicit TWebEnginePane(QWidget* parent = nullptr);
+    ~TWebEnginePane() override;
     void Navigate(const QString& address) override;
     void SetBodyBorderStyle(const QString& value) override;
 
     QWebEngineView* View() const { return view_; }
 
 private:
+    void LoadingChanged(const QWebEngineLoadingInfo& loading);
+
+    std::unique_ptr<TPaneProfile> profile_;
     QWebEngineView* view_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "web/WebEnginePane.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -142,6 +144,19 @@ protected:
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers)
     {
         QTest::keyClick(radio->windowHandle(), key, modifiers);
+    }
+    // A left click at the middle of the page's element `id`.
+    void ClickElement(const QString& id)
+    {
+        const QVariantList at = Evaluate(Page(), QStringLiteral("(function () { var r = document.getElementById('%1')"
+                                                               ".getBoundingClientRect(); return [r.left + 5, r.top + "
+                                                               "r.height / 2]; })()")
+                                                     .arg(id))
+                                    .toList();
+        ASSERT_EQ(at.size(), 2) << id.toStdString();
+        const QPoint point(at[0].toInt(), at[1].toInt());
+        Press(RenderWidget(), Qt::LeftButton, point);
+        Release(RenderWidget(), Qt::LeftButton, point);
     }
     // A left click on the page, counted by it: everything sent before has been handled by then.
     void SyncWithPage()
@@ -275,28 +290,128 @@ TEST_F(WebPaneTest, CtrlNIsDroppedInTheListAndThePagePlainNIsNot)
     EXPECT_EQ(TopLevelWindowsShown(), 1);
 }
 
-TEST_F(WebPaneTest, NewWindowRequestsGoToTheDesktopBrowser)
-{
-    const QVariant rect = Evaluate(Page(), "(function () { var r = document.getElementById('blank')"
-                                           ".getBoundingClientRect(); return [r.left + 5, r.top + r.height / 2]; })()");
-    const QVariantList at = rect.toList();
-    ASSERT_EQ(at.size(), 2);
-    const QPoint link(at[0].toInt(), at[1].toInt());
-    Press(RenderWidget(), Qt::LeftButton, link);
-    Release(RenderWidget(), Qt::LeftButton, link);
-    ASSERT_TRUE(WaitUntil([&] { return !fakes.shell->opened.isEmpty(); }));
-    EXPECT_EQ(fakes.shell->opened, QStringList{QStringLiteral("http://127.0.0.1:9/elsewhere.html")});
+// Records what would have gone to the desktop's opener, in place of it.
+class TDesktopOpener : public QObject {
+    Q_OBJECT
+public:
+    explicit TDesktopOpener(const QStringList& schemes) : schemes_(schemes)
+    {
+        for (const QString& scheme : schemes_)
+            QDesktopServices::setUrlHandler(scheme, this, "Open");
+    }
+    ~TDesktopOpener() override
+    {
+        for (const QString& scheme : schemes_)
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+    QStringList opened;
 
-    // Only web addresses go out; the others open nowhere.
-    Evaluate(Page(), "window.open('file:///etc/hostname'); window.open('javascript:1'); "
-                     "window.open('https://127.0.0.1:9/popup'); 1");
-    ASSERT_TRUE(WaitUntil([&] { return fakes.shell->opened.size() > 1; }));
+public slots:
+    void Open(const QUrl& url) { opened << url.toString(); }
+
+private:
+    QStringList schemes_;
+};
+
+TEST_F(WebPaneTest, OnlyTheListenersClicksOpenWebAddressesOnTheDesktop)
+{
+    TDesktopOpener desktop({QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"),
+                            QStringLiteral("smb"), QStringLiteral("ssh"), QStringLiteral("kavora-made-up")});
+    NavigateAndWait(QStringLiteral("popups.html"));
+    // 800 window.open calls without a click, at load and from a timer.
+    ASSERT_TRUE(WaitUntil([&] { return Evaluate(Page(), "document.readyState").toString() == "complete"; }));
     SyncWithPage();
-    EXPECT_EQ(fakes.shell->opened, (QStringList{QStringLiteral("http://127.0.0.1:9/elsewhere.html"),
-                                                QStringLiteral("https://127.0.0.1:9/popup")}));
+    EXPECT_EQ(fakes.shell->opened, QStringList());
+
+    const struct {
+        const char* element;
+        QStringList opened; // what reaches the desktop's browser
+    } cases[] = {
+        {"blank", {QStringLiteral("http://127.0.0.1:9/elsewhere.html")}},
+        // One click, 400 window.open calls: one window.
+        {"burst", {QStringLiteral("http://127.0.0.1:9/burst0")}},
+        {"fileBlank", {}},
+        {"smb", {}},
+        {"ssh", {}},
+        {"madeUp", {}},
+        {"smbBlank", {}},
+    };
+    for (const auto& c : cases) {
+        fakes.shell->opened.clear();
+        ClickElement(QString::fromLatin1(c.element));
+        SyncWithPage();
+        EXPECT_EQ(fakes.shell->opened, c.opened) << c.element;
+    }
+    // The engine hands other schemes over on its own time: give it some.
+    QTest::qWait(500);
+    EXPECT_EQ(desktop.opened, QStringList());
     // The pane stays where it was, and no window of ours opens.
-    EXPECT_EQ(View()->url(), QUrl(server.Url()));
+    EXPECT_EQ(View()->url(), QUrl(server.Url(QStringLiteral("popups.html"))));
     EXPECT_EQ(TopLevelWindowsShown(), 1);
 }
 
+TEST_F(WebPaneTest, PageAskingWithoutEndLeavesTheWindowToItsListener)
+{
+    // A modal box, should one come up, is noted and closed, so the test goes on.
+    bool modalBoxShown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            modalBoxShown = true;
+            box->close();
+        }
+    });
+    watch.start(20);
+    NavigateAndWait(QStringLiteral("dialogs.html"));
+    ASSERT_TRUE(WaitUntil([&] { return Count("rounds") >= 200; }));
+    EXPECT_FALSE(Evaluate(Page(), "answers.confirm[0]").toBool());
+    EXPECT_TRUE(Evaluate(Page(), "answers.prompt[0] === null").toBool());
+
+    // The list plays, Stop stops, while the page goes on asking.
+    QTreeWidgetItem* station = radio->Lista->findItems(QStringLiteral("Radio Jedan"), Qt::MatchExactly).value(0);
+    ASSERT_NE(station, nullptr);
+    DoubleClick(radio->Lista->viewport(), Qt::LeftButton, radio->Lista->visualItemRect(station).center());
+    EXPECT_EQ(fakes.player->assigned, QStringList{QStringLiteral("http://127.0.0.1:9/a")});
+    const QPoint stop = radio->StopBTN->rect().center();
+    Press(radio->StopBTN, Qt::LeftButton, stop);
+    Release(radio->StopBTN, Qt::LeftButton, stop);
+    EXPECT_EQ(fakes.player->stops, 1);
+
+    // After a click the page may ask whether to leave: it is left.
+    SyncWithPage();
+    NavigateAndWait(QStringLiteral("second.html"));
+    EXPECT_EQ(Evaluate(Page(), "document.title").toString(), QStringLiteral("Second"));
+
+    EXPECT_FALSE(modalBoxShown);
+    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+    EXPECT_EQ(TopLevelWindowsShown(), 1);
+    EXPECT_TRUE(radio->close());
+    EXPECT_FALSE(radio->isVisible());
+}
+
+TEST_F(WebPaneTest, PageThatCannotBeLoadedGivesWayToOurs)
+{
+    // Nothing listens on port 9 here: the connection is refused.
+    const QUrl refusing(QStringLiteral("http://127.0.0.1:9/"));
+    pane->Navigate(refusing.toString());
+    ASSERT_TRUE(WaitUntil([&] {
+        return Evaluate(Page(), "document.body ? document.body.innerText : ''").toString().contains("ucitati");
+    }));
+    EXPECT_EQ(Evaluate(Page(), "document.querySelector('h1').innerText").toString(),
+              QStringLiteral("Stranica servera se ne moze ucitati."));
+    EXPECT_EQ(Evaluate(Page(), "getComputedStyle(document.body).backgroundColor").toString(),
+              QStringLiteral("rgb(47, 47, 47)"));
+    // A reload tries the server's address again; the border step ran on our page too.
+    EXPECT_EQ(View()->url(), refusing);
+    ASSERT_TRUE(WaitUntil([&] { return Evaluate(Page(), "document.body.style.borderStyle").toString() == "none"; }));
+
+    // A server that answers with a page of its own, error or not, is shown as it is.
+    NavigateAndWait(QStringLiteral("_status/404"));
+    EXPECT_FALSE(Evaluate(Page(), "document.body.innerText").toString().contains("ucitati"));
+    NavigateAndWait(QStringLiteral("second.html"));
+    EXPECT_EQ(Evaluate(Page(), "document.title").toString(), QStringLiteral("Second"));
+}
+
 } // namespace
+
+#include "WebPaneTest.moc"
