@@ -154,7 +154,7 @@ bool CouldBecomeATextStart(const QByteArray& text)
 {
     return FindPlaylistFormat([&text](const TPlaylistFormat& format) {
         return !format.textStart.isEmpty() && CouldBecome(text, format.textStart);
-    });
+    }) != nullptr;
 }
 
 const TPlaylistFormat* FormatOfXmlRoot(const QByteArray& root)
