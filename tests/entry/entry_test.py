@@ -192,6 +192,14 @@ class Session:
         return re.findall(r'string "([^"]+)"', reply.stdout)
 
 
+def allow_core_files():
+    """In the child: an abort leaves its core file in the working folder (where the
+    system's core pattern puts it there), so that its absence means something."""
+    import resource
+    hard = resource.getrlimit(resource.RLIMIT_CORE)[1]
+    resource.setrlimit(resource.RLIMIT_CORE, (hard, hard))
+
+
 def case_no_display(binary, checks):
     base = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
     cases = [
@@ -201,7 +209,8 @@ def case_no_display(binary, checks):
     for name, extra in cases:
         with tempfile.TemporaryDirectory() as temp:
             env = dict(base, TEMP=temp, HOME=temp, KAVORA_DIRECTORY_URL="http://127.0.0.1:9/", **extra)
-            done = subprocess.run([binary], env=env, capture_output=True, text=True, timeout=30, cwd=temp)
+            done = subprocess.run([binary], env=env, capture_output=True, text=True, timeout=30, cwd=temp,
+                                  preexec_fn=allow_core_files)
             lines = done.stderr.splitlines()
             checks.check("%s: status 1" % name, done.returncode == 1, "status %d" % done.returncode)
             checks.check("%s: one line on standard error" % name,
