@@ -232,8 +232,6 @@ def case_one_instance(binary, checks, bus):
         if not checks.check("%s: the first start shows its window" % how, len(windows) == 1, windows):
             return
         window = windows[0]
-        if bus:  # the name is taken once the window is up
-            session.wait_for(lambda: any(n.startswith("org.mpris.MediaPlayer2.kavora") for n in session.bus_names()), 5)
         # Something else in front of it, as when the listener went on with other work.
         cover = subprocess.Popen(["xmessage", "-geometry", "900x600+100+50", "in front"], env=env,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
@@ -254,9 +252,9 @@ def case_one_instance(binary, checks, bus):
         checks.check("%s: lista.txt fetched once" % how, server.directory_requests == 1,
                      "%d requests" % server.directory_requests)
         checks.check("%s: the first goes on running" % how, first.poll() is None)
-        if bus:
-            names = [n for n in session.bus_names() if n.startswith("org.mpris.MediaPlayer2.kavora")]
-            checks.check("session bus: one MPRIS name", len(names) == 1, names)
+        if bus:  # the media controls' name when they are built in; never a second one
+            names = [n for n in session.bus_names() if "kavora" in n]
+            checks.check("session bus: one name of ours on the bus", len(names) == 1, names)
     finally:
         end(first)
         session.close()
