@@ -6,6 +6,22 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/kavora-radio.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/net.kavora.radio.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The manual page and the Debian changelog, compressed as Debian keeps them
+# (gzip -n: no name or time stamp, so the package builds the same each time).
+find_program(GZIP gzip REQUIRED)
+set(kavora_compressed)
+foreach(source docs/kavora-radio.1 packaging/changelog)
+  get_filename_component(name ${source} NAME)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${name}.gz
+    COMMAND ${GZIP} -9n -c ${PROJECT_SOURCE_DIR}/${source} > ${CMAKE_BINARY_DIR}/${name}.gz
+    DEPENDS ${PROJECT_SOURCE_DIR}/${source} VERBATIM)
+  list(APPEND kavora_compressed ${CMAKE_BINARY_DIR}/${name}.gz)
+endforeach()
+add_custom_target(kavora_compressed_docs ALL DEPENDS ${kavora_compressed})
+install(FILES ${CMAKE_BINARY_DIR}/kavora-radio.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_BINARY_DIR}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 foreach(size 16 32 48 256)
   install(FILES ${PROJECT_SOURCE_DIR}/resources/images/kavora-radio-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps

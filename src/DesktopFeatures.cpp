@@ -15,3 +15,12 @@ std::unique_ptr<QObject> StartDesktopFeatures([[maybe_unused]] TRadio& radio,
     return nullptr;
 #endif
 }
+
+QString InstanceBusName()
+{
+#ifdef KAVORA_MPRIS
+    return TMprisService::BusName();
+#else
+    return QStringLiteral("net.kavora.radio");
+#endif
+}

@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <QString>
 #include <memory>
 
 class QDBusConnection;
@@ -10,3 +11,7 @@ class TRadio;
 // knows none of them. Today that is the desktop's media controls (MPRIS),
 // left out of a build configured with -DKAVORA_MPRIS=OFF.
 std::unique_ptr<QObject> StartDesktopFeatures(TRadio& radio, const QDBusConnection& bus);
+
+// The session bus name a running program holds and a later start looks for:
+// the media controls' own name when they are built in.
+QString InstanceBusName();

@@ -1,13 +1,16 @@
 #include "Program.h"
 
 #include "DesktopFeatures.h"
+#include "desktop/RaiseWindow.h"
+#include "desktop/SingleInstance.h"
 #include "directory/DirectoryBaseUrl.h"
 #include "directory/EnvironmentDirectory.h"
 #include "directory/NetworkTransfer.h"
-#include "ErrorHandler.h"
+#include "OpenApplication.h"
 #include "playback/MpvPlayer.h"
 #include "playback/StationPlayer.h"
 #include "shell/TerminalLog.h"
+#include "StartupSplash.h"
 #include "web/WebEnginePane.h"
 #include "web/WebEngineSetup.h"
 
@@ -30,17 +33,27 @@ int ProgramEntry(int argc, char** argv)
 {
     QuietTerminal();
     PrepareWebEngine();
-    TApplication application(argc, argv);
+    const auto application = OpenApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kavora-radio"));
     QGuiApplication::setDesktopFileName(QStringLiteral("kavora-radio"));
 
+    // Before the window and its download: a second start only brings the first forward.
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    const auto instance = TSingleInstance::Claim(bus, InstanceBusName());
+    if (instance->Role() == TSingleInstance::TRole::HandedOver)
+        return 0;
+
+    TStartupSplash splash;
+    splash.ShowNow();
     TRadio Radio(RealPlatform());
-    application.SetMessageBoxes(&Radio.MessageBoxes());
+    application->SetMessageBoxes(&Radio.MessageBoxes());
     if (Radio.Terminated())
         return 1;
+    instance->OnRaise = [&Radio] { RaiseWindow(Radio); };
     Radio.show();
-    const auto features = StartDesktopFeatures(Radio, QDBusConnection::sessionBus());
-    const int status = application.exec();
-    application.SetMessageBoxes(nullptr); // they go with the window
+    const auto features = StartDesktopFeatures(Radio, bus);
+    const int status = application->exec();
+    instance->OnRaise = nullptr;
+    application->SetMessageBoxes(nullptr); // they go with the window
     return status;
 }

@@ -2,17 +2,14 @@
 
 #include "Main.h"
 #include "desktop/MprisService.h"
+#include "desktop/RaiseWindow.h"
 
 std::unique_ptr<TMprisService> PublishOnDesktop(TRadio& radio, const QDBusConnection& bus)
 {
     TMprisWindow window;
     window.StationName = [&radio] { return radio.CurrentStationName; };
     window.Play = [&radio] { radio.PlayFromDesktop(); };
-    window.Raise = [&radio] {
-        radio.showNormal();
-        radio.raise();
-        radio.activateWindow();
-    };
+    window.Raise = [&radio] { RaiseWindow(radio); };
     window.Quit = [&radio] { radio.close(); };
     return TMprisService::Start(bus, *radio.FRadio, std::move(window));
 }

@@ -26,6 +26,8 @@ std::unique_ptr<TMprisService> TMprisService::Start(const QDBusConnection& bus, 
     return service;
 }
 
+QString TMprisService::BusName() { return kServiceName; }
+
 TMprisService::TMprisService(const QDBusConnection& bus, TPlayer& player, TMprisWindow window)
     : bus_(bus), player_(player), window_(std::move(window))
 {

@@ -29,6 +29,9 @@ public:
     static std::unique_ptr<TMprisService> Start(const QDBusConnection& bus, TPlayer& player, TMprisWindow window);
     ~TMprisService() override;
 
+    // The name it is published under when it is the first on the bus.
+    static QString BusName();
+
     // The bus name it holds.
     QString ServiceName() const { return serviceName_; }
 

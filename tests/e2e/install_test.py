@@ -1,10 +1,13 @@
 #!/usr/bin/python3
 """cmake --install into a scratch root: the program, its desktop entry, its
-icons in the hicolor sizes and its AppStream metainfo land where the desktop
-looks for them, and the metadata passes the desktop's own validators.
+icons in the hicolor sizes, its AppStream metainfo, manual page, copyright and
+changelog land where the desktop and Debian look for them, and pass their
+validators; then the Debian package that CPack builds passes lintian with no
+error and no warning.
 
   install_test.py BUILD_DIR
 """
+import glob
 import os
 import struct
 import subprocess
@@ -30,6 +33,7 @@ def main():
         print("%s  %s%s" % ("PASS" if ok else "FAIL", name, ("  (%s)" % detail) if detail else ""))
         if not ok:
             failed.append(name)
+        return ok
 
     with tempfile.TemporaryDirectory() as root:
         done = subprocess.run(["cmake", "--install", build, "--prefix", "/usr"],
@@ -56,11 +60,35 @@ def main():
         else:
             check("AppStream metainfo installed", False)
 
+        manual = os.path.join(usr, "share", "man", "man1", "kavora-radio.1.gz")
+        if check("manual page installed, compressed", os.path.isfile(manual)):
+            out = subprocess.run(["man", "--warnings", "-l", manual], capture_output=True, text=True,
+                                 env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8"))
+            check("manual page renders without warnings", out.returncode == 0 and not out.stderr.strip(),
+                  out.stderr.strip()[-300:])
+            check("manual page names the environment it reads",
+                  all(v in out.stdout for v in ("KAVORA_DIRECTORY_URL", "KAVORA_DEBUG", "TEMP", "lista.dat")))
+        doc = os.path.join(usr, "share", "doc", "kavora-radio")
+        for name in ("copyright", "changelog.gz"):
+            check("%s in share/doc/kavora-radio" % name, os.path.isfile(os.path.join(doc, name)))
+
         for size in ICON_SIZES:
             icon = os.path.join(usr, "share", "icons", "hicolor", "%dx%d" % (size, size), "apps",
                                 "kavora-radio.png")
             got = png_size(icon) if os.path.isfile(icon) else None
             check("icon %dx%d" % (size, size), got == (size, size), "found %s" % (got,))
+
+    with tempfile.TemporaryDirectory() as out:
+        done = subprocess.run(["cpack", "--config", os.path.join(build, "CPackConfig.cmake"), "-B", out],
+                              capture_output=True, text=True)
+        debs = glob.glob(os.path.join(out, "*.deb"))
+        if check("cpack builds one .deb", done.returncode == 0 and len(debs) == 1,
+                 "" if done.returncode == 0 else done.stderr.strip()[-300:]):
+            lint = subprocess.run(["lintian", "--fail-on", "error,warning", debs[0]], capture_output=True,
+                                  text=True)
+            tags = [line for line in lint.stdout.splitlines() if line[:2] in ("E:", "W:")]
+            check("lintian: no error, no warning", lint.returncode == 0 and not tags,
+                  "; ".join(tags)[-800:] if tags or lint.returncode == 0 else lint.stderr.strip()[-300:])
 
     print("%d check(s) failed" % len(failed) if failed else "all checks passed")
     return 1 if failed else 0

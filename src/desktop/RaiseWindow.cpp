@@ -1,0 +1,10 @@
+#include "desktop/RaiseWindow.h"
+
+#include <QWidget>
+
+void RaiseWindow(QWidget& window)
+{
+    window.showNormal();
+    window.raise();
+    window.activateWindow();
+}
