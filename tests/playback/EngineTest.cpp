@@ -1,8 +1,6 @@
 // The player against real parts: icecast2 fed by ffmpeg on 127.0.0.1, the
 // real engine writing its sound to a WAV file that the tests analyse.
-#include "playback/MpvPlayer.h"
-#include "playback/StationPlayer.h"
-#include "playback/StatusText.h"
+#include "playback/Listener.h"
 #include "support/TestStreams.h"
 
 #include <QElapsedTimer>
@@ -12,46 +10,6 @@
 #include <memory>
 
 namespace {
-
-const QString kName = QStringLiteral("Tone");
-
-// A station player over the real engine, its sound in a WAV file, and every
-// state it reported with the status line it made.
-struct TListener {
-    QTemporaryDir dir;
-    QString wav;
-    std::unique_ptr<TStationPlayer> player;
-    std::vector<int> states;
-    QStringList lines;
-    QElapsedTimer clock;
-    qint64 lastPlayingAt = -1;
-
-    // realTime: sound to nowhere at its own pace instead of to the WAV file,
-    // which the engine writes faster than real time.
-    explicit TListener(bool realTime = false, TReconnectPolicy reconnect = {})
-    {
-        wav = dir.filePath(QStringLiteral("out.wav"));
-        qputenv("KAVORA_MPV_AO_FILE", realTime ? QByteArray() : wav.toUtf8());
-        qputenv("KAVORA_MPV_AO", "null");
-        player = std::make_unique<TStationPlayer>(MpvEngines(), std::move(reconnect));
-        player->setBufferingTime(1000);
-        clock.start();
-        QObject::connect(player.get(), &TPlayer::StatusChange, [this] {
-            const int state = player->playState();
-            states.push_back(state);
-            if (state == PlayState::Playing)
-                lastPlayingAt = clock.elapsed();
-            if (const auto line = StatusTextFor(state, kName, player->bitRate()))
-                lines << *line;
-        });
-    }
-    bool WaitFor(int state, int timeoutMs)
-    {
-        return SpinUntil([&] { return player->playState() == state; }, timeoutMs);
-    }
-    // The tone of the last half second written.
-    double Tone() const { return TailFrequency(ReadWav(wav), 0.5); }
-};
 
 const QString kPlaying128 = QStringLiteral("Status: Slusate Tone sa brzinom od 128 Kbit/s..");
 const QString kTrying = QStringLiteral("Status: Kavora Radio pokusava otvoriti Tone..");

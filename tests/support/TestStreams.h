@@ -32,6 +32,11 @@ private:
     bool ready_ = false;
 };
 
+// Writes a stereo tone at `frequency` Hz lasting `seconds` to `path` with
+// ffmpeg, `codec` being ffmpeg's output options ({"-c:a", "libmp3lame",
+// "-b:a", "128k"}; none for a WAV file); true when it was written.
+bool EncodeTone(const QString& path, int frequency, double seconds, const QStringList& codec = {});
+
 // Sound the engine wrote as a WAV file: the first channel, as -1..1.
 struct TWavSound {
     int sampleRate = 0;
