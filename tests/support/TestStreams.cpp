@@ -1,27 +1,8 @@
 #include "support/TestStreams.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <cmath>
 #include <cstring>
-
-bool SpinUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-void Spin(int ms)
-{
-    SpinUntil([] { return false; }, ms);
-}
 
 TTestStreams::TTestStreams(const QStringList& sources)
 {

@@ -1,13 +1,11 @@
 #pragma once
+#include "support/Wait.h"
+
 #include <QProcess>
 #include <QString>
 #include <functional>
 #include <optional>
 #include <vector>
-
-// Runs the event loop until `done` holds or `timeoutMs` passes; true when it held.
-bool SpinUntil(const std::function<bool()>& done, int timeoutMs);
-void Spin(int ms);
 
 // tests/support/streams.py: icecast2 on 127.0.0.1 with ffmpeg sources, all
 // ended with this object. Waiting on it keeps the event loop running, so
