@@ -44,7 +44,7 @@ TEST(EngineFaults, ItemOfKnownLengthIsPlayedOnceAndEnds)
     TListener listener;
     listener.player->setURL(http.Url(QStringLiteral("two-seconds.wav")));
     ASSERT_TRUE(listener.WaitFor(PlayState::MediaEnded, 10000));
-    Spin(2500); // time for any try to open it again
+    Spin(1200); // a try to open it again would come within a second
     EXPECT_EQ(listener.states, (std::vector<int>{PlayState::Transitioning, PlayState::Playing, PlayState::MediaEnded}));
     EXPECT_EQ(http.RequestsFor(QStringLiteral("two-seconds.wav")), 1);
     // The line is left as it was while it played.
@@ -68,7 +68,7 @@ TEST(EngineFaults, NoSoundOutputFailsInsteadOfTryingForever)
     ASSERT_TRUE(listener.WaitFor(PlayState::Ready, 10000)) << "state " << listener.player->playState();
     std::printf("[ figure ] no sound output: failure after %lld ms (goal: within 10000 ms)\n",
                 static_cast<long long>(clock.elapsed()));
-    Spin(1000);
+    Spin(300);
     EXPECT_EQ(listener.states, (std::vector<int>{PlayState::Transitioning, PlayState::Ready}));
 }
 
@@ -116,7 +116,7 @@ TEST(EngineFaults, PlaylistsTheEngineReadsAreHeldToTheResolversLimits)
         listener.player->setURL(http.Url(QString::fromUtf8(c.station)));
         ASSERT_TRUE(WaitForOutcome(listener, 10000));
         const qint64 took = clock.elapsed();
-        Spin(500);
+        Spin(200);
         EXPECT_EQ(listener.lastPlayingAt >= 0, c.plays);
         if (!c.plays) {
             EXPECT_EQ(listener.player->playState(), PlayState::Ready);

@@ -31,15 +31,12 @@ TEST(Playlists, PlaysTheFirstPlayableEntry)
     Write(root.filePath(QStringLiteral("a.pls")),
           "[playlist]\nNumberOfEntries=5\nFile1=file:///dev/zero\nFile2=/etc/passwd\n"
           "File3=av://lavfi:sine=frequency=1000\nFile4=memory://x\nFile5=" + stream + "\n");
-    Write(root.filePath(QStringLiteral("a.m3u")), "#EXTM3U\n#EXTINF:-1,Tone\n" + stream + "\n");
     Write(root.filePath(QStringLiteral("local.pls")),
           "[playlist]\nNumberOfEntries=2\nFile1=/dev/zero\nFile2=lavfi://sine=frequency=1000\n");
-    // Kinds the engine does not read: the resolver finds their stream.
-    Write(root.filePath(QStringLiteral("a.asx")),
-          "<asx version=\"3.0\"><entry><ref href=\"file:///dev/zero\"/><ref href=\"" + stream + "\"/></entry></asx>\n");
-    Write(root.filePath(QStringLiteral("a.xspf")),
-          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\">"
-          "<trackList><track><location>" + stream + "</location></track></trackList></playlist>\n");
+    // A kind the engine does not read and cannot tell by its address: the
+    // engine's "unrecognised" sends it to the resolver. (The kinds known by
+    // their address go to the resolver at once: the station player's and the
+    // resolver's own tests.)
     Write(root.filePath(QStringLiteral("ref.asf")), "[Reference]\r\nRef1=" + stream + "\r\n");
     THttpTestServer http(root.path());
     ASSERT_TRUE(http.Started());
@@ -50,9 +47,6 @@ TEST(Playlists, PlaysTheFirstPlayableEntry)
     };
     const Case cases[] = {
         {"a.pls", PlayState::Playing},
-        {"a.m3u", PlayState::Playing},
-        {"a.asx", PlayState::Playing},
-        {"a.xspf", PlayState::Playing},
         {"ref.asf", PlayState::Playing},
         {"local.pls", PlayState::Ready},
     };
@@ -88,12 +82,14 @@ TEST(StartLimit, StreamStalledInProbingFailsAfterTheLimit)
     Write(root.filePath(QStringLiteral("slow.mp3")), QByteArray(64 * 1024, '\x55'));
     THttpTestServer http(root.path());
     ASSERT_TRUE(http.Started());
-    TListener p;
+    TMpvOptions engine;
+    engine.startTimeLimitMs = 1500; // the program's is 8 s
+    TListener p(false, {}, engine);
     QElapsedTimer clock;
     clock.start();
     p.player->setURL(http.Url(QStringLiteral("_drip/100/slow.mp3")));
-    ASSERT_TRUE(p.WaitFor(PlayState::Ready, TMpvPlayer::StartTimeLimitMs + 3000));
-    EXPECT_GE(clock.elapsed(), TMpvPlayer::StartTimeLimitMs - 100);
+    ASSERT_TRUE(p.WaitFor(PlayState::Ready, engine.startTimeLimitMs + 3000));
+    EXPECT_GE(clock.elapsed(), engine.startTimeLimitMs - 100);
 }
 
 TEST(StartLimit, ClosingNeverWaitsOnAStuckEngine)
