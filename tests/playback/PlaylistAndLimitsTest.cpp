@@ -33,11 +33,12 @@ TEST(Playlists, PlaysTheFirstPlayableEntry)
           "File3=av://lavfi:sine=frequency=1000\nFile4=memory://x\nFile5=" + stream + "\n");
     Write(root.filePath(QStringLiteral("local.pls")),
           "[playlist]\nNumberOfEntries=2\nFile1=/dev/zero\nFile2=lavfi://sine=frequency=1000\n");
-    // A kind the engine does not read and cannot tell by its address: the
-    // engine's "unrecognised" sends it to the resolver. (The kinds known by
-    // their address go to the resolver at once: the station player's and the
-    // resolver's own tests.)
-    Write(root.filePath(QStringLiteral("ref.asf")), "[Reference]\r\nRef1=" + stream + "\r\n");
+    // A kind the engine does not read, at an address that does not name it:
+    // the engine's "unrecognised" sends it to the resolver. (Addresses that
+    // name such a kind go to the resolver at once: the station player's and
+    // the resolver's own tests.)
+    Write(root.filePath(QStringLiteral("station")),
+          "<asx version=\"3.0\"><entry><ref href=\"file:///dev/zero\"/><ref href=\"" + stream + "\"/></entry></asx>\n");
     THttpTestServer http(root.path());
     ASSERT_TRUE(http.Started());
 
@@ -47,7 +48,7 @@ TEST(Playlists, PlaysTheFirstPlayableEntry)
     };
     const Case cases[] = {
         {"a.pls", PlayState::Playing},
-        {"ref.asf", PlayState::Playing},
+        {"station", PlayState::Playing},
         {"local.pls", PlayState::Ready},
     };
     for (const Case& c : cases) {
