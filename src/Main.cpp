@@ -2,7 +2,7 @@
 
 #include "playback/ActivateSelection.h"
 #include "web/ApplicationEvents.h"
-#include "desktop/DesktopPlay.h"
+#include "playback/StationToPlay.h"
 #include "EffectLabel.h"
 #include "ErrorHandler.h"
 #include "HtmlToColor.h"
@@ -13,7 +13,7 @@
 #include "directory/ServerNotices.h"
 #include "SkinManager.h"
 #include "playback/StatusText.h"
-#include "desktop/StatusToolTip.h"
+#include "playback/StatusToolTip.h"
 #include "directory/TextDecoding.h"
 #include "web/WebPane.h"
 

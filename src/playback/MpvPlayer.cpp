@@ -52,11 +52,10 @@ TMpvPlayer::TMpvPlayer(TMpvOptions options, QObject* parent) : TEngine(parent)
 {
     startLimit_.setSingleShot(true);
     startLimit_.setTimerType(Qt::PreciseTimer);
-    startLimit_.setInterval(StartTimeLimitMs);
+    startLimit_.setInterval(options.startTimeLimitMs);
     connect(&startLimit_, &QTimer::timeout, this, [this] {
         if (!loading_)
             return;
-        // A stream can stall in probing without ever failing.
         const char* stop[] = {"stop", nullptr};
         mpv_command_async(mpv_, Untracked, stop);
         Fail(TEngineFailure::TimedOut);

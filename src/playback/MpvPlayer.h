@@ -14,6 +14,9 @@ struct TMpvOptions {
     // The certificates https streams are checked against; empty: the
     // system's trust store.
     QString caFile;
+    // A start that has not reached sound after this long fails: a stream
+    // can stall in probing without ever failing.
+    int startTimeLimitMs = 8000;
 };
 
 // The engine: one libmpv instance, used as an invisible audio player.
@@ -21,8 +24,8 @@ struct TMpvOptions {
 // Open reports Opening at once; the first audio out reports Playing, with
 // the stream's announced bit rate (icy-br, when plausible) or else the
 // decoder's measured one. An address the engine may not or cannot open
-// fails, as does a start that does not reach audio within StartTimeLimitMs
-// and one that finds no audio output. A medium that played and then ended
+// fails, as does a start that does not reach audio within the start time
+// limit and one that finds no audio output. A medium that played and then ended
 // or broke reports Ended, saying whether it was a live stream (worth
 // opening again) or an item of known length (over).
 //
@@ -40,8 +43,6 @@ struct TMpvOptions {
 class TMpvPlayer : public TEngine {
     Q_OBJECT
 public:
-    static constexpr int StartTimeLimitMs = 8000;
-
     explicit TMpvPlayer(TMpvOptions options = {}, QObject* parent = nullptr);
     ~TMpvPlayer() override;
 
