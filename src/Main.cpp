@@ -20,8 +20,8 @@
 #include "playback/StationPlayer.h"
 #include "playback/StatusText.h"
 #include "desktop/StatusToolTip.h"
+#include "web/TerminalLog.h"
 #include "directory/TextDecoding.h"
-#include "shell/TerminalLog.h"
 #include "web/WebEngineSetup.h"
 #include "web/WebEnginePane.h"
 

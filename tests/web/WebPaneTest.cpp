@@ -58,6 +58,9 @@ QVariant Evaluate(QWebEnginePage* page, const QString& script)
     return result;
 }
 
+// A list of addresses as one line, for a readable failure.
+std::string Listed(const QStringList& addresses) { return addresses.join(QLatin1Char(' ')).toStdString(); }
+
 // Counts the events of some types that reach one object.
 class TArrivals : public QObject {
 public:
@@ -321,7 +324,7 @@ TEST_F(WebPaneTest, OnlyTheListenersClicksOpenWebAddressesOnTheDesktop)
     // 800 window.open calls without a click, at load and from a timer.
     ASSERT_TRUE(WaitUntil([&] { return Evaluate(Page(), "document.readyState").toString() == "complete"; }));
     SyncWithPage();
-    EXPECT_EQ(fakes.shell->opened, QStringList());
+    EXPECT_EQ(Listed(fakes.shell->opened), "");
 
     const struct {
         const char* element;
@@ -340,11 +343,11 @@ TEST_F(WebPaneTest, OnlyTheListenersClicksOpenWebAddressesOnTheDesktop)
         fakes.shell->opened.clear();
         ClickElement(QString::fromLatin1(c.element));
         SyncWithPage();
-        EXPECT_EQ(fakes.shell->opened, c.opened) << c.element;
+        EXPECT_EQ(Listed(fakes.shell->opened), Listed(c.opened)) << c.element;
     }
     // The engine hands other schemes over on its own time: give it some.
     QTest::qWait(500);
-    EXPECT_EQ(desktop.opened, QStringList());
+    EXPECT_EQ(Listed(desktop.opened), "");
     // The pane stays where it was, and no window of ours opens.
     EXPECT_EQ(View()->url(), QUrl(server.Url(QStringLiteral("popups.html"))));
     EXPECT_EQ(TopLevelWindowsShown(), 1);

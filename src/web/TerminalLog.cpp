@@ -1,4 +1,4 @@
-#include "shell/TerminalLog.h"
+#include "web/TerminalLog.h"
 
 #include <QByteArray>
 #include <QLoggingCategory>
