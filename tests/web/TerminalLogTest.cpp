@@ -2,7 +2,13 @@
 // are ours and still shown.
 #include "web/TerminalLog.h"
 
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTemporaryFile>
+#include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +41,43 @@ TEST(TerminalLog, EngineTalkIsToldFromOurOwnMessages)
     for (const auto& c : cases)
         EXPECT_EQ(IsEngineChatter(c.type, c.category, QString::fromUtf8(c.message)), c.chatter)
             << (c.category ? c.category : "(none)") << ": " << c.message;
+}
+
+// What the messages sent by `speak` put on stderr.
+QString Stderr(const std::function<void()>& speak)
+{
+    QTemporaryFile capture;
+    EXPECT_TRUE(capture.open());
+    std::fflush(stderr);
+    const int terminal = dup(STDERR_FILENO);
+    dup2(capture.handle(), STDERR_FILENO);
+    speak();
+    std::fflush(stderr);
+    dup2(terminal, STDERR_FILENO);
+    close(terminal);
+    QFile written(capture.fileName());
+    EXPECT_TRUE(written.open(QIODevice::ReadOnly));
+    return QString::fromUtf8(written.readAll());
+}
+
+TEST(TerminalLog, QuietTerminalKeepsOurMessagesAndDropsTheEngines)
+{
+    qunsetenv("KAVORA_DEBUG");
+    const QLoggingCategory page("js");
+    const QLoggingCategory engine("qt.webenginecontext");
+    const QString said = Stderr([&] {
+        QuietTerminal();
+        qWarning("a warning of ours");
+        qCWarning(page) << "a console line of the page";
+        qCWarning(engine) << "GL Type: desktop";
+        qCritical("an error of ours");
+    });
+    qInstallMessageHandler(nullptr);
+    EXPECT_TRUE(said.contains("a warning of ours")) << said.toStdString();
+    EXPECT_TRUE(said.contains("an error of ours")) << said.toStdString();
+    EXPECT_FALSE(said.contains("console line")) << said.toStdString();
+    EXPECT_FALSE(said.contains("GL Type")) << said.toStdString();
+    EXPECT_TRUE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--log-level=3"));
 }
 
 } // namespace

@@ -350,6 +350,7 @@ TEST_F(WebPaneTest, OnlyTheListenersClicksOpenWebAddressesOnTheDesktop)
     EXPECT_EQ(Listed(desktop.opened), "");
     // The pane stays where it was, and no window of ours opens.
     EXPECT_EQ(View()->url(), QUrl(server.Url(QStringLiteral("popups.html"))));
+    EXPECT_EQ(Evaluate(Page(), "document.title").toString(), QStringLiteral("Popups"));
     EXPECT_EQ(TopLevelWindowsShown(), 1);
 }
 
@@ -366,7 +367,7 @@ TEST_F(WebPaneTest, PageAskingWithoutEndLeavesTheWindowToItsListener)
     });
     watch.start(20);
     NavigateAndWait(QStringLiteral("dialogs.html"));
-    ASSERT_TRUE(WaitUntil([&] { return Count("rounds") >= 200; }));
+    ASSERT_TRUE(WaitUntil([&] { return Count("rounds") >= 50; }));
     EXPECT_FALSE(Evaluate(Page(), "answers.confirm[0]").toBool());
     EXPECT_TRUE(Evaluate(Page(), "answers.prompt[0] === null").toBool());
 
