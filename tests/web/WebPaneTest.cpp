@@ -26,6 +26,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
+#include <string_view>
 
 namespace {
 
@@ -333,6 +334,8 @@ TEST_F(WebPaneTest, OnlyTheListenersClicksOpenWebAddressesOnTheDesktop)
         {"blank", {QStringLiteral("http://127.0.0.1:9/elsewhere.html")}},
         // One click, 400 window.open calls: one window.
         {"burst", {QStringLiteral("http://127.0.0.1:9/burst0")}},
+        // A link whose click handler opens a window too, and then a timer.
+        {"twice", {QStringLiteral("http://127.0.0.1:9/handler")}},
         {"fileBlank", {}},
         {"smb", {}},
         {"ssh", {}},
@@ -342,6 +345,9 @@ TEST_F(WebPaneTest, OnlyTheListenersClicksOpenWebAddressesOnTheDesktop)
     for (const auto& c : cases) {
         fakes.shell->opened.clear();
         ClickElement(QString::fromLatin1(c.element));
+        if (std::string_view(c.element) == "twice") { // its late window.open has been called
+            ASSERT_TRUE(WaitUntil([&] { return Count("timerRan") == 1; }));
+        }
         SyncWithPage();
         EXPECT_EQ(Listed(fakes.shell->opened), Listed(c.opened)) << c.element;
     }
