@@ -20,8 +20,10 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(REPO, "demo"))
+sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
 
 from desktop import Desktop  # noqa: E402
+from e2e_test import Checks  # noqa: E402
 from servers import HTTP_SERVER, end_process  # noqa: E402
 
 TITLE = "Kavora Radio v1.1"
@@ -35,28 +37,6 @@ CHATTER = [
     ("Chromium log line", re.compile(r"^\[\d+:\d+:\d+/\d+\.\d+:(VERBOSE\d*|INFO|WARNING|ERROR)", re.M)),
     ("sandbox notice", re.compile(r"Sandboxing disabled by user")),
 ]
-
-
-class Checks:
-    def __init__(self):
-        self.failed = []
-
-    def check(self, name, ok, detail=""):
-        print("%s  %s%s" % ("PASS" if ok else "FAIL", name, ("  (%s)" % detail) if detail and not ok else ""),
-              flush=True)
-        if not ok:
-            self.failed.append(name)
-        return ok
-
-
-def wait_for(condition, timeout):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.1)
-    return condition()
 
 
 def engine_folders(root):
@@ -92,8 +72,11 @@ def run_program(binary, desktop, base_url, work, extra_env):
     try:
         window = desktop.find_window(TITLE, 30)
         # The engine's off-the-record IndexedDB folder shows the page's storage at work.
-        page_ran = bool(wait_for(lambda: glob.glob(os.path.join(runtime, "*", "databases-off-the-record"))
-                                 or engine_folders(home), 30))
+        deadline = time.monotonic() + 30
+        while not page_ran and time.monotonic() < deadline:
+            page_ran = bool(glob.glob(os.path.join(runtime, "*", "databases-off-the-record"))
+                            or engine_folders(home))
+            time.sleep(0.1)
         if window is not None:
             desktop.close_window(window)
         code = app.wait(15)
@@ -142,8 +125,9 @@ def main():
             stderr, code, _, _, _ = run_program(binary, desktop, base_url, os.path.join(work, "debug"),
                                                        {"KAVORA_DEBUG": "1"})
             checks.check("debug run: ends with status 0", code == 0, "status %s" % code)
-            checks.check("debug run: the graphics dump comes through", "GL Type:" in stderr, stderr[-400:])
-            checks.check("debug run: the page's console comes through", CONSOLE_LINE in stderr, stderr[-400:])
+            for name, said in (("the graphics dump", "GL Type:"), ("the page's console", CONSOLE_LINE)):
+                checks.check("debug run: %s comes through" % name, said in stderr,
+                             "" if said in stderr else stderr[-400:])
     finally:
         server.stdin.close()
         end_process(server)
