@@ -9,8 +9,8 @@
 #include "OpenApplication.h"
 #include "playback/MpvPlayer.h"
 #include "playback/StationPlayer.h"
-#include "shell/TerminalLog.h"
 #include "StartupSplash.h"
+#include "web/TerminalLog.h"
 #include "web/WebEnginePane.h"
 #include "web/WebEngineSetup.h"
 

@@ -1,12 +1,13 @@
 #include "web/WebEngineSetup.h"
 
+#include "shell/ProcessRights.h"
+
 #include <QCoreApplication>
-#include <unistd.h>
 
 void PrepareWebEngine()
 {
     // The engine will not start as root with its sandbox on; only root gets it turned off.
-    if (geteuid() == 0)
+    if (RunsAsSuperuser())
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }

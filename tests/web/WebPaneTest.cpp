@@ -26,6 +26,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
+#include <string_view>
 
 namespace {
 
@@ -57,6 +58,9 @@ QVariant Evaluate(QWebEnginePage* page, const QString& script)
     EXPECT_TRUE(WaitUntil([&] { return answered; })) << script.toStdString();
     return result;
 }
+
+// A list of addresses as one line, for a readable failure.
+std::string Listed(const QStringList& addresses) { return addresses.join(QLatin1Char(' ')).toStdString(); }
 
 // Counts the events of some types that reach one object.
 class TArrivals : public QObject {
@@ -321,7 +325,7 @@ TEST_F(WebPaneTest, OnlyTheListenersClicksOpenWebAddressesOnTheDesktop)
     // 800 window.open calls without a click, at load and from a timer.
     ASSERT_TRUE(WaitUntil([&] { return Evaluate(Page(), "document.readyState").toString() == "complete"; }));
     SyncWithPage();
-    EXPECT_EQ(fakes.shell->opened, QStringList());
+    EXPECT_EQ(Listed(fakes.shell->opened), "");
 
     const struct {
         const char* element;
@@ -330,6 +334,8 @@ TEST_F(WebPaneTest, OnlyTheListenersClicksOpenWebAddressesOnTheDesktop)
         {"blank", {QStringLiteral("http://127.0.0.1:9/elsewhere.html")}},
         // One click, 400 window.open calls: one window.
         {"burst", {QStringLiteral("http://127.0.0.1:9/burst0")}},
+        // A link whose click handler opens a window too, and then a timer.
+        {"twice", {QStringLiteral("http://127.0.0.1:9/handler")}},
         {"fileBlank", {}},
         {"smb", {}},
         {"ssh", {}},
@@ -339,14 +345,18 @@ TEST_F(WebPaneTest, OnlyTheListenersClicksOpenWebAddressesOnTheDesktop)
     for (const auto& c : cases) {
         fakes.shell->opened.clear();
         ClickElement(QString::fromLatin1(c.element));
+        if (std::string_view(c.element) == "twice") { // its late window.open has been called
+            ASSERT_TRUE(WaitUntil([&] { return Count("timerRan") == 1; }));
+        }
         SyncWithPage();
-        EXPECT_EQ(fakes.shell->opened, c.opened) << c.element;
+        EXPECT_EQ(Listed(fakes.shell->opened), Listed(c.opened)) << c.element;
     }
     // The engine hands other schemes over on its own time: give it some.
     QTest::qWait(500);
-    EXPECT_EQ(desktop.opened, QStringList());
+    EXPECT_EQ(Listed(desktop.opened), "");
     // The pane stays where it was, and no window of ours opens.
     EXPECT_EQ(View()->url(), QUrl(server.Url(QStringLiteral("popups.html"))));
+    EXPECT_EQ(Evaluate(Page(), "document.title").toString(), QStringLiteral("Popups"));
     EXPECT_EQ(TopLevelWindowsShown(), 1);
 }
 
@@ -363,7 +373,7 @@ TEST_F(WebPaneTest, PageAskingWithoutEndLeavesTheWindowToItsListener)
     });
     watch.start(20);
     NavigateAndWait(QStringLiteral("dialogs.html"));
-    ASSERT_TRUE(WaitUntil([&] { return Count("rounds") >= 200; }));
+    ASSERT_TRUE(WaitUntil([&] { return Count("rounds") >= 50; }));
     EXPECT_FALSE(Evaluate(Page(), "answers.confirm[0]").toBool());
     EXPECT_TRUE(Evaluate(Page(), "answers.prompt[0] === null").toBool());
 

@@ -1,4 +1,4 @@
-#include "shell/TerminalLog.h"
+#include "web/TerminalLog.h"
 
 #include <QByteArray>
 #include <QLoggingCategory>
@@ -60,5 +60,9 @@ void QuietTerminal()
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (!flags.contains("--log-level"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --log-level=3").trimmed());
+    // The PipeWire client library, tried by the sound output before
+    // PulseAudio, warns of its missing client.conf at every start of playback.
+    if (!qEnvironmentVariableIsSet("PIPEWIRE_DEBUG"))
+        qputenv("PIPEWIRE_DEBUG", "0");
     forward = qInstallMessageHandler(DropChatter);
 }

@@ -4,7 +4,8 @@
 
 // What the program prints on its terminal. The web engine is talkative: a
 // dump of its graphics set-up at every start, its console messages of the
-// pages it shows, Chromium's own log lines. A listener who starts the player
+// pages it shows, Chromium's own log lines; and the sound server's client
+// library at every start of playback. A listener who starts the player
 // from a terminal sees none of that; our own warnings and errors still get
 // through. KAVORA_DEBUG=1 in the environment lets everything through.
 
@@ -14,6 +15,7 @@ bool IsEngineChatter(QtMsgType type, const char* category, const QString& messag
 // Whether KAVORA_DEBUG asks for everything.
 bool TerminalDebugRequested();
 
-// Installs the filter and lowers Chromium's log level, unless debugging was
-// asked for. Call before the application object exists.
+// Installs the filter and lowers the log levels of Chromium and of the sound
+// server's client library, unless debugging was asked for. Call before the
+// application object exists.
 void QuietTerminal();
