@@ -11,9 +11,9 @@ CASE is one of:
                    window and ends with status 0; no second window, no second
                    download, no second bus name
   startup-feedback a directory server that never answers: the loading window
-                   is on the screen while the download waits, under the busy
-                   cursor, and gives way to the window when the download's
-                   time limit has passed
+                   is on the screen while the download waits (a second start
+                   meanwhile hands over), and gives way to the window when the
+                   download's time limit has passed
 
 Every check prints PASS or FAIL; the status is 1 when any check failed.
 """
@@ -260,6 +260,13 @@ def case_startup_feedback(binary, checks):
         if not checks.check("the loading window is on the screen", len(splash) == 1, splash):
             return
         checks.check("the download has begun", bool(session.wait_for(lambda: server.directory_requests, 5)))
+        # A second start while the first still waits for its download hands over too.
+        second = subprocess.run([binary], env=env, capture_output=True, text=True, timeout=30)
+        checks.check("a second start meanwhile ends with status 0", second.returncode == 0,
+                     "status %d" % second.returncode)
+        checks.check("and neither downloads nor shows a loading window of its own",
+                     server.directory_requests == 1 and session.visible(SPLASH_TITLE) == splash,
+                     "%d requests" % server.directory_requests)
         time.sleep(max(0.0, started + 5 - time.monotonic()))
         checks.check("five seconds on, the download still waits under the loading window",
                      session.visible(SPLASH_TITLE) == splash and not session.visible(MAIN_TITLE))
