@@ -17,7 +17,7 @@ import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(REPO, "tests", "entry"))
-from entry_test import MAIN_TITLE, SPLASH_TITLE, DirectoryServer, Session, end  # noqa: E402
+from entry_test import MAIN_TITLE, SPLASH_TITLE, DirectoryServer, Session, end_group  # noqa: E402
 
 RUNS = 7
 MAP_NOTIFY = 19
@@ -88,7 +88,7 @@ def first_feedback(binary):
         seen = watch.wait_for(SPLASH_TITLE, 10)
         return None if seen is None else (seen - started) * 1000
     finally:
-        end(program)
+        end_group(program)
         session.close()
         server.close()
         shutil.rmtree(work, ignore_errors=True)
@@ -114,7 +114,7 @@ def hand_over(binary, runs):
                 times.append((time.monotonic() - started) * 1000)
         return times
     finally:
-        end(first)
+        end_group(first)
         session.close()
         server.close()
         shutil.rmtree(work, ignore_errors=True)

@@ -11,9 +11,9 @@ CASE is one of:
                    window and ends with status 0; no second window, no second
                    download, no second bus name
   startup-feedback a directory server that never answers: the loading window
-                   is on the screen while the download waits, under the busy
-                   cursor, and gives way to the window when the download's
-                   time limit has passed
+                   is on the screen while the download waits (a second start
+                   meanwhile hands over), and gives way to the window when the
+                   download's time limit has passed
 
 Every check prints PASS or FAIL; the status is 1 when any check failed.
 """
@@ -22,7 +22,6 @@ import http.server
 import os
 import re
 import shutil
-import signal
 import socketserver
 import subprocess
 import sys
@@ -30,22 +29,15 @@ import tempfile
 import threading
 import time
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
+from e2e_test import Checks  # noqa: E402  (it brings demo/ onto the path)
+from desktop import end_group  # noqa: E402
+
 MAIN_TITLE = "Kavora Radio v1.1"
 SPLASH_TITLE = "Kavora Radio - ucitavanje"
 DIRECTORY = b"[INFO]\r\nVerzija=v1.1\r\n[Kavora]\r\nRadio Ton=http://127.0.0.1:9/ton.mp3\r\n"
 PAGE = b"<html><body style='background:#2f2f2f'></body></html>"
-
-
-class Checks:
-    def __init__(self):
-        self.failed = []
-
-    def check(self, name, ok, detail=""):
-        print("%s  %s%s" % ("PASS" if ok else "FAIL", name, ("  (%s)" % detail) if detail else ""),
-              flush=True)
-        if not ok:
-            self.failed.append(name)
-        return ok
 
 
 class DirectoryServer:
@@ -111,24 +103,9 @@ def start_with_address_line(cmd, what, **kw):
         data += chunk
     os.close(read_fd)
     if b"\n" not in data:
-        end(proc)
+        end_group(proc)
         raise RuntimeError("%s did not start" % what)
     return proc, data.split(b"\n", 1)[0].decode().strip()
-
-
-def end(proc, grace=5):
-    """Ends a process this test started, by its own id (and its session's)."""
-    if proc is None or proc.poll() is not None:
-        return
-    try:
-        os.killpg(proc.pid, signal.SIGTERM)
-    except ProcessLookupError:
-        pass
-    try:
-        proc.wait(grace)
-    except subprocess.TimeoutExpired:
-        os.killpg(proc.pid, signal.SIGKILL)
-        proc.wait()
 
 
 class Session:
@@ -154,7 +131,7 @@ class Session:
 
     def close(self):
         for proc in reversed(self.procs):
-            end(proc)
+            end_group(proc)
 
     def environ(self, **extra):
         env = {k: v for k, v in os.environ.items()
@@ -256,7 +233,7 @@ def case_one_instance(binary, checks, bus):
             names = [n for n in session.bus_names() if "kavora" in n]
             checks.check("session bus: one name of ours on the bus", len(names) == 1, names)
     finally:
-        end(first)
+        end_group(first)
         session.close()
         server.close()
         log.close()
@@ -283,6 +260,13 @@ def case_startup_feedback(binary, checks):
         if not checks.check("the loading window is on the screen", len(splash) == 1, splash):
             return
         checks.check("the download has begun", bool(session.wait_for(lambda: server.directory_requests, 5)))
+        # A second start while the first still waits for its download hands over too.
+        second = subprocess.run([binary], env=env, capture_output=True, text=True, timeout=30)
+        checks.check("a second start meanwhile ends with status 0", second.returncode == 0,
+                     "status %d" % second.returncode)
+        checks.check("and neither downloads nor shows a loading window of its own",
+                     server.directory_requests == 1 and session.visible(SPLASH_TITLE) == splash,
+                     "%d requests" % server.directory_requests)
         time.sleep(max(0.0, started + 5 - time.monotonic()))
         checks.check("five seconds on, the download still waits under the loading window",
                      session.visible(SPLASH_TITLE) == splash and not session.visible(MAIN_TITLE))
@@ -292,7 +276,7 @@ def case_startup_feedback(binary, checks):
         checks.check("not before the download's 10 s limit", waited >= 9.5, "%.1f s" % waited)
         checks.check("the loading window is gone with it", not session.visible(SPLASH_TITLE))
     finally:
-        end(program)
+        end_group(program)
         session.close()
         server.close()
         shutil.rmtree(work, ignore_errors=True)
