@@ -1,6 +1,7 @@
 #include "desktop/SingleInstance.h"
 #include "mpris/PrivateBus.h"
 #include "support/TestFiles.h"
+#include "support/Wait.h"
 
 #include <QDir>
 #include <QSysInfo>
@@ -70,7 +71,7 @@ TEST(SingleInstance, ASecondStartHandsOverToTheFirst)
 
         const auto second = TSingleInstance::Claim(c.connect(), kBusName);
         EXPECT_EQ(second->Role(), TRole::HandedOver);
-        EXPECT_TRUE(WaitUntil([&] { return raised == 1; }, 5000));
+        EXPECT_TRUE(SpinUntil([&] { return raised == 1; }, 5000));
     }
 }
 
