@@ -8,13 +8,24 @@ namespace {
 
 constexpr int kRowKindRole = Qt::UserRole;
 
-// Rows are made for this long before the batch goes into the list; adding
-// it and the repaint that follows fit in the rest of a 16 ms frame.
-constexpr qint64 kBatchBuildNs = 8'000'000;
-// Rows between two looks at the clock.
-constexpr std::size_t kRowsPerClockCheck = 64;
-
 } // namespace
+
+// Where a batch ends: after 8 ms of work, so that adding the batch and the
+// repaint that follows fit in the rest of a 16 ms frame. The clock is read
+// every 64 rows only.
+class TStationList::TBatch {
+public:
+    TBatch() { clock_.start(); }
+    bool Full()
+    {
+        return ++steps_ % 64 == 0 && clock_.nsecsElapsed() >= 8'000'000;
+    }
+    void Restart() { clock_.restart(); }
+
+private:
+    QElapsedTimer clock_;
+    unsigned steps_ = 0;
+};
 
 TStationList::TStationList(QTreeWidget& list, QList<QIcon> icons, QString localCopyPath)
     : list_(list), icons_(std::move(icons)), localCopyPath_(std::move(localCopyPath))
@@ -65,26 +76,29 @@ void TStationList::Run(const std::vector<TListLoadStep>& steps, unsigned load)
     }
 }
 
+bool TStationList::PendingEvents(TBatch& batch, unsigned load)
+{
+    QCoreApplication::processEvents();
+    batch.Restart();
+    return load == latest_;
+}
+
 bool TStationList::LoadDirectorySection(const TProfileFile& file, TTextEncoding encoding, std::string_view section,
-                                 unsigned load)
+                                        unsigned load)
 {
     const std::vector<std::string> entries = file.ReadSectionValues(section);
-    QList<QTreeWidgetItem*> batch;
-    QElapsedTimer sincePump;
-    sincePump.start();
+    QList<QTreeWidgetItem*> rows;
+    TBatch batch;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        batch.append(MakeItem(RowFromEntry(entries[i], section, encoding)));
-        const bool last = i + 1 == entries.size();
-        if (!last && (batch.size() % kRowsPerClockCheck != 0 || sincePump.nsecsElapsed() < kBatchBuildNs))
+        rows.append(MakeItem(RowFromEntry(entries[i], section, encoding)));
+        if (!batch.Full() && i + 1 < entries.size())
             continue;
         // One insertion per batch: the list lays itself out and repaints
         // once for it, not once a row.
-        list_.addTopLevelItems(batch);
-        batch.clear();
-        QCoreApplication::processEvents();
-        if (load != latest_)
+        list_.addTopLevelItems(rows);
+        rows.clear();
+        if (!PendingEvents(batch, load))
             return false;
-        sincePump.restart();
     }
     return true;
 }

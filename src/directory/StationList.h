@@ -44,9 +44,12 @@ public:
     std::optional<TDirectoryRow> SelectedRow() const;
 
 private:
+    class TBatch;
     void Run(const std::vector<TListLoadStep>& steps, unsigned load);
     // False when a newer load or Cancel has ended this one.
     bool LoadDirectorySection(const TProfileFile& file, TTextEncoding encoding, std::string_view section, unsigned load);
+    // Lets the window's pending events run and starts the next batch.
+    bool PendingEvents(TBatch& batch, unsigned load);
     QTreeWidgetItem* MakeItem(const TDirectoryRow& row) const;
 
     QTreeWidget& list_;
