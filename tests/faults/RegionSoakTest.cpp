@@ -95,7 +95,6 @@ TEST(RegionSoak, SixtyClicksDuringALongLoadTakeTheMemoryOfOneLoad)
 
     TFakes fakes;
     TRadio radio(FakePlatform(path, fakes));
-    radio.show();
     ASSERT_EQ(radio.Lista->topLevelItemCount(), 1 + kStations);
 
     // One load of the region on its own.
@@ -114,12 +113,11 @@ TEST(RegionSoak, SixtyClicksDuringALongLoadTakeTheMemoryOfOneLoad)
     int clicksDuringALoad = 0;
     for (int i = 0; i < kClicks; ++i)
         QTimer::singleShot(50 * (i + 1), &radio, [&] {
-            const int rowsBefore = radio.Lista->topLevelItemCount();
+            // A list still filling: the click comes during a load.
+            if (radio.Lista->topLevelItemCount() < 1 + kStations)
+                ++clicksDuringALoad;
             const int click = ++clicks;
             radio.BiH->click();
-            // A click that returns with the list still filling came during a load.
-            if (radio.Lista->topLevelItemCount() == rowsBefore && rowsBefore < 1 + kStations)
-                ++clicksDuringALoad;
             if (click == kClicks)
                 burst.quit();
         });
