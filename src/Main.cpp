@@ -4,6 +4,7 @@
 #include "web/ApplicationEvents.h"
 #include "playback/StationToPlay.h"
 #include "EffectLabel.h"
+#include "directory/LeftDoubleClickOnly.h"
 #include "ErrorHandler.h"
 #include "HtmlToColor.h"
 #include "web/InputFilter.h"
@@ -33,13 +34,13 @@ namespace {
 
 constexpr int kClientWidth = 756;
 constexpr int kClientHeight = 492;
-constexpr int kRowKindRole = Qt::UserRole;
 
-QFont WindowFont()
+// 11 pixels of `family`, or of the desktop's sans-serif where it is missing.
+QFont SansFont(const QString& family)
 {
-    QFont font(QStringLiteral("Tahoma"));
+    QFont font(family);
     font.setPixelSize(11);
-    font.setStyleHint(QFont::SansSerif); // where Tahoma is missing
+    font.setStyleHint(QFont::SansSerif);
     return font;
 }
 
@@ -68,6 +69,10 @@ TRadio::TRadio(TRadioPlatform platform, QWidget* parent)
     CreateComponents();
     WireHandlers();
     FormCreate();
+    // Ticks before now would count against the news text's first hold,
+    // which the listener has not seen yet.
+    if (!terminated_)
+        Scroller->start();
 }
 
 TRadio::~TRadio()
@@ -90,7 +95,7 @@ void TRadio::CreateComponents()
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(kClientWidth, kClientHeight);
     setWindowOpacity(240.0 / 255.0);
-    setFont(WindowFont());
+    setFont(SansFont(QStringLiteral("Tahoma")));
 
     Skins = new TSkinManager(this);
 
@@ -188,6 +193,7 @@ void TRadio::CreateComponents()
     Autor->setFixedSize(114, 19);
     Autor->SetEffectColor(Qt::black);
     Autor->SetShadow(QColor(0x80, 0x80, 0x80));
+    Autor->setFont(SansFont(QStringLiteral("Verdana")));
     regions->addWidget(Autor, 0, Qt::AlignVCenter);
 
     MyEvents = new TApplicationEvents(this);
@@ -209,7 +215,9 @@ void TRadio::CreateComponents()
     Lista->setFrameShape(QFrame::NoFrame);
     Lista->setIconSize(QSize(16, 16));
     Lista->setUniformRowHeights(true);
+    LetOnlyLeftDoubleClicksActivate(*Lista);
     left->addWidget(Lista, 1);
+    stationList_ = std::make_unique<TStationList>(*Lista, Slicice, platform_.LocalCopyPath);
 
     HideIT = MakeButton(QStringLiteral("HideIT"), QStringLiteral("<"), Dno);
     HideIT->setFixedSize(16, 17);
@@ -276,7 +284,6 @@ void TRadio::WireHandlers()
         report([&] { MyEventsMessage(target, event, handled); });
     };
     connect(HideIT, &QPushButton::clicked, this, method(&TRadio::HideITClick));
-    Scroller->start(); // enabled from creation on
 }
 
 QList<QPushButton*> TRadio::RegionButtons() const { return {BiH, CG, CRO, MK, SLO, SRB, OSTALI}; }
@@ -370,7 +377,7 @@ void TRadio::FormClose()
 {
     Scroller->stop();
     FRadio->close();
-    ++loadGeneration_; // a load still running stops adding rows
+    stationList_->Cancel(); // a load still running stops adding rows
 }
 
 void TRadio::showEvent(QShowEvent* event)
@@ -394,61 +401,26 @@ void TRadio::closeEvent(QCloseEvent* event)
 
 // ---- station list ---------------------------------------------------------
 
-bool TRadio::LoadDirectorySection(const TProfileFile& file, TTextEncoding encoding, std::string_view section,
-                                  int load)
-{
-    for (const TDirectoryRow& row : SectionRows(file, section, encoding)) {
-        auto* item = new QTreeWidgetItem(Lista);
-        item->setIcon(0, Slicice.value(int(row.kind)));
-        item->setText(0, row.caption);
-        item->setData(0, kRowKindRole, int(row.kind));
-        item->setText(1, row.address);
-        // Keep the window answering during a long load; a region click in
-        // between starts a newer load, and this one then stops.
-        QCoreApplication::processEvents();
-        if (load != loadGeneration_)
-            return false;
-    }
-    return true;
-}
-
 void TRadio::LoadDirectory()
 {
-    const int load = ++loadGeneration_;
-    Lista->clear();
-    const TProfileFile file = TProfileFile::Open(platform_.LocalCopyPath);
-    const TTextEncoding encoding = DetectDirectoryEncoding(file.Bytes());
+    std::vector<TListLoadStep> steps;
     for (std::string_view section : kDirectorySections)
-        if (!LoadDirectorySection(file, encoding, section, load))
-            break;
+        steps.emplace_back(std::string(section));
+    stationList_->Load(std::move(steps));
     Status->setText(QStringLiteral("Status: Lista uspjesno ucitana.."));
 }
 
 void TRadio::BiHClick(QPushButton* sender)
 {
-    const int load = ++loadGeneration_;
-    Lista->clear();
-    const TProfileFile file = TProfileFile::Open(platform_.LocalCopyPath);
-    const TTextEncoding encoding = DetectDirectoryEncoding(file.Bytes());
-    if (!LoadDirectorySection(file, encoding, "LINKS", load) || !LoadDirectorySection(file, encoding, "Kavora", load))
-        return;
-    for (QPushButton* button : RegionButtons())
-        button->setChecked(false);
-    sender->setChecked(true);
-    LoadDirectorySection(file, encoding, sender->objectName().toStdString(), load);
+    const auto latch = [this, sender] {
+        for (QPushButton* button : RegionButtons())
+            button->setChecked(false);
+        sender->setChecked(true);
+    };
+    stationList_->Load({"LINKS", "Kavora", latch, sender->objectName().toStdString()});
 }
 
-std::optional<TDirectoryRow> TRadio::SelectedRow() const
-{
-    const QTreeWidgetItem* item = Lista->currentItem();
-    if (item == nullptr || !item->isSelected())
-        return std::nullopt;
-    TDirectoryRow row;
-    row.caption = item->text(0);
-    row.address = item->text(1);
-    row.kind = TRowKind(item->data(0, kRowKindRole).toInt());
-    return row;
-}
+std::optional<TDirectoryRow> TRadio::SelectedRow() const { return stationList_->SelectedRow(); }
 
 // ---- playback -------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "directory/DirectoryRows.h"
 #include "directory/FetchDirectoryFile.h"
+#include "directory/StationList.h"
 #include "MessageBoxes.h"
 #include "web/NewsTicker.h"
 #include "shell/Shell.h"
@@ -132,12 +133,10 @@ private:
     void ShowServerMessage();
     void ApplyWindowSize();
 
-    // Appends one section's rows; false when a newer load has taken over.
-    bool LoadDirectorySection(const TProfileFile& file, TTextEncoding encoding, std::string_view section, int load);
     void ActivateSelection();
 
     TRadioPlatform platform_;
-    int loadGeneration_ = 0;
+    std::unique_ptr<TStationList> stationList_; // fills Lista
     bool terminated_ = false;
     bool shownOnce_ = false;
 };

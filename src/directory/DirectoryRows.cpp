@@ -14,6 +14,22 @@ TRowKind RowKindOf(std::string_view caption, TTextEncoding encoding)
     return TRowKind::Station;
 }
 
+QString CaptionForDisplay(std::string_view captionBytes, TTextEncoding encoding)
+{
+    // No character takes more than four bytes, so this much holds more
+    // characters than are shown, and the rest need not be decoded at all.
+    const std::size_t enough = 4 * std::size_t(kMaxCaptionLength + 1);
+    QString caption = DecodeText(captionBytes.substr(0, enough), encoding);
+    if (caption.size() <= kMaxCaptionLength)
+        return caption;
+    qsizetype keep = kMaxCaptionLength - 1;
+    if (caption.at(keep - 1).isHighSurrogate())
+        --keep; // never half a character
+    caption.truncate(keep);
+    caption += QChar(0x2026);
+    return caption;
+}
+
 TDirectoryRow RowFromEntry(std::string_view entry, std::string_view section, TTextEncoding encoding)
 {
     TDirectoryRow row;
@@ -23,7 +39,7 @@ TDirectoryRow RowFromEntry(std::string_view entry, std::string_view section, TTe
     std::string value = ExtractField(entry, 1, '=');
     std::replace(value.begin(), value.end(), '#', '=');
     row.kind = RowKindOf(row.captionBytes, encoding);
-    row.caption = DecodeText(row.captionBytes, encoding);
+    row.caption = CaptionForDisplay(row.captionBytes, encoding);
     row.address = DecodeText(ExtractField(value, 0, '|'), encoding);
     return row;
 }

@@ -14,7 +14,7 @@ enum class TRowKind : int { Station = 0, Heading = 1, Link = 2 };
 
 struct TDirectoryRow {
     std::string captionBytes; // the entry's name as in the file ("• " put before LINKS names)
-    QString caption;          // the same, decoded for the screen
+    QString caption;          // the same, decoded and cut for the screen (CaptionForDisplay)
     QString address;          // the value up to the first '|', '#' turned back into '='
     TRowKind kind = TRowKind::Station;
 };
@@ -27,6 +27,14 @@ inline constexpr std::array<std::string_view, 9> kDirectorySections = {
 // starting with the bullet (single bytes 0xA4 / 0x95, or their UTF-8 forms in
 // a UTF-8 file), station otherwise.
 TRowKind RowKindOf(std::string_view captionBytes, TTextEncoding encoding);
+
+// Captions longer than this are cut: no column shows that much, and laying
+// out a name of megabytes stalls every repaint of the list.
+inline constexpr qsizetype kMaxCaptionLength = 1000;
+
+// The name decoded for the screen; a longer one than kMaxCaptionLength keeps
+// its first characters and ends in "…", at most kMaxCaptionLength in all.
+QString CaptionForDisplay(std::string_view captionBytes, TTextEncoding encoding);
 
 // One entry text "name=value" of `section` turned into a row.
 TDirectoryRow RowFromEntry(std::string_view entry, std::string_view section, TTextEncoding encoding);

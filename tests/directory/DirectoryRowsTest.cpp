@@ -67,6 +67,48 @@ TEST(DirectoryRows, BuildsARowFromOneEntry)
     }
 }
 
+// Names longer than the list can show are cut for the screen, never inside
+// a character; the name's bytes stay whole.
+TEST(DirectoryRows, CutsCaptionsTooLongForTheScreen)
+{
+    const QString ellipsis(QChar(0x2026));
+    const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E"); // one character, two UTF-16 units
+    struct TCutCase {
+        const char* what;
+        std::string bytes;
+        TTextEncoding encoding;
+        QString caption;
+    };
+    const TCutCase cases[] = {
+        {"as long as the list shows stays whole", std::string(kMaxCaptionLength, 'a'), k1250,
+         QString(kMaxCaptionLength, 'a')},
+        {"one more is cut, with the ellipsis", std::string(kMaxCaptionLength + 1, 'a'), k1250,
+         QString(kMaxCaptionLength - 1, 'a') + ellipsis},
+        {"four mebibytes", std::string(4 << 20, 'a'), k1250, QString(kMaxCaptionLength - 1, 'a') + ellipsis},
+        {"Windows-1250 letters", std::string(2000, '\x9A'), k1250,
+         QString(kMaxCaptionLength - 1, QChar(0x0161)) + ellipsis},
+        {"two-byte UTF-8 letters", [] {
+             std::string s;
+             for (int i = 0; i < 3000; ++i)
+                 s += "\xC5\xA1";
+             return s;
+         }(),
+         kUtf8, QString(kMaxCaptionLength - 1, QChar(0x0161)) + ellipsis},
+        {"a character beyond the first plane is not split", std::string(kMaxCaptionLength - 2, 'a') + "\xF0\x9D\x84\x9E" + "bc",
+         kUtf8, QString(kMaxCaptionLength - 2, 'a') + ellipsis},
+        {"and kept whole where it fits", std::string(kMaxCaptionLength - 3, 'a') + "\xF0\x9D\x84\x9E" + "bc",
+         kUtf8, QString(kMaxCaptionLength - 3, 'a') + clef + ellipsis},
+    };
+    for (const TCutCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CaptionForDisplay(c.bytes, c.encoding), c.caption);
+        const TDirectoryRow row = RowFromEntry(c.bytes + "=http://a", "BiH", c.encoding);
+        EXPECT_EQ(row.caption, c.caption);
+        EXPECT_EQ(row.captionBytes, c.bytes);
+        EXPECT_EQ(row.address, QStringLiteral("http://a"));
+    }
+}
+
 struct TExpectedRow {
     QString caption;
     QString address;

@@ -3,11 +3,36 @@
 #include "faults/Soak.h"
 #include "support/TestFiles.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+namespace {
+
+// The most resident memory this process has had since the last reset.
+qint64 PeakResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+// The peak starts again from the memory resident now.
+bool ResetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+} // namespace
 
 // 500 region clicks in one run: each reloads the list from the local copy.
 // The growth of resident memory is printed (goal: at most 10 MB).
@@ -50,4 +75,66 @@ TEST(RegionSoak, FiveHundredRegionClicks)
     std::printf("[ figure ] 500 region clicks: resident memory %+.2f MB (from %.1f MB; goal: at most +10 MB)%s\n",
                 double(after - before) / 1e6, double(before) / 1e6,
                 kSanitizedBuild ? " [sanitized build: includes the sanitizer's quarantine]" : "");
+}
+
+// 60 clicks of a region with 100 000 stations, 50 ms apart: each comes while
+// the load of the one before is still running. The loads must not pile up
+// inside each other: neither the peak nor what stays afterwards may exceed
+// what one load of that region takes by more than 20 MB.
+TEST(RegionSoak, SixtyClicksDuringALongLoadTakeTheMemoryOfOneLoad)
+{
+    constexpr int kStations = 100000;
+    constexpr int kClicks = 60;
+    QByteArray lista = "[INFO]\r\nVerzija=v1.1\r\n[LINKS]\r\nPortal=http://127.0.0.1:9/\r\n[BiH]\r\n";
+    lista.reserve(kStations * 48);
+    for (int i = 0; i < kStations; ++i)
+        lista += "Radio BiH " + QByteArray::number(i) + "=http://127.0.0.1:9/bih/" + QByteArray::number(i) + "\r\n";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lista.dat"));
+    WriteBytes(path, lista);
+
+    TFakes fakes;
+    TRadio radio(FakePlatform(path, fakes));
+    ASSERT_EQ(radio.Lista->topLevelItemCount(), 1 + kStations);
+
+    // One load of the region on its own.
+    radio.BiH->click();
+    ResidentBytes();
+    ASSERT_TRUE(ResetPeakResident());
+    radio.BiH->click();
+    const qint64 singlePeak = PeakResidentBytes();
+    const qint64 singleAfter = ResidentBytes();
+
+    // The burst: a timer of its own for each click, since Qt never fires a
+    // timer again inside its own handler.
+    ASSERT_TRUE(ResetPeakResident());
+    QEventLoop burst;
+    int clicks = 0;
+    int clicksDuringALoad = 0;
+    for (int i = 0; i < kClicks; ++i)
+        QTimer::singleShot(50 * (i + 1), &radio, [&] {
+            // A list still filling: the click comes during a load.
+            if (radio.Lista->topLevelItemCount() < 1 + kStations)
+                ++clicksDuringALoad;
+            const int click = ++clicks;
+            radio.BiH->click();
+            if (click == kClicks)
+                burst.quit();
+        });
+    burst.exec();
+    const qint64 burstPeak = PeakResidentBytes();
+    const qint64 burstAfter = ResidentBytes();
+
+    EXPECT_EQ(radio.Lista->topLevelItemCount(), 1 + kStations);
+    EXPECT_TRUE(radio.BiH->isChecked());
+    std::printf("[ figure ] %d clicks (%d during a load) of a %d-station region: peak %+.1f MB, after %+.1f MB "
+                "against one load (peak %.1f MB, after %.1f MB)%s\n",
+                kClicks, clicksDuringALoad, kStations, double(burstPeak - singlePeak) / 1e6,
+                double(burstAfter - singleAfter) / 1e6, double(singlePeak) / 1e6, double(singleAfter) / 1e6,
+                kSanitizedBuild ? " [sanitized build: includes the sanitizer's quarantine]" : "");
+    EXPECT_GT(clicksDuringALoad, kClicks / 2); // the burst did overlap the loads
+    if (!kSanitizedBuild) { // the sanitizer's quarantine holds freed memory
+        EXPECT_LT(burstPeak - singlePeak, 20'000'000);
+        EXPECT_LT(burstAfter - singleAfter, 20'000'000);
+    }
 }

@@ -4,11 +4,13 @@
 #include "web/NewsTicker.h"
 #include "support/TestFiles.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
 
 namespace {
@@ -66,11 +68,19 @@ TEST(NewsTicker, HoldCountRestartsAtEachBlank)
 // of the timer, and the label drawing only what its width allows.
 class NewsLabelTest : public ::testing::Test {
 protected:
-    std::unique_ptr<TRadio> Start(const QByteArray& news)
+    // The download fails and the copy is read; `download` stands for its
+    // time on the wire.
+    std::unique_ptr<TRadio> Start(const QByteArray& news, std::function<void()> download = {})
     {
         const QString path = dir.filePath(QStringLiteral("lista.dat"));
         WriteBytes(path, "[INFO]\r\nVerzija=v1.1\r\nInfo=" + news + "\r\n");
-        return std::make_unique<TRadio>(FakePlatform(path, fakes)); // the download fails: the copy is read
+        TRadioPlatform platform = FakePlatform(path, fakes);
+        fakes.transfer->answer = [download](const QString&, QIODevice&) {
+            if (download)
+                download();
+            return TTransferOutcome{};
+        };
+        return std::make_unique<TRadio>(std::move(platform));
     }
     QTemporaryDir dir;
     TFakes fakes;
@@ -101,6 +111,28 @@ TEST_F(NewsLabelTest, StartsHoldingTheWholeTextThenBlanksAndReveals)
     EXPECT_EQ(radio->Scroller->interval(), 100);
     radio->close();
     EXPECT_FALSE(radio->Scroller->isActive());
+}
+
+// The download runs an event loop of its own while it waits, as the real
+// transfer does: the timer's ticks in it, before the news is even shown,
+// must not eat into the first hold of the whole text.
+TEST_F(NewsLabelTest, TicksDuringStartUpDoNotShortenTheFirstHold)
+{
+    const auto radio = Start("Vijesti dana", [] {
+        QEventLoop wire;
+        QTimer::singleShot(450, &wire, &QEventLoop::quit);
+        wire.exec();
+    });
+    EXPECT_EQ(radio->Ticker.HoldCount(), 0);
+    EXPECT_EQ(radio->Novosti->width(), radio->Ticker.FullWidth());
+    EXPECT_TRUE(radio->Scroller->isActive());
+
+    // The timer's own ticks, from here on, are the hold's.
+    QEventLoop running;
+    QTimer::singleShot(350, &running, &QEventLoop::quit);
+    running.exec();
+    EXPECT_GE(radio->Ticker.HoldCount(), 1);
+    EXPECT_EQ(radio->Novosti->width(), radio->Ticker.FullWidth());
 }
 
 TEST_F(NewsLabelTest, EmptyNewsStillCycles)

@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFile>
+#include <QFontInfo>
 #include <QFrame>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -241,7 +242,14 @@ TEST_F(WindowTest, WindowSettings)
     EXPECT_NEAR(radio->windowOpacity(), 240.0 / 255.0, 0.01);
     EXPECT_EQ(radio->font().pixelSize(), 11);
     EXPECT_EQ(radio->font().family(), QStringLiteral("Tahoma"));
+    // The credit keeps its two trailing blanks and has a font of its own:
+    // Verdana, or the desktop's sans-serif in its place.
     EXPECT_EQ(radio->Autor->text(), QStringLiteral("Made by Drumalek  "));
+    EXPECT_EQ(radio->Autor->font().family(), QStringLiteral("Verdana"));
+    EXPECT_EQ(radio->Autor->font().pixelSize(), 11);
+    EXPECT_EQ(radio->Autor->font().styleHint(), QFont::SansSerif);
+    EXPECT_EQ(QFontInfo(radio->Autor->font()).pixelSize(), 11);
+    EXPECT_FALSE(QFontInfo(radio->Autor->font()).family().isEmpty());
     EXPECT_EQ(radio->Logo->pixmap().size(), QSize(140, 60));
     EXPECT_TRUE(radio->Logo->pixmap().hasAlphaChannel());
     EXPECT_EQ(radio->Logo->cursor().shape(), Qt::PointingHandCursor);
