@@ -24,6 +24,7 @@ class TEffectLabel;
 class TMprisService;
 class TPlayer;
 class TSkinManager;
+class TVolumeControl;
 class TWebPane;
 
 inline constexpr const char* ProgramVersion = "v1.1";
@@ -84,6 +85,9 @@ public:
     QTreeWidget* Lista = nullptr;
     QPushButton* HideIT = nullptr;
 
+    // The player's volume as the listener sets it for this run.
+    TVolumeControl* Volume = nullptr;
+
     // Program-wide values.
     const QString DirectoryBaseUrl;
     QString CurrentStationName;
@@ -118,6 +122,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void CreateComponents();
@@ -141,6 +146,7 @@ private:
     void ActivateSelection();
 
     TRadioPlatform platform_;
+    QList<QWidget*> keyboardOrder_; // where Tab goes, in order
     int loadGeneration_ = 0;
     bool terminated_ = false;
     bool shownOnce_ = false;

@@ -2,11 +2,11 @@
 
 #include <QTextDocument>
 
-QString StatusToolTip(const QString& title)
+QString StatusToolTip(const QString& title, int volume)
 {
-    if (title.isEmpty())
-        return {};
+    const QString volumeLine = QStringLiteral("Jacina zvuka: %1%").arg(volume);
     // Escaped and wrapped as rich text on purpose: escaped text that did not
     // look like rich text would show its entities.
-    return Qt::convertFromPlainText(title, Qt::WhiteSpaceNormal);
+    return Qt::convertFromPlainText(title.isEmpty() ? volumeLine : title + QLatin1Char('\n') + volumeLine,
+                                    Qt::WhiteSpaceNormal);
 }
