@@ -82,8 +82,6 @@ void TAnnouncer::Announce(const QString& text)
         return;
     // A notification is spoken when it appears; it is always there, so it is
     // said to appear again for every new text.
-    if (QAccessible::isActive()) {
-        QAccessibleEvent shown(this, QAccessible::ObjectShow);
-        QAccessible::updateAccessibility(&shown);
-    }
+    QAccessibleEvent shown(this, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }
