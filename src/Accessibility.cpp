@@ -66,13 +66,11 @@ QString StationListToggleName(bool listShown)
     return listShown ? QStringLiteral("Hide the station list") : QStringLiteral("Show the station list");
 }
 
-TAnnouncer::TAnnouncer(TEffectLabel& label) : QWidget(label.parentWidget())
+TAnnouncer::TAnnouncer(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(label.objectName() + QStringLiteral("Announcer"));
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     resize(0, 0);
-    connect(&label, &TEffectLabel::TextChange, this, &TAnnouncer::Announce);
 }
 
 void TAnnouncer::Announce(const QString& text)

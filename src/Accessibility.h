@@ -2,8 +2,6 @@
 #include <QString>
 #include <QWidget>
 
-class TEffectLabel;
-
 // How the window shows itself to screen readers (AT-SPI on Linux). Qt's own
 // choices leave a screen reader deaf here: a plain top-level widget is a
 // "filler" and a QFrame a "frame", which Orca takes for an inactive window of
@@ -20,12 +18,13 @@ void InstallAccessibility();
 // shows only "<" or ">".
 QString StationListToggleName(bool listShown);
 
-// Speaks what a label says whenever its text changes, while the window is
-// active; the label itself keeps out of the keyboard's way. An empty text
-// says nothing. Invisible, and a child of the label's parent.
+// Says a text to screen readers unasked (what the status line now says, a
+// new volume), while its window is active; an empty text says nothing.
+// Invisible and never focused, so what it announces keeps out of the
+// keyboard's way.
 class TAnnouncer : public QWidget {
     Q_OBJECT
 public:
-    explicit TAnnouncer(TEffectLabel& label);
+    explicit TAnnouncer(QWidget* parent);
     void Announce(const QString& text);
 };

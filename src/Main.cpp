@@ -166,7 +166,6 @@ void TRadio::CreateComponents()
     Lirovid->setFixedSize(107, 21);
     Lirovid->setCursor(Qt::PointingHandCursor);
     Status->setToolTip(StatusToolTip({}, Volume->Volume()));
-    new TAnnouncer(*Status);
 
     // Top bar with the news ticker, placed by hand: the ticker sets its width.
     Vrh = MakePanel(QStringLiteral("Vrh"), this);
@@ -304,6 +303,11 @@ void TRadio::WireHandlers()
     connect(Volume, &TVolumeControl::VolumeChange, this, [this, report] {
         report([&] { Status->setToolTip(StatusToolTip(FRadio->nowPlaying(), Volume->Volume())); });
     });
+    // What a screen reader is told unasked: the status line, the volume.
+    auto* announcer = new TAnnouncer(Dno);
+    connect(Status, &TEffectLabel::TextChange, announcer, &TAnnouncer::Announce);
+    connect(Volume, &TVolumeControl::VolumeChange, announcer,
+            [announcer](int volume) { announcer->Announce(VolumeText(volume)); });
     Scroller->start(); // enabled from creation on
 }
 

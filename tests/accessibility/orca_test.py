@@ -12,6 +12,7 @@ key press must bring speech that names what it reached:
   Down             the next station row
   Enter            the status line's new text
   Tab ...          Play, Stop, the station-list toggle, the partner link, BiH
+  + and -          the new volume (the keypad minus is Orca's own key)
   Ctrl+Q           the program ends with status 0
 
   orca_test.py --binary PATH [--keep]
@@ -37,7 +38,7 @@ from desktop import Desktop, _read_line_from_fd  # noqa: E402
 TITLE = "Kavora Radio v1.1"
 HTTP_SERVER = os.path.join(REPO, "tests", "support", "http_server.py")
 SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)'\s*\{'established'")
-WAIT = 15  # seconds for each utterance: generous, a loaded machine is slow
+WAIT = 12  # seconds for each utterance: generous, a loaded machine is slow
 
 
 class PrivateDesktop(Desktop):
@@ -177,6 +178,9 @@ def drive(desktop, speech, app, checks):
     press("Tab", "Hide the station list", "Tab to the station-list toggle speaks what it does")
     press("Tab", "link", "Tab to the partner label speaks a link")
     press("Tab", "BiH", "Tab to the first region button speaks BiH")
+
+    press("plus", "Jacina zvuka: 55%", "+ raises the volume, spoken")
+    press("minus", "Jacina zvuka: 50%", "- lowers it again, spoken")
 
     desktop.run("xdotool", "key", "--clearmodifiers", "ctrl+q")
     try:
