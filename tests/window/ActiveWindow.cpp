@@ -13,8 +13,10 @@ void ActiveWindow::SetUp()
                      "[Kavora]\r\nKavora Prva=http://127.0.0.1:9/prva\r\nKavora Druga=http://127.0.0.1:9/druga\r\n");
     radio = std::make_unique<TRadio>(FakePlatform(copy, fakes));
     ASSERT_EQ(radio->Lista->topLevelItemCount(), 2);
-    fakes.web->page->setFocusPolicy(Qt::StrongFocus);
-    fakes.web->setFocusProxy(fakes.web->page);
+    page = new QLineEdit(fakes.web);
+    page->setObjectName(QStringLiteral("page"));
+    page->setFocusPolicy(Qt::StrongFocus);
+    fakes.web->setFocusProxy(page);
     radio->show();
     radio->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(radio.get()));

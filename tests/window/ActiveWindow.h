@@ -2,13 +2,15 @@
 #include "support/Fakes.h"
 #include "Main.h"
 
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
 // A window on fakes, shown and active as the listener meets it, listing two
-// stations. Its fake web page takes the focus through a widget it makes only
-// after the window, as the real engine does.
+// stations. Its fake web page takes the focus through a widget made only
+// after the window (`page`), as the real engine's is: a text field, the
+// kind of page element that takes typed keys as its own.
 class ActiveWindow : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -17,4 +19,5 @@ protected:
     QTemporaryDir dir;
     TFakes fakes;
     std::unique_ptr<TRadio> radio;
+    QLineEdit* page = nullptr;
 };

@@ -60,7 +60,7 @@ TEST_F(KeyboardTest, TabPassesOverTheHiddenStationPanel)
 
 TEST_F(KeyboardTest, CtrlQClosesTheWindowThroughItsShutdown)
 {
-    for (QWidget* focus : {static_cast<QWidget*>(radio->Lista), static_cast<QWidget*>(fakes.web->page)}) {
+    for (QWidget* focus : {static_cast<QWidget*>(radio->Lista), static_cast<QWidget*>(page)}) {
         SCOPED_TRACE(focus->objectName().toStdString());
         radio->show();
         radio->activateWindow();

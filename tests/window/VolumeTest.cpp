@@ -90,12 +90,16 @@ TEST_F(VolumeTest, PlusAndMinusKeysStepTheVolumeWhereverTheFocusIs)
     }
 }
 
-TEST_F(VolumeTest, KeysInsideTheWebPageAreThePagesOwn)
+TEST_F(VolumeTest, KeysTypedIntoTheWebPageAreThePagesOwn)
 {
-    fakes.web->page->setFocus();
-    QTest::keyClick(fakes.web->page, Qt::Key_Plus);
-    QTest::keyClick(fakes.web->page, Qt::Key_Minus, Qt::KeypadModifier);
-    EXPECT_EQ(fakes.player->vol, 50);
+    page->setFocus();
+    for (Qt::KeyboardModifiers modifiers : {Qt::NoModifier, Qt::KeypadModifier}) {
+        QTest::keyClick(page, Qt::Key_Plus, modifiers);
+        EXPECT_EQ(fakes.player->vol, 50);
+        QTest::keyClick(page, Qt::Key_Minus, modifiers);
+        EXPECT_EQ(fakes.player->vol, 50);
+    }
+    EXPECT_EQ(page->text(), QStringLiteral("+-+-"));
 }
 
 TEST_F(VolumeTest, TheVolumeStopsAtEitherEndAndTheTooltipFollowsIt)
