@@ -32,8 +32,11 @@ import tty
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(REPO, "demo"))
+sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
 
+from accessibility import wait_for  # noqa: E402
 from desktop import Desktop, _read_line_from_fd  # noqa: E402
+from e2e_test import Checks  # noqa: E402
 
 TITLE = "Kavora Radio v1.1"
 HTTP_SERVER = os.path.join(REPO, "tests", "support", "http_server.py")
@@ -99,13 +102,10 @@ class SpeechLog:
 
     def wait_for(self, mark, wanted, timeout=WAIT):
         """The utterances since mark, once one of them contains `wanted` (None on timeout)."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
+        def heard():
             said = self.since(mark)
-            if any(wanted in s for s in said):
-                return said
-            time.sleep(0.05)
-        return None
+            return said if any(wanted in s for s in said) else None
+        return wait_for(heard, timeout, 0.05)
 
     def close(self):
         for fd in (self.slave, self.master):
@@ -115,17 +115,6 @@ class SpeechLog:
                 pass
         self.reader.join(2)
         self.copy.close()
-
-
-class Checks:
-    def __init__(self):
-        self.failed = []
-
-    def check(self, name, ok, detail=""):
-        print("%s  %s%s" % ("PASS" if ok else "FAIL", name, ("  (%s)" % detail) if detail else ""), flush=True)
-        if not ok:
-            self.failed.append(name)
-        return ok
 
 
 def write_site(site, port):
@@ -183,12 +172,9 @@ def drive(desktop, speech, app, checks):
     press("minus", "Jacina zvuka: 50%", "- lowers it again, spoken")
 
     desktop.run("xdotool", "key", "--clearmodifiers", "ctrl+q")
-    try:
-        code = app.wait(15)
-    except subprocess.TimeoutExpired:
-        code = None
-    checks.check("Ctrl+Q ends the program with status 0", code == 0,
-                 "still running" if code is None else "status %d" % code)
+    ended = wait_for(lambda: app.poll() is not None, 15)
+    checks.check("Ctrl+Q ends the program with status 0", ended and app.returncode == 0,
+                 "status %s" % app.returncode if ended else "still running")
 
 
 def run(binary, checks, keep):
