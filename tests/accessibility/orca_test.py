@@ -15,7 +15,7 @@ key press must bring speech that names what it reached:
   + and -          the new volume (the keypad minus is Orca's own key)
   Ctrl+Q           the program ends with status 0
 
-  orca_test.py --binary PATH [--keep]
+  orca_test.py --binary PATH [--keep]   (KAVORA_E2E_BINARY=PATH, when set, wins)
 """
 import argparse
 import os
@@ -216,14 +216,18 @@ def run(binary, checks, keep):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--binary", required=True)
+    ap.add_argument("--binary")
     ap.add_argument("--keep", action="store_true", help="keep the work folder")
     args = ap.parse_args()
+    args.binary = os.environ.get("KAVORA_E2E_BINARY") or args.binary
+    if not args.binary or not os.access(args.binary, os.X_OK):
+        print("no program to test: give --binary or KAVORA_E2E_BINARY", file=sys.stderr)
+        return 2
     if shutil.which("orca") is None:
         print("orca is not installed (scripts/setup installs it)", file=sys.stderr)
         return 1
     checks = Checks()
-    run(os.path.abspath(args.binary), checks, args.keep)
+    run(os.path.abspath(args.binary) if os.sep in args.binary else shutil.which(args.binary), checks, args.keep)
     print("%d check(s) failed" % len(checks.failed) if checks.failed else "all checks passed", flush=True)
     return 1 if checks.failed else 0
 
