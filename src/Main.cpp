@@ -161,11 +161,11 @@ void TRadio::CreateComponents()
     Status = new TEffectLabel(QStringLiteral("Status"), Dno);
     Status->setText(QStringLiteral("Status: "));
     Status->setFixedHeight(21);
+    Status->setToolTip(StatusToolTip({}, Volume->Volume()));
     Lirovid = new TEffectLabel(QStringLiteral("Lirovid"), Dno, TClickLabel::Link);
     Lirovid->setText(PartnerSiteHost());
     Lirovid->setFixedSize(107, 21);
     Lirovid->setCursor(Qt::PointingHandCursor);
-    Status->setToolTip(StatusToolTip({}, Volume->Volume()));
 
     // Top bar with the news ticker, placed by hand: the ticker sets its width.
     Vrh = MakePanel(QStringLiteral("Vrh"), this);
@@ -262,6 +262,7 @@ void TRadio::CreateComponents()
     for (qsizetype i = 1; i < keyboardOrder_.size(); ++i)
         QWidget::setTabOrder(keyboardOrder_[i - 1], keyboardOrder_[i]);
     Lista->setFocus(Qt::OtherFocusReason);
+    // The volume from the keys and from the wheel over the bottom bar.
     new TVolumeInput(*Volume, *this, *web, *Dno);
 
     Skins->Apply(*this);

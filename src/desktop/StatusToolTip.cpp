@@ -1,8 +1,8 @@
 #include "desktop/StatusToolTip.h"
 
-#include "desktop/VolumeControl.h"
-
 #include <QTextDocument>
+
+QString VolumeText(int volume) { return QStringLiteral("Jacina zvuka: %1%").arg(volume); }
 
 QString StatusToolTip(const QString& title, int volume)
 {

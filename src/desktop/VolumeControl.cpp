@@ -11,8 +11,6 @@ int SteppedVolume(int volume, int steps)
     return static_cast<int>(std::clamp(stepped, 0LL, 100LL));
 }
 
-QString VolumeText(int volume) { return QStringLiteral("Jacina zvuka: %1%").arg(volume); }
-
 TVolumeControl::TVolumeControl(TPlayer& player, QObject* parent) : QObject(parent), player_(player) {}
 
 int TVolumeControl::Volume() const { return player_.volume(); }

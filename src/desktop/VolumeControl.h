@@ -9,9 +9,6 @@ inline constexpr int kVolumeStep = 5;
 // `volume` moved by `steps` steps (negative: down), held within 0..100.
 int SteppedVolume(int volume, int steps);
 
-// The volume as the listener reads and hears it: "Jacina zvuka: 55%".
-QString VolumeText(int volume);
-
 // The player's volume as the listener changes it for this run: in steps from
 // the keyboard and the mouse wheel, or outright from the desktop's media
 // controls. Every change goes through here and is announced once by
