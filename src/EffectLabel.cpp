@@ -1,18 +1,51 @@
 #include "EffectLabel.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
-namespace {
-bool IsClick(const QWidget& widget, const QMouseEvent& event)
-{
-    return event.button() == Qt::LeftButton && widget.rect().contains(event.position().toPoint());
-}
-} // namespace
-
-TEffectLabel::TEffectLabel(const QString& componentName, QWidget* parent) : QLabel(parent)
+TClickLabel::TClickLabel(const QString& componentName, QWidget* parent, TKind kind)
+    : QLabel(parent), link_(kind == Link)
 {
     setObjectName(componentName);
+    if (link_)
+        setFocusPolicy(Qt::StrongFocus);
+}
+
+void TClickLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Activate();
+}
+
+void TClickLabel::keyPressEvent(QKeyEvent* event)
+{
+    const bool activates = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
+                           || event->key() == Qt::Key_Space;
+    if (link_ && activates && !event->isAutoRepeat()
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        Activate();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void TClickLabel::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    if (!link_ || !hasFocus())
+        return;
+    // A label draws no focus of its own: a dotted frame in its text colour.
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(foregroundRole()), 1, Qt::DotLine));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+TEffectLabel::TEffectLabel(const QString& componentName, QWidget* parent, TKind kind)
+    : TClickLabel(componentName, parent, kind)
+{
     setTextFormat(Qt::PlainText);
     // A screen reader reads the label's text; the component name tells which label it is.
     setAccessibleDescription(componentName);
@@ -33,22 +66,16 @@ void TEffectLabel::SetShadow(const QColor& color)
     setGraphicsEffect(shadow);
 }
 
-void TEffectLabel::mouseReleaseEvent(QMouseEvent* event)
+void TEffectLabel::setText(const QString& text)
 {
-    QLabel::mouseReleaseEvent(event);
-    if (IsClick(*this, *event))
-        emit Click();
+    if (text == QLabel::text())
+        return;
+    QLabel::setText(text);
+    emit TextChange(text);
 }
 
-TClickImage::TClickImage(const QString& componentName, QWidget* parent) : QLabel(parent)
+TClickImage::TClickImage(const QString& componentName, QWidget* parent, TKind kind)
+    : TClickLabel(componentName, parent, kind)
 {
-    setObjectName(componentName);
     setAccessibleName(componentName);
-}
-
-void TClickImage::mouseReleaseEvent(QMouseEvent* event)
-{
-    QLabel::mouseReleaseEvent(event);
-    if (IsClick(*this, *event))
-        emit Click();
 }

@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "Accessibility.h"
 #include "playback/ActivateSelection.h"
 #include "web/ApplicationEvents.h"
 #include "playback/StationToPlay.h"
@@ -12,10 +13,14 @@
 #include "PartnerSite.h"
 #include "playback/Player.h"
 #include "directory/ServerNotices.h"
+#include "Panel.h"
 #include "SkinManager.h"
+#include "TabOrder.h"
 #include "playback/StatusText.h"
 #include "playback/StatusToolTip.h"
 #include "directory/TextDecoding.h"
+#include "desktop/VolumeControl.h"
+#include "VolumeInput.h"
 #include "web/WebPane.h"
 
 #include <QCloseEvent>
@@ -44,13 +49,7 @@ QFont SansFont(const QString& family)
     return font;
 }
 
-QFrame* MakePanel(const QString& name, QWidget* parent)
-{
-    auto* panel = new QFrame(parent);
-    panel->setObjectName(name);
-    panel->setAccessibleName(name);
-    return panel;
-}
+QFrame* MakePanel(const QString& name, QWidget* parent) { return new TPanel(name, parent); }
 
 QPushButton* MakeButton(const QString& name, const QString& caption, QWidget* parent)
 {
@@ -85,6 +84,7 @@ TRadio::~TRadio()
 void TRadio::CreateComponents()
 {
     Q_INIT_RESOURCE(resources); // the artwork and skin live in a static library
+    InstallAccessibility();
     QIcon icon;
     for (int size : {16, 32, 48, 256})
         icon.addFile(QStringLiteral(":/images/kavora-radio-%1.png").arg(size), QSize(size, size));
@@ -113,11 +113,12 @@ void TRadio::CreateComponents()
     auto* left = new QVBoxLayout(Lijevi);
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(0);
-    Logo = new TClickImage(QStringLiteral("Logo"), Lijevi);
+    Logo = new TClickImage(QStringLiteral("Logo"), Lijevi, TClickLabel::Link);
     Logo->setFixedHeight(60);
     Logo->setAlignment(Qt::AlignCenter);
     Logo->setPixmap(QPixmap(QStringLiteral(":/images/logo.png")));
     Logo->setCursor(Qt::PointingHandCursor);
+    Logo->setAccessibleDescription(PartnerSiteHost());
     left->addWidget(Logo);
 
     // Web panel.
@@ -132,6 +133,7 @@ void TRadio::CreateComponents()
 
     FRadio = platform_.MakePlayer(this);
     FRadio->setObjectName(QStringLiteral("FRadio"));
+    Volume = new TVolumeControl(*FRadio, this);
 
     // Bottom bar: Play, Stop, the status line and the partner link.
     Dno = MakePanel(QStringLiteral("Dno"), this);
@@ -143,7 +145,8 @@ void TRadio::CreateComponents()
     Status = new TEffectLabel(QStringLiteral("Status"), Dno);
     Status->setText(QStringLiteral("Status: "));
     Status->setFixedHeight(21);
-    Lirovid = new TEffectLabel(QStringLiteral("Lirovid"), Dno);
+    Status->setToolTip(StatusToolTip({}, Volume->Volume()));
+    Lirovid = new TEffectLabel(QStringLiteral("Lirovid"), Dno, TClickLabel::Link);
     Lirovid->setText(PartnerSiteHost());
     Lirovid->setFixedSize(107, 21);
     Lirovid->setCursor(Qt::PointingHandCursor);
@@ -221,7 +224,7 @@ void TRadio::CreateComponents()
 
     HideIT = MakeButton(QStringLiteral("HideIT"), QStringLiteral("<"), Dno);
     HideIT->setFixedSize(16, 17);
-    HideIT->setAccessibleDescription(QStringLiteral("HideIT"));
+    HideIT->setAccessibleName(StationListToggleName(true));
 
     bottom->addWidget(HideIT, 0, Qt::AlignVCenter);
     bottom->addWidget(PlayBTN, 0, Qt::AlignVCenter);
@@ -237,18 +240,17 @@ void TRadio::CreateComponents()
     outer->addLayout(middle, 1);
     outer->addWidget(Dno);
 
-    // Keyboard order: list, page, Play, Stop, the panel toggle, then the regions.
-    QWidget::setTabOrder(Lista, web);
-    QWidget::setTabOrder(web, PlayBTN);
-    QWidget::setTabOrder(PlayBTN, StopBTN);
-    QWidget::setTabOrder(StopBTN, HideIT);
-    QWidget::setTabOrder(HideIT, BiH);
-    QWidget::setTabOrder(BiH, CRO);
-    QWidget::setTabOrder(CRO, CG);
-    QWidget::setTabOrder(CG, MK);
-    QWidget::setTabOrder(MK, SLO);
-    QWidget::setTabOrder(SLO, SRB);
-    QWidget::setTabOrder(SRB, OSTALI);
+    // Keyboard order: the logo and the list, the page, Play, Stop, the panel
+    // toggle, the partner link, then the regions as they stand on screen.
+    // The list has the focus first.
+    keyboardOrder_ = {Logo, Lista, web, PlayBTN, StopBTN, HideIT, Lirovid};
+    for (QPushButton* button : RegionButtons())
+        keyboardOrder_ << button;
+    for (qsizetype i = 1; i < keyboardOrder_.size(); ++i)
+        QWidget::setTabOrder(keyboardOrder_[i - 1], keyboardOrder_[i]);
+    Lista->setFocus(Qt::OtherFocusReason);
+    // The volume from the keys and from the wheel over the bottom bar.
+    new TVolumeInput(*Volume, *this, *web, *Dno);
 
     Skins->Apply(*this);
 }
@@ -284,6 +286,16 @@ void TRadio::WireHandlers()
         report([&] { MyEventsMessage(target, event, handled); });
     };
     connect(HideIT, &QPushButton::clicked, this, method(&TRadio::HideITClick));
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
+    connect(Volume, &TVolumeControl::VolumeChange, this, [this, report] {
+        report([&] { Status->setToolTip(StatusToolTip(FRadio->nowPlaying(), Volume->Volume())); });
+    });
+    // What a screen reader is told unasked: the status line, the volume.
+    auto* announcer = new TAnnouncer(Dno);
+    connect(Status, &TEffectLabel::TextChange, announcer, &TAnnouncer::Announce);
+    connect(Volume, &TVolumeControl::VolumeChange, announcer,
+            [announcer](int volume) { announcer->Announce(VolumeText(volume)); });
 }
 
 QList<QPushButton*> TRadio::RegionButtons() const { return {BiH, CG, CRO, MK, SLO, SRB, OSTALI}; }
@@ -393,6 +405,17 @@ void TRadio::showEvent(QShowEvent* event)
     }
 }
 
+// Qt's own focus chain would put the web page's widget, which the engine
+// makes later, at its end.
+bool TRadio::focusNextPrevChild(bool next)
+{
+    QWidget* target = NextInTabOrder(keyboardOrder_, focusWidget(), next);
+    if (target == nullptr)
+        return QWidget::focusNextPrevChild(next);
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 void TRadio::closeEvent(QCloseEvent* event)
 {
     FormClose();
@@ -446,7 +469,10 @@ void TRadio::FRadioStatusChange()
         Status->setText(*text);
 }
 
-void TRadio::FRadioNowPlayingChange(const QString& title) { Status->setToolTip(StatusToolTip(title)); }
+void TRadio::FRadioNowPlayingChange(const QString& title)
+{
+    Status->setToolTip(StatusToolTip(title, Volume->Volume()));
+}
 
 // ---- web pane, input filter, ticker ----------------------------------------
 
@@ -468,4 +494,5 @@ void TRadio::HideITClick()
 {
     Lijevi->setVisible(Lijevi->isHidden());
     HideIT->setText(Lijevi->isHidden() ? QStringLiteral(">") : QStringLiteral("<"));
+    HideIT->setAccessibleName(StationListToggleName(!Lijevi->isHidden()));
 }

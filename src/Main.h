@@ -23,6 +23,7 @@ class TClickImage;
 class TEffectLabel;
 class TPlayer;
 class TSkinManager;
+class TVolumeControl;
 class TWebPane;
 
 inline constexpr const char* ProgramVersion = "v1.1";
@@ -81,6 +82,9 @@ public:
     QTreeWidget* Lista = nullptr;
     QPushButton* HideIT = nullptr;
 
+    // The player's volume as the listener sets it for this run.
+    TVolumeControl* Volume = nullptr;
+
     // Program-wide values.
     const QString DirectoryBaseUrl;
     QString CurrentStationName;
@@ -115,6 +119,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void CreateComponents();
@@ -137,6 +142,7 @@ private:
 
     TRadioPlatform platform_;
     std::unique_ptr<TStationList> stationList_; // fills Lista
+    QList<QWidget*> keyboardOrder_; // where Tab goes, in order
     bool terminated_ = false;
     bool shownOnce_ = false;
 };

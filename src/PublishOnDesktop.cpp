@@ -11,5 +11,5 @@ std::unique_ptr<TMprisService> PublishOnDesktop(TRadio& radio, const QDBusConnec
     window.Play = [&radio] { radio.PlayFromDesktop(); };
     window.Raise = [&radio] { RaiseWindow(radio); };
     window.Quit = [&radio] { radio.close(); };
-    return TMprisService::Start(bus, *radio.FRadio, std::move(window));
+    return TMprisService::Start(bus, *radio.FRadio, *radio.Volume, std::move(window));
 }

@@ -2,6 +2,7 @@
 
 #include "desktop/MprisAdaptors.h"
 #include "desktop/MprisValues.h"
+#include "desktop/VolumeControl.h"
 #include "playback/Player.h"
 
 #include <QCoreApplication>
@@ -16,11 +17,11 @@ const QString kServiceName = QStringLiteral("org.mpris.MediaPlayer2.kavoraradio"
 } // namespace
 
 std::unique_ptr<TMprisService> TMprisService::Start(const QDBusConnection& bus, TPlayer& player,
-                                                    TMprisWindow window)
+                                                    TVolumeControl& volume, TMprisWindow window)
 {
     if (!bus.isConnected())
         return nullptr;
-    std::unique_ptr<TMprisService> service(new TMprisService(bus, player, std::move(window)));
+    std::unique_ptr<TMprisService> service(new TMprisService(bus, player, volume, std::move(window)));
     if (!service->Publish())
         return nullptr;
     return service;
@@ -28,8 +29,9 @@ std::unique_ptr<TMprisService> TMprisService::Start(const QDBusConnection& bus, 
 
 QString TMprisService::BusName() { return kServiceName; }
 
-TMprisService::TMprisService(const QDBusConnection& bus, TPlayer& player, TMprisWindow window)
-    : bus_(bus), player_(player), window_(std::move(window))
+TMprisService::TMprisService(const QDBusConnection& bus, TPlayer& player, TVolumeControl& volume,
+                             TMprisWindow window)
+    : bus_(bus), player_(player), volume_(volume), window_(std::move(window))
 {
     new TMprisRootAdaptor(this);
     new TMprisPlayerAdaptor(this);
@@ -39,6 +41,8 @@ TMprisService::TMprisService(const QDBusConnection& bus, TPlayer& player, TMpris
     metadata_ = MprisMetadata(track_, station_, title_);
     connect(&player_, &TPlayer::StatusChange, this, &TMprisService::Refresh);
     connect(&player_, &TPlayer::NowPlayingChange, this, &TMprisService::Refresh);
+    connect(&volume_, &TVolumeControl::VolumeChange, this,
+            [this] { AnnounceChanged({{QStringLiteral("Volume"), Volume()}}); });
 }
 
 TMprisService::~TMprisService()
@@ -66,15 +70,10 @@ bool TMprisService::Publish()
 
 QString TMprisService::PlaybackStatus() const { return status_; }
 
-double TMprisService::Volume() const { return MprisVolumeFromPlayer(player_.volume()); }
+double TMprisService::Volume() const { return MprisVolumeFromPlayer(volume_.Volume()); }
 
-void TMprisService::SetVolume(double volume)
-{
-    const double before = Volume();
-    player_.setVolume(PlayerVolumeFromMpris(volume));
-    if (Volume() != before)
-        AnnounceChanged({{QStringLiteral("Volume"), Volume()}});
-}
+// Announced by the volume's own signal, as a change from the keyboard is.
+void TMprisService::SetVolume(double volume) { volume_.Set(PlayerVolumeFromMpris(volume)); }
 
 void TMprisService::Play()
 {

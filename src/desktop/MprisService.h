@@ -7,6 +7,7 @@
 #include <memory>
 
 class TPlayer;
+class TVolumeControl;
 
 // What the desktop's media controls ask of the window.
 struct TMprisWindow {
@@ -19,14 +20,16 @@ struct TMprisWindow {
 // The player as the desktop's media controls see it (MPRIS 2, as
 // org.mpris.MediaPlayer2.kavoraradio): it follows the player's signals,
 // announces every change of status, track or volume, and turns the desktop's
-// requests into the player's and the window's own operations.
+// requests into the player's and the window's own operations. The volume is
+// the window's: a change from the keyboard is announced like one from here.
 class TMprisService : public QObject {
     Q_OBJECT
 public:
     // Published on `bus`, or nothing at all (and not a word said) when the
     // bus is not there. A second program on the same bus takes an instance
     // name of its own.
-    static std::unique_ptr<TMprisService> Start(const QDBusConnection& bus, TPlayer& player, TMprisWindow window);
+    static std::unique_ptr<TMprisService> Start(const QDBusConnection& bus, TPlayer& player, TVolumeControl& volume,
+                                                TMprisWindow window);
     ~TMprisService() override;
 
     // The name it is published under when it is the first on the bus.
@@ -48,7 +51,7 @@ public:
     void Quit();
 
 private:
-    TMprisService(const QDBusConnection& bus, TPlayer& player, TMprisWindow window);
+    TMprisService(const QDBusConnection& bus, TPlayer& player, TVolumeControl& volume, TMprisWindow window);
     bool Publish();
     // Works the status and the track out again and announces what changed.
     void Refresh();
@@ -56,6 +59,7 @@ private:
 
     QDBusConnection bus_;
     TPlayer& player_;
+    TVolumeControl& volume_;
     TMprisWindow window_;
     QString serviceName_;
     QString status_;

@@ -2,11 +2,13 @@
 
 #include <QTextDocument>
 
-QString StatusToolTip(const QString& title)
+QString VolumeText(int volume) { return QStringLiteral("Jacina zvuka: %1%").arg(volume); }
+
+QString StatusToolTip(const QString& title, int volume)
 {
-    if (title.isEmpty())
-        return {};
+    const QString volumeLine = VolumeText(volume);
     // Escaped and wrapped as rich text on purpose: escaped text that did not
     // look like rich text would show its entities.
-    return Qt::convertFromPlainText(title, Qt::WhiteSpaceNormal);
+    return Qt::convertFromPlainText(title.isEmpty() ? volumeLine : title + QLatin1Char('\n') + volumeLine,
+                                    Qt::WhiteSpaceNormal);
 }

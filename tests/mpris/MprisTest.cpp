@@ -8,13 +8,16 @@
 #include "mpris/PrivateBus.h"
 #include "directory/TextDecoding.h"
 
+#include <QApplication>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -280,6 +283,44 @@ TEST_F(Mpris, AnnouncesEveryChangeOfStatusTrackAndVolumeOnce)
     ASSERT_TRUE(recorder.WaitFor(4));
     EXPECT_EQ(recorder.changes[3].keys(), QStringList{QStringLiteral("PlaybackStatus")});
     EXPECT_EQ(recorder.changes[3].value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
+
+    EXPECT_FALSE(SpinUntil([&] { return recorder.changes.size() > 4; }, 200)) << "an announcement too many";
+}
+
+TEST_F(Mpris, VolumeKeysAndTheWheelMoveTheDesktopsVolumeAndItsSettingTheTooltip)
+{
+    TPropertiesRecorder recorder(bus.Connect(QStringLiteral("listener")), mpris->ServiceName());
+    const auto press = [&](Qt::Key key, const QString& text) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(radio->Lista, &event);
+    };
+    const auto wheel = [&](int angleDelta) {
+        QWheelEvent event(QPointF(5, 5), radio->Dno->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, angleDelta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(radio->Dno, &event);
+    };
+    const auto volumeRead = [&] { return Client({QStringLiteral("volume")}).out.trimmed().toDouble(); };
+
+    press(Qt::Key_Plus, QStringLiteral("+"));
+    ASSERT_TRUE(recorder.WaitFor(1));
+    EXPECT_EQ(recorder.changes[0].keys(), QStringList{QStringLiteral("Volume")});
+    EXPECT_DOUBLE_EQ(recorder.changes[0].value(QStringLiteral("Volume")).toDouble(), 0.55);
+    EXPECT_DOUBLE_EQ(volumeRead(), 0.55);
+
+    wheel(-240); // two notches down: one change, one announcement
+    ASSERT_TRUE(recorder.WaitFor(2));
+    EXPECT_DOUBLE_EQ(recorder.changes[1].value(QStringLiteral("Volume")).toDouble(), 0.45);
+    EXPECT_DOUBLE_EQ(volumeRead(), 0.45);
+
+    ASSERT_EQ(Client({QStringLiteral("volume"), QStringLiteral("0.8")}).exitCode, 0);
+    ASSERT_TRUE(recorder.WaitFor(3));
+    EXPECT_DOUBLE_EQ(recorder.changes[2].value(QStringLiteral("Volume")).toDouble(), 0.8);
+    EXPECT_TRUE(radio->Status->toolTip().contains(QStringLiteral("Jacina zvuka: 80%")))
+        << radio->Status->toolTip().toStdString();
+    press(Qt::Key_Minus, QStringLiteral("-"));
+    ASSERT_TRUE(recorder.WaitFor(4));
+    EXPECT_DOUBLE_EQ(recorder.changes[3].value(QStringLiteral("Volume")).toDouble(), 0.75);
+    EXPECT_EQ(fakes.player->vol, 75);
 
     EXPECT_FALSE(SpinUntil([&] { return recorder.changes.size() > 4; }, 200)) << "an announcement too many";
 }

@@ -104,7 +104,7 @@ TEST(StreamTitle, TheServersTitleReachesTheDesktopInEitherEncoding)
         QString seen;
         EXPECT_TRUE(SpinUntil([&] { return (seen = Playerctl(bus, title).out.trimmed()) == c.shown; }, 15000))
             << "playerctl read " << seen.toStdString();
-        EXPECT_EQ(ShownToolTip(radio.Status->toolTip()), c.shown);
+        EXPECT_EQ(ShownToolTip(radio.Status->toolTip()), c.shown + QStringLiteral("\nJacina zvuka: 50%"));
         const TClientRun metadata =
             Playerctl(bus, {QStringLiteral("-p"), QStringLiteral("kavoraradio"), QStringLiteral("metadata")});
         EXPECT_TRUE(metadata.out.contains(QStringLiteral("Radio Ton"))) << metadata.out.toStdString();

@@ -1,4 +1,4 @@
-// The now-playing title as the status line's tooltip.
+// The now-playing title and the volume as the status line's tooltip.
 #include "EffectLabel.h"
 #include "support/Fakes.h"
 #include "Main.h"
@@ -22,7 +22,9 @@ QString AsShown(const QString& toolTip)
     return shown.toPlainText();
 }
 
-TEST(StatusToolTip, ShowsTheTitleAsItCameMarkupIncluded)
+const QString kVolumeLine = QStringLiteral("Jacina zvuka: 50%");
+
+TEST(StatusToolTip, ShowsTheTitleAsItCameMarkupIncludedAboveTheVolume)
 {
     QTemporaryDir dir;
     TFakes fakes;
@@ -39,18 +41,18 @@ TEST(StatusToolTip, ShowsTheTitleAsItCameMarkupIncluded)
         SCOPED_TRACE(title.toStdString());
         fakes.player->title = title;
         emit fakes.player->NowPlayingChange(title);
-        EXPECT_EQ(AsShown(radio.Status->toolTip()), title);
+        EXPECT_EQ(AsShown(radio.Status->toolTip()), title + QLatin1Char('\n') + kVolumeLine);
     }
+    fakes.player->title.clear();
     emit fakes.player->NowPlayingChange(QString());
-    EXPECT_TRUE(radio.Status->toolTip().isEmpty()) << "no title, no tooltip";
+    EXPECT_EQ(AsShown(radio.Status->toolTip()), kVolumeLine) << "no title: the volume alone";
 }
 
 TEST(StatusToolTip, KeepsLineBreaksOutOfMarkup)
 {
     const QString title = QStringLiteral("first\nsecond");
-    const QString shown = AsShown(StatusToolTip(title));
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("first")));
-    EXPECT_TRUE(shown.endsWith(QStringLiteral("second")));
+    const QString shown = AsShown(StatusToolTip(title, 35));
+    EXPECT_EQ(shown, QStringLiteral("first\nsecond\nJacina zvuka: 35%"));
     EXPECT_FALSE(shown.contains(QLatin1Char('<')));
 }
 

@@ -325,7 +325,8 @@ TEST_F(WindowTest, ControlsCarryAccessibleNames)
         EXPECT_EQ(a->text(QAccessible::Description), label->objectName());
     }
     EXPECT_EQ(QAccessible::queryAccessibleInterface(radio->PlayBTN)->text(QAccessible::Name), QStringLiteral("Play"));
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(radio->HideIT)->text(QAccessible::Name), QStringLiteral("<"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(radio->HideIT)->text(QAccessible::Name),
+              QStringLiteral("Hide the station list"));
 }
 
 TEST_F(WindowTest, PartnerLinkAndLogoOpenThePartnerSite)

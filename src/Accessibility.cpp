@@ -1,0 +1,85 @@
+#include "Accessibility.h"
+
+#include "EffectLabel.h"
+#include "Panel.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+
+namespace {
+
+// A label that is a link: it says so, and a screen reader can press it.
+class TLinkAccessible : public QAccessibleWidget {
+public:
+    explicit TLinkAccessible(TClickLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        const QString own = QAccessibleWidget::text(kind);
+        if (kind == QAccessible::Name && own.isEmpty())
+            return Label()->text();
+        return own;
+    }
+    QStringList actionNames() const override { return QAccessibleWidget::actionNames() << pressAction(); }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction())
+            Label()->Activate();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    TClickLabel* Label() const { return static_cast<TClickLabel*>(widget()); }
+};
+
+QAccessibleInterface* Factory(const QString& className, QObject* object)
+{
+    if (object == nullptr || !object->isWidgetType())
+        return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (className == QLatin1String("TPanel"))
+        return new QAccessibleWidget(widget, QAccessible::Pane);
+    if (className == QLatin1String("TAnnouncer"))
+        return new QAccessibleWidget(widget, QAccessible::Notification);
+    if (className == QLatin1String("TClickLabel") && static_cast<TClickLabel*>(widget)->IsLink())
+        return new TLinkAccessible(static_cast<TClickLabel*>(widget));
+    // Reached only by a widget of no class of Qt's own: a window of ours.
+    if (className == QLatin1String("QWidget") && widget->isWindow())
+        return new QAccessibleWidget(widget, QAccessible::Window);
+    return nullptr;
+}
+
+} // namespace
+
+void InstallAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(Factory);
+        return true;
+    }();
+    (void)installed;
+}
+
+QString StationListToggleName(bool listShown)
+{
+    return listShown ? QStringLiteral("Hide the station list") : QStringLiteral("Show the station list");
+}
+
+TAnnouncer::TAnnouncer(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    resize(0, 0);
+}
+
+void TAnnouncer::Announce(const QString& text)
+{
+    setAccessibleName(text);
+    if (text.isEmpty() || !isActiveWindow())
+        return;
+    // A notification is spoken when it appears; it is always there, so it is
+    // said to appear again for every new text.
+    QAccessibleEvent shown(this, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+}

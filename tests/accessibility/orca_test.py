@@ -1,0 +1,236 @@
+#!/usr/bin/python3
+"""What Orca, the screen reader, says while a listener uses the player from
+the keyboard alone.
+
+Runs the program and Orca 43 on a private X display (Xvfb) and session bus
+with its accessibility bus, against a directory server on 127.0.0.1 whose
+stations never answer (so a started station stays "connecting"). Orca's debug
+log, read as it is written, holds every utterance as "SPEECH OUTPUT"; each
+key press must bring speech that names what it reached:
+
+  first focus      the station list
+  Down             the next station row
+  Enter            the status line's new text
+  Tab ...          Play, Stop, the station-list toggle, the partner link, BiH
+  + and -          the new volume (the keypad minus is Orca's own key)
+  Ctrl+Q           the program ends with status 0
+
+  orca_test.py --binary PATH [--keep]   (KAVORA_E2E_BINARY=PATH, when set, wins)
+"""
+import argparse
+import os
+import pty
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import tty
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(REPO, "demo"))
+sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
+
+from accessibility import wait_for  # noqa: E402
+from desktop import Desktop, _read_line_from_fd  # noqa: E402
+from e2e_test import Checks  # noqa: E402
+
+TITLE = "Kavora Radio v1.1"
+HTTP_SERVER = os.path.join(REPO, "tests", "support", "http_server.py")
+SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)'\s*\{'established'")
+WAIT = 12  # seconds for each utterance: generous, a loaded machine is slow
+
+
+class PrivateDesktop(Desktop):
+    """The demo's desktop on a display that Xvfb picks itself (-displayfd)."""
+
+    def _start_x(self):
+        read_fd, write_fd = os.pipe()
+        self.spawn(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+                    "%dx%dx24" % (self.WIDTH, self.HEIGHT), "-nolisten", "tcp"], pass_fds=(write_fd,))
+        os.close(write_fd)
+        try:
+            self.env["DISPLAY"] = ":" + _read_line_from_fd(read_fd, 10, "Xvfb")
+        finally:
+            os.close(read_fd)
+        self.env["WAYLAND_DISPLAY"] = None  # the program must not pick another display
+
+
+class SpeechLog:
+    """Orca's debug log through a terminal: Python writes to a terminal line by
+    line, to a file only when its buffer fills."""
+
+    def __init__(self, copy_path):
+        self.master, self.slave = pty.openpty()
+        tty.setraw(self.slave)
+        self.path = os.ttyname(self.slave)
+        self.copy = open(copy_path, "w")
+        self.spoken = []
+        self.lock = threading.Lock()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        pending = b""
+        while True:
+            try:
+                chunk = os.read(self.master, 65536)
+            except OSError:
+                return
+            if not chunk:
+                return
+            pending += chunk
+            *lines, pending = pending.split(b"\n")
+            for raw in lines:
+                line = raw.decode("utf-8", "replace").rstrip("\r")
+                self.copy.write(line + "\n")
+                match = SPEECH.search(line)
+                if match:
+                    with self.lock:
+                        self.spoken.append(match.group(1))
+
+    def mark(self):
+        with self.lock:
+            return len(self.spoken)
+
+    def since(self, mark):
+        with self.lock:
+            return self.spoken[mark:]
+
+    def wait_for(self, mark, wanted, timeout=WAIT):
+        """The utterances since mark, once one of them contains `wanted` (None on timeout)."""
+        def heard():
+            said = self.since(mark)
+            return said if any(wanted in s for s in said) else None
+        return wait_for(heard, timeout, 0.05)
+
+    def close(self):
+        for fd in (self.slave, self.master):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+        self.reader.join(2)
+        self.copy.close()
+
+
+def write_site(site, port):
+    never = "http://127.0.0.1:%d/_never/" % port
+    with open(os.path.join(site, "lista.txt"), "wb") as f:
+        f.write(("[INFO]\r\nVerzija=v1.1\r\n[Kavora]\r\n"
+                 "Kavora Prva=%sprva\r\nKavora Druga=%sdruga\r\n"
+                 "[BiH]\r\nRadio Sarajevo=%ssarajevo\r\n" % (never, never, never)).encode())
+    with open(os.path.join(site, "index.html"), "w") as f:
+        f.write("<html><body><p>Dobrodosli</p></body></html>")
+
+
+def drive(desktop, speech, app, checks):
+    window = desktop.find_window(TITLE, 60)
+    if not checks.check("window shown", window is not None):
+        return
+    if not checks.check("Orca is running", speech.wait_for(0, "Screen reader on", 30) is not None):
+        return
+
+    def press(key, wanted, name):
+        mark = speech.mark()
+        desktop.run("xdotool", "key", "--clearmodifiers", key)
+        said = speech.wait_for(mark, wanted)
+        checks.check(name, said is not None, "heard %r" % (said if said is not None else speech.since(mark)))
+        return said is not None
+
+    # The focus starts on the station list; Orca says so once the window is active.
+    mark = speech.mark()
+    desktop.run("xdotool", "windowfocus", "--sync", str(window), check=False)
+    said = speech.wait_for(mark, "Lista")
+    checks.check("the window's first focus is the station list, spoken", said is not None,
+                 "heard %r" % speech.since(mark))
+    checks.check("the window is spoken as a frame named by its title",
+                 any(TITLE + " frame" in s for s in speech.since(mark)), "heard %r" % speech.since(mark))
+
+    press("Down", "Kavora Druga", "Down in the list speaks the station row")
+    press("Return", "Status: Kavora Radio pokusava otvoriti Kavora Druga",
+          "the status line's change is spoken")
+
+    # Tab from the list goes through the web page (it may keep a Tab or two
+    # for itself) and then to Play.
+    for _attempt in range(4):
+        mark = speech.mark()
+        desktop.run("xdotool", "key", "--clearmodifiers", "Tab")
+        if speech.wait_for(mark, "Play", 4) is not None:
+            break
+    checks.check("Tab reaches Play, spoken", any("Play push button" in s for s in speech.since(mark)),
+                 "heard %r" % speech.since(mark))
+    press("Tab", "Stop push button", "Tab to Stop is spoken")
+    press("Tab", "Hide the station list", "Tab to the station-list toggle speaks what it does")
+    press("Tab", "link", "Tab to the partner label speaks a link")
+    press("Tab", "BiH", "Tab to the first region button speaks BiH")
+
+    press("plus", "Jacina zvuka: 55%", "+ raises the volume, spoken")
+    press("minus", "Jacina zvuka: 50%", "- lowers it again, spoken")
+
+    desktop.run("xdotool", "key", "--clearmodifiers", "ctrl+q")
+    ended = wait_for(lambda: app.poll() is not None, 15)
+    checks.check("Ctrl+Q ends the program with status 0", ended and app.returncode == 0,
+                 "status %s" % app.returncode if ended else "still running")
+
+
+def run(binary, checks, keep):
+    work = tempfile.mkdtemp(prefix="kavora-orca-")
+    site = os.path.join(work, "site")
+    temp = os.path.join(work, "temp")
+    os.makedirs(site)
+    os.makedirs(temp)
+    log = open(os.path.join(work, "log.txt"), "w")
+    speech = SpeechLog(os.path.join(work, "orca.log"))
+    http = None
+    started = time.monotonic()
+    try:
+        http = subprocess.Popen(["/usr/bin/python3", HTTP_SERVER, "--root", site], stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=log, text=True)
+        port = int(http.stdout.readline().split()[1])
+        write_site(site, port)
+        with PrivateDesktop(work, log=log, sound=False) as desktop:
+            private = {"HOME": work, "XDG_CONFIG_HOME": os.path.join(work, "config"),
+                       "XDG_DATA_HOME": os.path.join(work, "data"), "XDG_CACHE_HOME": os.path.join(work, "cache")}
+            app = desktop.spawn([binary], env=desktop.environ(dict(private, **{
+                "KAVORA_DIRECTORY_URL": "http://127.0.0.1:%d/" % port, "TEMP": temp,
+                "QT_QPA_PLATFORM": "xcb"})))
+            desktop.spawn(["orca", "--debug-file=" + speech.path],
+                          env=desktop.environ(dict(private, GSETTINGS_BACKEND="memory")))
+            drive(desktop, speech, app, checks)
+    finally:
+        if http is not None:
+            http.stdin.close()
+            http.wait(5)
+        speech.close()
+        log.close()
+        print("%.1f s" % (time.monotonic() - started), flush=True)
+        if checks.failed or keep:
+            print("work folder kept:", work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary")
+    ap.add_argument("--keep", action="store_true", help="keep the work folder")
+    args = ap.parse_args()
+    args.binary = os.environ.get("KAVORA_E2E_BINARY") or args.binary
+    if not args.binary or not os.access(args.binary, os.X_OK):
+        print("no program to test: give --binary or KAVORA_E2E_BINARY", file=sys.stderr)
+        return 2
+    if shutil.which("orca") is None:
+        print("orca is not installed (scripts/setup installs it)", file=sys.stderr)
+        return 1
+    checks = Checks()
+    run(os.path.abspath(args.binary) if os.sep in args.binary else shutil.which(args.binary), checks, args.keep)
+    print("%d check(s) failed" % len(checks.failed) if checks.failed else "all checks passed", flush=True)
+    return 1 if checks.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,56 @@
+// What a screen reader is told about the window: roles and names that follow
+// the controls' state. What Orca then says, status line included, is heard
+// in tests/accessibility.
+#include "EffectLabel.h"
+#include "PartnerSite.h"
+#include "window/ActiveWindow.h"
+
+#include <QAccessible>
+#include <QFrame>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+using AccessibilityTest = ActiveWindow;
+
+QAccessibleInterface* Of(QObject* object) { return QAccessible::queryAccessibleInterface(object); }
+
+TEST_F(AccessibilityTest, PanelsArePanesAndTheWindowIsAFrameNamedByItsTitle)
+{
+    for (QWidget* panel : {radio->Lijevi, radio->Desni, radio->Dno, radio->Vrh, radio->Dugmici}) {
+        EXPECT_EQ(Of(panel)->role(), QAccessible::Pane) << panel->objectName().toStdString();
+        EXPECT_EQ(Of(panel)->text(QAccessible::Name), panel->objectName());
+    }
+    EXPECT_EQ(Of(radio.get())->role(), QAccessible::Window);
+    EXPECT_EQ(Of(radio.get())->text(QAccessible::Name), QStringLiteral("Kavora Radio v1.1"));
+}
+
+TEST_F(AccessibilityTest, TheLogoAndThePartnerLabelAreFocusableLinks)
+{
+    const struct {
+        QWidget* link;
+        QString name;
+    } cases[] = {{radio->Logo, QStringLiteral("Logo")}, {radio->Lirovid, PartnerSiteHost()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(Of(c.link)->role(), QAccessible::Link);
+        EXPECT_EQ(Of(c.link)->text(QAccessible::Name), c.name);
+        EXPECT_TRUE(Of(c.link)->state().focusable);
+    }
+    EXPECT_EQ(Of(radio->Status)->role(), QAccessible::StaticText) << "the status line stays a label";
+    EXPECT_FALSE(Of(radio->Status)->state().focusable);
+}
+
+TEST_F(AccessibilityTest, ThePanelToggleIsNamedForWhatItDoesNext)
+{
+    EXPECT_EQ(Of(radio->HideIT)->text(QAccessible::Name), QStringLiteral("Hide the station list"));
+    radio->HideIT->click();
+    EXPECT_EQ(radio->HideIT->text(), QStringLiteral(">"));
+    EXPECT_EQ(Of(radio->HideIT)->text(QAccessible::Name), QStringLiteral("Show the station list"));
+    radio->HideIT->click();
+    EXPECT_EQ(radio->HideIT->text(), QStringLiteral("<"));
+    EXPECT_EQ(Of(radio->HideIT)->text(QAccessible::Name), QStringLiteral("Hide the station list"));
+}
+
+} // namespace

@@ -1,0 +1,29 @@
+#include "window/ActiveWindow.h"
+
+#include "support/TestFiles.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTreeWidget>
+
+void ActiveWindow::SetUp()
+{
+    const QString copy = dir.filePath(QStringLiteral("lista.dat"));
+    WriteBytes(copy, "[INFO]\r\nVerzija=v1.1\r\n"
+                     "[Kavora]\r\nKavora Prva=http://127.0.0.1:9/prva\r\nKavora Druga=http://127.0.0.1:9/druga\r\n");
+    radio = std::make_unique<TRadio>(FakePlatform(copy, fakes));
+    ASSERT_EQ(radio->Lista->topLevelItemCount(), 2);
+    page = new QLineEdit(fakes.web);
+    page->setObjectName(QStringLiteral("page"));
+    page->setFocusPolicy(Qt::StrongFocus);
+    fakes.web->setFocusProxy(page);
+    radio->show();
+    radio->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(radio.get()));
+}
+
+void ActiveWindow::TearDown()
+{
+    radio.reset();
+    QApplication::processEvents();
+}

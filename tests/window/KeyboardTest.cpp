@@ -1,0 +1,122 @@
+// The window from the keyboard alone: where the focus starts and where Tab
+// takes it, Ctrl+Q, and the two links.
+#include "EffectLabel.h"
+#include "PartnerSite.h"
+#include "window/ActiveWindow.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QFrame>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+using KeyboardTest = ActiveWindow;
+
+// The names of the widgets Tab (or Shift+Tab) visits from the focus, `count` presses.
+QStringList Visits(TRadio& radio, int count, bool forward)
+{
+    QStringList visited;
+    for (int i = 0; i < count; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                        forward ? Qt::NoModifier : Qt::ShiftModifier);
+        QWidget* focus = QApplication::focusWidget();
+        // The page's own widget counts as the page.
+        visited << (focus != nullptr && radio.web->isAncestorOf(focus) ? radio.web->objectName()
+                    : focus != nullptr                                  ? focus->objectName()
+                                                                        : QStringLiteral("(none)"));
+    }
+    return visited;
+}
+
+TEST_F(KeyboardTest, TheStationListHasTheFocusFirst)
+{
+    EXPECT_EQ(QApplication::focusWidget(), radio->Lista);
+}
+
+TEST_F(KeyboardTest, TabVisitsTheControlsInTheirOrderOnScreenAndShiftTabGoesBack)
+{
+    const QStringList forward = {"web", "PlayBTN", "StopBTN", "HideIT", "Lirovid", "BiH", "CG", "CRO",
+                                 "MK",  "SLO",     "SRB",     "OSTALI", "Logo",    "Lista"};
+    EXPECT_EQ(Visits(*radio, forward.size(), true), forward);
+
+    QStringList back(forward.rbegin() + 1, forward.rend());
+    back << "Lista";
+    EXPECT_EQ(Visits(*radio, back.size(), false), back);
+}
+
+TEST_F(KeyboardTest, TabPassesOverTheHiddenStationPanel)
+{
+    radio->HideIT->setFocus();
+    QTest::keyClick(radio->HideIT, Qt::Key_Space);
+    ASSERT_TRUE(radio->Lijevi->isHidden());
+    radio->OSTALI->setFocus();
+    EXPECT_EQ(Visits(*radio, 2, true), (QStringList{"web", "PlayBTN"}));
+}
+
+TEST_F(KeyboardTest, CtrlQClosesTheWindowThroughItsShutdown)
+{
+    for (QWidget* focus : {static_cast<QWidget*>(radio->Lista), static_cast<QWidget*>(page)}) {
+        SCOPED_TRACE(focus->objectName().toStdString());
+        radio->show();
+        radio->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(radio.get()));
+        focus->setFocus();
+        radio->Scroller->start();
+        const int closesBefore = fakes.player->closes;
+        QTest::keyClick(focus, Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_FALSE(radio->isVisible());
+        EXPECT_EQ(fakes.player->closes, closesBefore + 1) << "the player is closed";
+        EXPECT_FALSE(radio->Scroller->isActive()) << "the ticker is stopped";
+    }
+}
+
+TEST_F(KeyboardTest, QWithoutCtrlAndCtrlNLeaveTheWindowOpen)
+{
+    QTest::keyClick(radio->Lista, Qt::Key_Q);
+    QTest::keyClick(radio->Lista, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(radio->isVisible());
+    EXPECT_EQ(fakes.player->closes, 0);
+}
+
+TEST_F(KeyboardTest, LogoAndPartnerLinkOpenThePartnerSiteFromTheKeyboard)
+{
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool opens;
+    } cases[] = {
+        {Qt::Key_Return, Qt::NoModifier, true},  {Qt::Key_Enter, Qt::KeypadModifier, true},
+        {Qt::Key_Space, Qt::NoModifier, true},   {Qt::Key_A, Qt::NoModifier, false},
+        {Qt::Key_Return, Qt::ControlModifier, false},
+    };
+    for (TClickLabel* link : {static_cast<TClickLabel*>(radio->Logo), static_cast<TClickLabel*>(radio->Lirovid)}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(link->objectName().toStdString() + " key " + std::to_string(c.key));
+            fakes.shell->opened.clear();
+            link->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(QApplication::focusWidget(), link);
+            QTest::keyClick(link, c.key, c.modifiers);
+            EXPECT_EQ(fakes.shell->opened, c.opens ? QStringList{PartnerSiteAddress()} : QStringList{});
+        }
+    }
+}
+
+TEST_F(KeyboardTest, AScreenReaderCanPressEitherLink)
+{
+    for (QWidget* link : {static_cast<QWidget*>(radio->Logo), static_cast<QWidget*>(radio->Lirovid)}) {
+        SCOPED_TRACE(link->objectName().toStdString());
+        fakes.shell->opened.clear();
+        QAccessibleActionInterface* actions = QAccessible::queryAccessibleInterface(link)->actionInterface();
+        ASSERT_NE(actions, nullptr);
+        ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(fakes.shell->opened.size(), 1);
+    }
+}
+
+} // namespace
