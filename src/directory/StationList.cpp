@@ -64,11 +64,6 @@ void TStationList::Cancel()
 void TStationList::Run(const std::vector<TListLoadStep>& steps, unsigned load)
 {
     list_.clear();
-    // Freeing a long list and reading a long file take tens of milliseconds
-    // each: the window answers in between.
-    TBatch cleared;
-    if (!PendingEvents(cleared, load))
-        return;
     const TProfileFile file = TProfileFile::Open(localCopyPath_);
     const TTextEncoding encoding = DetectDirectoryEncoding(file.Bytes());
     for (const TListLoadStep& step : steps) {
