@@ -128,8 +128,9 @@ int Measure(bool shown)
             goal = QStringLiteral("<= 1500 ms");
         else if (!shown && entries == 10000)
             goal = QStringLiteral("<= 150 ms");
-        std::printf("BENCH\tLoadDirectory %d entries, %s (ms, median of %d; peer: a row at a time)\t%.1f\t%s\t%s\t%s\n",
-                    entries, where, runs, ms, qPrintable(peer), qPrintable(ratio), qPrintable(goal));
+        std::printf("BENCH\tLoadDirectory %d entries, %s (ms, median of %d%s)\t%.1f\t%s\t%s\t%s\n", entries, where,
+                    runs, peer == QStringLiteral("-") ? "" : "; peer: a row at a time", ms, qPrintable(peer),
+                    qPrintable(ratio), qPrintable(goal));
         if (previous > 0)
             std::printf("BENCH\tLoadDirectory growth 10x entries, %s (time ratio)\t%.2f\t-\t-\t<= 11\n", where,
                         ms / previous);
