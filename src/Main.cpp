@@ -367,7 +367,7 @@ void TRadio::ShowNews()
 
 void TRadio::ShowVersionNotice()
 {
-    if (VersionNoticeNeeded(Server.ServerVersion, ProgramVersion))
+    if (Server.DirectoryRead && VersionNoticeNeeded(Server.ServerVersion, ProgramVersion))
         platform_.MessageBoxes->ShowMessage(QString::fromUtf8(kVersionNotice));
 }
 
@@ -442,7 +442,7 @@ void TRadio::LoadDirectory()
     for (std::string_view section : kDirectorySections)
         if (!LoadDirectorySection(file, encoding, section, load))
             break;
-    Status->setText(QStringLiteral("Status: Lista uspjesno ucitana.."));
+    Status->setText(ListLoadedStatus(Server.DirectoryRead));
 }
 
 void TRadio::BiHClick(QPushButton* sender)
