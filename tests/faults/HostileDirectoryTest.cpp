@@ -225,6 +225,39 @@ TEST(HostileDirectoryMessage, ServerMessageBoxShowsMarkupLiterally)
     EXPECT_EQ(shown[0].second, Qt::PlainText);
 }
 
+// Error answers sent with status 200 whose first line looks like a section
+// header by the reader's rules: none of them is a directory, so the good copy
+// of an earlier start stays, with its list, news and no version notice.
+TEST(HostileDirectoryLocalCopy, AnErrorAnswerThatLooksLikeASectionKeepsTheGoodCopy)
+{
+    const QByteArray good = "[INFO]\r\nVerzija=v1.1\r\nInfo=Dobre vijesti\r\n"
+                            "[Kavora]\r\nKavora Pop=http://127.0.0.1:9/pop\r\n";
+    const QByteArray answers[] = {
+        "[\"error\",\"no such file\"]",
+        "[2024-05-01 12:00:00] error: lista.txt not found\n",
+        "[Error]\r\nCode=404\r\nMessage=no such file\r\n",
+    };
+    for (const QByteArray& answer : answers) {
+        SCOPED_TRACE(answer.toStdString());
+        QTemporaryDir site;
+        QTemporaryDir copyDir;
+        const QString localCopy = copyDir.filePath(QStringLiteral("lista.dat"));
+        WriteBytes(localCopy, good);
+        WriteBytes(site.filePath(QStringLiteral("lista.txt")), answer);
+        THttpTestServer server(site.path());
+        ASSERT_TRUE(server.Started());
+        TFakes fakes;
+        TRadioPlatform platform = FakePlatform(localCopy, fakes, server.Url());
+        platform.Transfer = std::make_unique<TNetworkTransfer>();
+        TRadio radio(std::move(platform));
+
+        EXPECT_EQ(ReadBytes(localCopy), good);
+        EXPECT_EQ(Captions(*radio.Lista), QStringList{QStringLiteral("Kavora Pop")});
+        EXPECT_EQ(radio.Novosti->text(), QStringLiteral("Dobre vijesti"));
+        EXPECT_TRUE(fakes.boxes->shown.isEmpty()) << fakes.boxes->shown.join('|').toStdString();
+    }
+}
+
 // A link planted where the local copy goes: the file it points at is never
 // written; the copy takes the link's place.
 TEST(HostileDirectoryLocalCopy, PlantedLinkIsReplacedNotFollowed)
