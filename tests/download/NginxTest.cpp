@@ -23,6 +23,13 @@ QByteArray ManyStations(int count)
     return file;
 }
 
+// The n-th request nginx served (from 1), waiting briefly for its log line;
+// status 0 when there is none.
+TNginx::TRequest Request(const TNginx& nginx, int n)
+{
+    return nginx.Requests(n).value(n - 1);
+}
+
 class AgainstNginx : public ::testing::Test {
 protected:
     TStartup Start(const TNginx& nginx)
@@ -51,10 +58,8 @@ TEST_F(AgainstNginx, ASecondStartCostsOneNotModifiedAndAChangeIsFetched)
 
     {
         const TStartup first = Start(nginx);
-        const QList<TNginx::TRequest> requests = nginx.Requests(1);
-        ASSERT_EQ(requests.size(), 1);
-        EXPECT_EQ(requests[0].status, 200);
-        EXPECT_TRUE(requests[0].ifModifiedSince.isEmpty());
+        EXPECT_EQ(Request(nginx, 1).status, 200);
+        EXPECT_TRUE(Request(nginx, 1).ifModifiedSince.isEmpty());
         EXPECT_EQ(ReadBytes(copy), kServerFile);
         EXPECT_EQ(Modified(copy), kPublished);
         EXPECT_EQ(first.ListCaptions(), kServerStations);
@@ -62,12 +67,12 @@ TEST_F(AgainstNginx, ASecondStartCostsOneNotModifiedAndAChangeIsFetched)
     {
         // Exactly as after the download: the same copy, list, news and notices.
         const TStartup second = Start(nginx);
-        const QList<TNginx::TRequest> requests = nginx.Requests(2);
-        ASSERT_EQ(requests.size(), 2);
-        EXPECT_EQ(requests[1].status, 304);
-        EXPECT_EQ(requests[1].ifModifiedSince, QStringLiteral("Mon, 02 Mar 2026 09:15:00 GMT"));
+        const TNginx::TRequest request = Request(nginx, 2);
+        EXPECT_EQ(request.status, 304);
+        EXPECT_EQ(request.ifModifiedSince, QStringLiteral("Mon, 02 Mar 2026 09:15:00 GMT"));
+        EXPECT_EQ(nginx.Requests(2).size(), 2);
         std::printf("[ figure ] second start: %lld bytes sent by nginx, %lld received\n",
-                    static_cast<long long>(requests[1].sent), static_cast<long long>(requests[1].received));
+                    static_cast<long long>(request.sent), static_cast<long long>(request.received));
         EXPECT_EQ(ReadBytes(copy), kServerFile);
         EXPECT_EQ(Modified(copy), kPublished);
         EXPECT_EQ(FolderEntries(local.path()), QStringList{QStringLiteral("lista.dat")});
@@ -79,10 +84,8 @@ TEST_F(AgainstNginx, ASecondStartCostsOneNotModifiedAndAChangeIsFetched)
     {
         Publish(kChangedFile, kPublished.addSecs(3600));
         const TStartup third = Start(nginx);
-        const QList<TNginx::TRequest> requests = nginx.Requests(3);
-        ASSERT_EQ(requests.size(), 3);
-        EXPECT_EQ(requests[2].status, 200);
-        EXPECT_EQ(requests[2].ifModifiedSince, QStringLiteral("Mon, 02 Mar 2026 09:15:00 GMT"));
+        EXPECT_EQ(Request(nginx, 3).status, 200);
+        EXPECT_EQ(Request(nginx, 3).ifModifiedSince, QStringLiteral("Mon, 02 Mar 2026 09:15:00 GMT"));
         EXPECT_EQ(ReadBytes(copy), kChangedFile);
         EXPECT_EQ(Modified(copy), kPublished.addSecs(3600));
         EXPECT_EQ(third.ListCaptions(), QStringList{QStringLiteral("Radio Cetiri")});
@@ -98,19 +101,17 @@ TEST_F(AgainstNginx, ACompressedFileIsStoredInflated)
     ASSERT_TRUE(nginx.Started()) << nginx.ErrorLog().toStdString();
 
     const TStartup startup = Start(nginx);
-    const QList<TNginx::TRequest> requests = nginx.Requests(1);
-    ASSERT_EQ(requests.size(), 1);
-    EXPECT_EQ(requests[0].status, 200);
-    EXPECT_EQ(requests[0].contentEncoding, QStringLiteral("gzip"));
-    EXPECT_LT(requests[0].sent, file.size() / 4);
+    const TNginx::TRequest request = Request(nginx, 1);
+    EXPECT_EQ(request.status, 200);
+    EXPECT_EQ(request.contentEncoding, QStringLiteral("gzip"));
+    EXPECT_LT(request.sent, file.size() / 4);
     EXPECT_EQ(ReadBytes(copy), file);
     EXPECT_EQ(Modified(copy), kPublished);
     EXPECT_EQ(startup.ListRows(), 2000);
 
     // Compressed or not, the next start asks with the file's time.
     const TStartup again = Start(nginx);
-    ASSERT_EQ(nginx.Requests(2).size(), 2);
-    EXPECT_EQ(nginx.Requests(2)[1].status, 304);
+    EXPECT_EQ(Request(nginx, 2).status, 304);
     EXPECT_EQ(ReadBytes(copy), file);
     EXPECT_EQ(again.ListRows(), 2000);
 }

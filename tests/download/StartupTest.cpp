@@ -149,6 +149,17 @@ std::unique_ptr<TFakeTransfer> Answering(std::optional<QByteArray> body)
     return transfer;
 }
 
+// A start-up on that transfer, with the local copy of an earlier start in
+// `local` (none: no copy).
+TStartup StartWith(const QTemporaryDir& local, const std::optional<QByteArray>& copy,
+                   const std::optional<QByteArray>& download)
+{
+    const QString path = local.filePath(QStringLiteral("lista.dat"));
+    if (copy)
+        WriteBytes(path, *copy);
+    return StartRadio(Answering(download), QStringLiteral("http://127.0.0.1:9/"), path);
+}
+
 } // namespace
 
 TEST(StartupWithoutADirectory, SaysTheListCouldNotBeLoadedAndShowsNoVersionNotice)
@@ -166,11 +177,8 @@ TEST(StartupWithoutADirectory, SaysTheListCouldNotBeLoadedAndShowsNoVersionNotic
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QTemporaryDir local;
-        const QString copy = local.filePath(QStringLiteral("lista.dat"));
-        if (c.copy)
-            WriteBytes(copy, *c.copy);
-        TStartup startup = StartRadio(Answering(c.download), QStringLiteral("http://127.0.0.1:9/"), copy);
+        const QTemporaryDir local;
+        const TStartup startup = StartWith(local, c.copy, c.download);
         EXPECT_FALSE(startup.radio->Terminated());
         EXPECT_TRUE(startup.boxes->shown.isEmpty()) << startup.boxes->shown.join('|').toStdString();
         EXPECT_EQ(startup.radio->Status->text(), kNotLoaded);
@@ -200,11 +208,8 @@ TEST(StartupWithADirectory, KeepsTheVersionNoticeAndSaysTheListWasLoaded)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QTemporaryDir local;
-        const QString copy = local.filePath(QStringLiteral("lista.dat"));
-        if (c.copy)
-            WriteBytes(copy, *c.copy);
-        TStartup startup = StartRadio(Answering(c.download), QStringLiteral("http://127.0.0.1:9/"), copy);
+        const QTemporaryDir local;
+        const TStartup startup = StartWith(local, c.copy, c.download);
         EXPECT_EQ(startup.boxes->shown, c.boxes);
         EXPECT_EQ(startup.radio->Status->text(), kLoaded);
         EXPECT_EQ(startup.ListRows(), c.rows);
