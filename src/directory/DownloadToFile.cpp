@@ -81,15 +81,29 @@ bool SyncToDisk(QFileDevice& file)
 #endif
 }
 
+// A copy kept on a 304 is used as it stands, so only one of our own making
+// is: a regular file, not a link, and on Unix this user's (in a shared TEMP
+// another user could have put one there).
+bool IsOwnRegularFile(const QFileInfo& info)
+{
+    if (info.isSymLink() || !info.isFile())
+        return false;
+#ifdef _WIN32
+    return true;
+#else
+    return info.ownerId() == ::geteuid();
+#endif
+}
+
 // The copy's modification time when it is the server's Last-Modified from an
-// earlier download: the copy is a regular file that holds a directory
+// earlier download: the copy is our own regular file that holds a directory
 // section, and its time is whole seconds, as an HTTP date always is (a copy
 // that was not stamped carries its write time, with a fraction). Invalid
 // otherwise, and the download then asks for the whole file.
 QDateTime ServerTimeOfCopy(const QString& path)
 {
     const QFileInfo info(path);
-    if (!info.isFile())
+    if (!IsOwnRegularFile(info))
         return {};
     std::error_code error;
     const auto written = std::filesystem::last_write_time(info.filesystemFilePath(), error);
@@ -100,12 +114,14 @@ QDateTime ServerTimeOfCopy(const QString& path)
         return {};
     TSectionHeaderScan scan;
     std::array<char, kReadBlock> block;
-    while (!scan.Found()) {
+    while (!scan.Decided()) {
         const qint64 n = file.read(block.data(), qint64(block.size()));
         if (n <= 0)
-            return {};
+            break;
         scan.Feed(std::string_view(block.data(), std::size_t(n)));
     }
+    if (!scan.Found())
+        return {};
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
         std::chrono::file_clock::to_sys(written).time_since_epoch());
     return QDateTime::fromSecsSinceEpoch(seconds.count(), Qt::UTC);
@@ -116,7 +132,7 @@ QDateTime ServerTimeOfCopy(const QString& path)
 void TSectionHeaderScan::Feed(std::string_view bytes)
 {
     for (const char c : bytes) {
-        if (found_)
+        if (Decided())
             return;
         Step(static_cast<unsigned char>(c));
     }
@@ -125,7 +141,7 @@ void TSectionHeaderScan::Feed(std::string_view bytes)
 bool TSectionHeaderScan::Found() const
 {
     // The last line may end without a line end.
-    return found_ || (state_ == TState::InBracket && closed_ && IsOwnSection(PendingName()));
+    return Decided() || (state_ == TState::InBracket && closed_ && IsOwnSection(PendingName()));
 }
 
 std::string_view TSectionHeaderScan::PendingName() const

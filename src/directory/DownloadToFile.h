@@ -23,7 +23,10 @@ public:
 class TSectionHeaderScan {
 public:
     void Feed(std::string_view bytes);
+    // Whether the bytes fed so far hold one, once they are all there.
     bool Found() const;
+    // Found on a line that has ended: no more bytes can change that.
+    bool Decided() const { return found_; }
 
 private:
     enum class TState { FileStart, LineStart, InBracket, RestOfLine };
@@ -55,9 +58,10 @@ bool HoldsDirectorySection(std::string_view bytes);
 // and the result is false.
 //
 // The copy keeps the server's Last-Modified as its modification time; while
-// it is whole, the next download asks with it (If-Modified-Since), and a
-// 304 leaves the copy untouched and counts as a complete download (true).
-// A copy whose time could not be set is fetched whole next time.
+// it is whole (our own regular file holding a directory section), the next
+// download asks with it (If-Modified-Since), and a 304 leaves the copy
+// untouched and counts as a complete download (true). A copy whose time
+// could not be set is fetched whole next time.
 //
 // Throws TLocalCopyWriteError when the new file cannot be created, written or
 // put in place.

@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -97,11 +99,13 @@ const QDateTime kServerTime = QDateTime(QDate(2026, 5, 1), QTime(12, 30, 15), Qt
 
 TEST_F(DownloadToFileTest, AsksWhetherTheFileChangedOnlyWhenTheCopyIsAWholeCopyWithTheServersTime)
 {
+    enum class TKind { OwnFile, LinkToAFile, AnotherUsersFile };
     struct Case {
         const char* what;
         std::optional<QByteArray> copy; // none: no copy yet
         QDateTime time;
         QDateTime asked;
+        TKind kind = TKind::OwnFile;
     };
     const Case cases[] = {
         {"no copy", std::nullopt, {}, {}},
@@ -109,13 +113,25 @@ TEST_F(DownloadToFileTest, AsksWhetherTheFileChangedOnlyWhenTheCopyIsAWholeCopyW
         {"a copy with a time of its own (a plain write)", kOldCopy, kServerTime.addMSecs(250), {}},
         {"an error page kept by an older version", "<html><body>Error</body></html>", kServerTime, {}},
         {"an empty copy", QByteArray(), kServerTime, {}},
+        // Kept on a 304, a copy is used as it stands: only our own file is.
+        {"a link to a copy with the server's time", kOldCopy, kServerTime, {}, TKind::LinkToAFile},
+        {"another user's copy with the server's time", kOldCopy, kServerTime, {}, TKind::AnotherUsersFile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(copy);
+        QTemporaryDir elsewhere;
         if (c.copy) {
-            WriteBytes(copy, *c.copy);
-            SetModified(copy, c.time);
+            const QString file = c.kind == TKind::LinkToAFile ? elsewhere.filePath(QStringLiteral("lista.dat")) : copy;
+            WriteBytes(file, *c.copy);
+            SetModified(file, c.time);
+            if (c.kind == TKind::LinkToAFile) {
+                ASSERT_TRUE(QFile::link(file, copy));
+            }
+            if (c.kind == TKind::AnotherUsersFile && ::chown(QFile::encodeName(copy).constData(), 65534, 65534) != 0) {
+                std::printf("[ skipped ] %s: cannot give a file to another user here\n", c.what);
+                continue;
+            }
         }
         TAnsweringTransfer transfer;
         EXPECT_TRUE(DownloadToFile(transfer, QStringLiteral("http://127.0.0.1:9/lista.txt"), copy));
