@@ -62,18 +62,25 @@ bool TwoStarts(const QString& site, bool gzip, TStartCost& first, TStartCost& se
     return true;
 }
 
+// Two decimals, as every ratio of the table; a tiny one keeps two digits.
+QByteArray Ratio(double ratio)
+{
+    return QByteArray::number(ratio, ratio >= 0.1 ? 'f' : 'g', 2);
+}
+
 void Row(const QString& figure, double ours, double baseline, const char* goal)
 {
     if (baseline > 0)
-        std::printf("BENCH\t%s\t%.0f\t%.0f\t%.3f\t%s\n", qPrintable(figure), ours, baseline, ours / baseline, goal);
+        std::printf("BENCH\t%s\t%.0f\t%.0f\t%s\t%s\n", qPrintable(figure), ours, baseline, Ratio(ours / baseline).constData(),
+                    goal);
     else
         std::printf("BENCH\t%s\t%.0f\t-\t-\t%s\n", qPrintable(figure), ours, goal);
 }
 
-void RowGB(const QString& figure, double bytes, double baseline, const char* goal)
+void RowGB(const QString& figure, double bytes, double baseline)
 {
-    std::printf("BENCH\t%s\t%.2f\t%.2f\t%.3f\t%s\n", qPrintable(figure), bytes / 1e9, baseline / 1e9,
-                bytes / baseline, goal);
+    std::printf("BENCH\t%s\t%.2f\t%.2f\t%s\t-\n", qPrintable(figure), bytes / 1e9, baseline / 1e9,
+                Ratio(bytes / baseline).constData());
 }
 
 bool Measure(const char* name, const QByteArray& file)
@@ -84,26 +91,27 @@ bool Measure(const char* name, const QByteArray& file)
         return false;
     served.close();
 
-    TStartCost identity, gzip, notModified, notModifiedGzip;
-    if (!TwoStarts(site.path(), false, identity, notModified) || !TwoStarts(site.path(), true, gzip, notModifiedGzip))
+    TStartCost identity, gzip, notModifiedIdentity, notModifiedGzip;
+    if (!TwoStarts(site.path(), false, identity, notModifiedIdentity)
+        || !TwoStarts(site.path(), true, gzip, notModifiedGzip))
         return false;
-    const QString what = QStringLiteral("%1 (%2 bytes)").arg(QLatin1String(name)).arg(file.size());
-    Row(what + QStringLiteral(": bytes on the wire per start, whole file"), double(identity.wire), 0, "-");
-    Row(what + QStringLiteral(": bytes on the wire per start, gzip"), double(gzip.wire), double(identity.wire),
-        "< whole");
-    Row(what + QStringLiteral(": bytes on the wire per start, 304"), double(notModifiedGzip.wire),
+    const QString what = QStringLiteral("%1 of %2 bytes: ").arg(QLatin1String(name)).arg(file.size());
+    Row(what + QStringLiteral("per start, whole file (bytes on the wire)"), double(identity.wire), 0, "-");
+    Row(what + QStringLiteral("per start, gzip (bytes on the wire)"), double(gzip.wire), double(identity.wire), "-");
+    Row(what + QStringLiteral("per start, unchanged: 304 (bytes on the wire)"), double(notModifiedGzip.wire),
         double(identity.wire), "one 304");
 
     // A day of starts: before, every start took the whole file; now each
     // listener takes the changed file once (gzip) and gets 304 after that.
     const double before = kStartsPerDay * double(identity.sent);
     const double everyStartFirst = kStartsPerDay * double(gzip.sent);
-    const double withListeners = kListeners * double(gzip.sent) + (kStartsPerDay - kListeners) * double(notModifiedGzip.sent);
-    RowGB(what + QStringLiteral(": server GB/day, 1e6 starts, whole file every start (before)"), before, before, "-");
-    RowGB(what + QStringLiteral(": server GB/day, 1e6 starts, 1 change/day, each start a listener's first"),
-          everyStartFirst, before, "-");
-    RowGB(what + QStringLiteral(": server GB/day, 1e6 starts, 1 change/day, 1e5 listeners x 10 starts"),
-          withListeners, before, "-");
+    const double withListeners =
+        kListeners * double(gzip.sent) + (kStartsPerDay - kListeners) * double(notModifiedGzip.sent);
+    RowGB(what + QStringLiteral("1e6 starts a day, whole file each (server GB/day)"), before, before);
+    RowGB(what + QStringLiteral("1e6 starts a day, 1 change, each start a listener's first (server GB/day)"),
+          everyStartFirst, before);
+    RowGB(what + QStringLiteral("1e6 starts a day, 1 change, 1e5 listeners x 10 starts (server GB/day)"),
+          withListeners, before);
     return true;
 }
 
