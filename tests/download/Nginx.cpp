@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -44,6 +45,14 @@ QString Config(const QString& dir, const QString& root, int port, bool gzip)
                       gzip ? QStringLiteral("gzip on; gzip_types text/plain;") : QStringLiteral("gzip off;"));
 }
 
+// Debian puts it in /usr/sbin, which a user's PATH often lacks.
+QString NginxProgram()
+{
+    const QString inSbin = QStandardPaths::findExecutable(QStringLiteral("nginx"),
+                                                          {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")});
+    return inSbin.isEmpty() ? QStringLiteral("nginx") : inSbin;
+}
+
 bool Accepts(int port)
 {
     QTcpSocket socket;
@@ -69,7 +78,7 @@ bool TNginx::Start(const QString& root, bool gzip)
     config.write(Config(dir_.path(), root, port, gzip).toUtf8());
     config.close();
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
-    process_.start(QStringLiteral("nginx"), {QStringLiteral("-p"), dir_.path(), QStringLiteral("-c"), config.fileName(),
+    process_.start(NginxProgram(), {QStringLiteral("-p"), dir_.path(), QStringLiteral("-c"), config.fileName(),
                                              QStringLiteral("-e"), dir_.filePath(QStringLiteral("error.log"))});
     if (!process_.waitForStarted(5000))
         return false;
