@@ -128,7 +128,8 @@ TEST_F(DownloadToFileTest, AsksWhetherTheFileChangedOnlyWhenTheCopyIsAWholeCopyW
             if (c.kind == TKind::LinkToAFile) {
                 ASSERT_TRUE(QFile::link(file, copy));
             }
-            if (c.kind == TKind::AnotherUsersFile && ::chown(QFile::encodeName(copy).constData(), 65534, 65534) != 0) {
+            const uid_t other = ::geteuid() == 65534 ? 65533 : 65534; // only root can give a file away
+            if (c.kind == TKind::AnotherUsersFile && ::chown(QFile::encodeName(copy).constData(), other, other) != 0) {
                 std::printf("[ skipped ] %s: cannot give a file to another user here\n", c.what);
                 continue;
             }
