@@ -365,7 +365,7 @@ void TRadio::ShowNews()
 
 void TRadio::ShowVersionNotice()
 {
-    if (VersionNoticeNeeded(Server.ServerVersion, ProgramVersion))
+    if (Server.DirectoryRead && VersionNoticeNeeded(Server.ServerVersion, ProgramVersion))
         platform_.MessageBoxes->ShowMessage(QString::fromUtf8(kVersionNotice));
 }
 
@@ -430,7 +430,7 @@ void TRadio::LoadDirectory()
     for (std::string_view section : kDirectorySections)
         steps.emplace_back(std::string(section));
     stationList_->Load(std::move(steps));
-    Status->setText(QStringLiteral("Status: Lista uspjesno ucitana.."));
+    Status->setText(ListLoadedStatus(Server.DirectoryRead));
 }
 
 void TRadio::BiHClick(QPushButton* sender)

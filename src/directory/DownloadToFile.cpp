@@ -1,9 +1,13 @@
 #include "directory/DownloadToFile.h"
 
-#include "directory/FetchDirectoryFile.h"
+#include "directory/DirectoryRows.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 
@@ -22,7 +26,7 @@ bool EndsLine(unsigned char byte) { return byte == '\r' || byte == '\n'; }
 class TDirectorySink : public QIODevice {
 public:
     explicit TDirectorySink(QFileDevice& file) : file_(file) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
-    bool HoldsSectionHeader() const { return scan_.Found(); }
+    bool HoldsDirectorySection() const { return scan_.Found(); }
     // A short write (a full disk) counts as failed, as an error does.
     bool WriteFailed() const { return writeFailed_; }
 
@@ -43,6 +47,29 @@ private:
     bool writeFailed_ = false;
 };
 
+constexpr qint64 kReadBlock = 64 * 1024;
+
+// The sections a directory file is made of; a body without any of them is
+// not one, whatever else it holds.
+constexpr std::array<std::string_view, kDirectorySections.size() + 1> kOwnSections = [] {
+    std::array<std::string_view, kDirectorySections.size() + 1> names{"INFO"};
+    std::copy(kDirectorySections.begin(), kDirectorySections.end(), names.begin() + 1);
+    return names;
+}();
+constexpr std::size_t kLongestOwnSection =
+    std::max_element(kOwnSections.begin(), kOwnSections.end(),
+                     [](std::string_view a, std::string_view b) { return a.size() < b.size(); })->size();
+
+char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool IsOwnSection(std::string_view name)
+{
+    return std::any_of(kOwnSections.begin(), kOwnSections.end(), [name](std::string_view own) {
+        return own.size() == name.size()
+               && std::equal(own.begin(), own.end(), name.begin(), [](char a, char b) { return FoldCase(a) == FoldCase(b); });
+    });
+}
+
 bool SyncToDisk(QFileDevice& file)
 {
     if (!file.flush())
@@ -54,15 +81,75 @@ bool SyncToDisk(QFileDevice& file)
 #endif
 }
 
+// A copy kept on a 304 is used as it stands, so only one of our own making
+// is: a regular file, not a link, and on Unix this user's (in a shared TEMP
+// another user could have put one there).
+bool IsOwnRegularFile(const QFileInfo& info)
+{
+    if (info.isSymLink() || !info.isFile())
+        return false;
+#ifdef _WIN32
+    return true;
+#else
+    return info.ownerId() == ::geteuid();
+#endif
+}
+
+// The copy's modification time when it is the server's Last-Modified from an
+// earlier download: the copy is our own regular file that holds a directory
+// section, and its time is whole seconds, as an HTTP date always is (a copy
+// that was not stamped carries its write time, with a fraction). Invalid
+// otherwise, and the download then asks for the whole file.
+QDateTime ServerTimeOfCopy(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!IsOwnRegularFile(info))
+        return {};
+    std::error_code error;
+    const auto written = std::filesystem::last_write_time(info.filesystemFilePath(), error);
+    if (error || (written.time_since_epoch() % std::chrono::seconds(1)).count() != 0)
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    TSectionHeaderScan scan;
+    std::array<char, kReadBlock> block;
+    while (!scan.Decided()) {
+        const qint64 n = file.read(block.data(), qint64(block.size()));
+        if (n <= 0)
+            break;
+        scan.Feed(std::string_view(block.data(), std::size_t(n)));
+    }
+    if (!scan.Found())
+        return {};
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::file_clock::to_sys(written).time_since_epoch());
+    return QDateTime::fromSecsSinceEpoch(seconds.count(), Qt::UTC);
+}
+
 } // namespace
 
 void TSectionHeaderScan::Feed(std::string_view bytes)
 {
     for (const char c : bytes) {
-        if (found_)
+        if (Decided())
             return;
         Step(static_cast<unsigned char>(c));
     }
+}
+
+bool TSectionHeaderScan::Found() const
+{
+    // The last line may end without a line end.
+    return Decided() || (state_ == TState::InBracket && closed_ && IsOwnSection(PendingName()));
+}
+
+std::string_view TSectionHeaderScan::PendingName() const
+{
+    const std::uint64_t length = std::min(nameEnd_, nul_); // a NUL cuts the trimmed name
+    if (length > nameStart_.size())
+        return {}; // longer than any section of ours
+    return std::string_view(nameStart_).substr(0, std::size_t(length));
 }
 
 void TSectionHeaderScan::Step(unsigned char byte)
@@ -81,23 +168,61 @@ void TSectionHeaderScan::Step(unsigned char byte)
     case TState::FileStart:
     case TState::LineStart:
         if (byte == '[')
-            state_ = TState::InBracket;
+            StartHeader();
         else if (!IsBlank(byte))
             state_ = TState::RestOfLine;
         break;
     case TState::InBracket:
-        if (byte == ']')
-            found_ = true;
-        else if (EndsLine(byte))
+        if (EndsLine(byte)) {
+            found_ = Found();
             state_ = TState::LineStart;
-        else if (byte == '\0') // a NUL ends the line's text
-            state_ = TState::RestOfLine;
+        } else {
+            StepInBracket(byte);
+        }
         break;
     case TState::RestOfLine:
         if (EndsLine(byte))
             state_ = TState::LineStart;
         break;
     }
+}
+
+void TSectionHeaderScan::StartHeader()
+{
+    state_ = TState::InBracket;
+    nameStart_.clear();
+    at_ = nameEnd_ = nonBlankEnd_ = 0;
+    nul_ = UINT64_MAX;
+    leadingBlanks_ = true;
+    closed_ = false;
+}
+
+// The name runs from the first non-blank byte to the last non-blank byte
+// before the line's last "]", so every "]" moves its end.
+void TSectionHeaderScan::StepInBracket(unsigned char byte)
+{
+    const bool blank = IsBlank(byte);
+    if (leadingBlanks_ && blank)
+        return;
+    leadingBlanks_ = false;
+    if (nameStart_.size() <= kLongestOwnSection)
+        nameStart_.push_back(char(byte));
+    if (byte == '\0' && nul_ == UINT64_MAX)
+        nul_ = at_;
+    if (byte == ']') {
+        closed_ = true;
+        nameEnd_ = nonBlankEnd_;
+    }
+    ++at_;
+    if (!blank)
+        nonBlankEnd_ = at_;
+}
+
+bool HoldsDirectorySection(std::string_view bytes)
+{
+    TSectionHeaderScan scan;
+    scan.Feed(bytes);
+    return scan.Found();
 }
 
 bool DownloadToFile(TTransfer& transfer, const QString& url, const QString& path)
@@ -109,14 +234,21 @@ bool DownloadToFile(TTransfer& transfer, const QString& url, const QString& path
         throw TLocalCopyWriteError();
 
     TDirectorySink sink(file);
-    const TTransferOutcome outcome = transfer.Get(url, sink);
+    const TTransferOutcome outcome = transfer.GetIfModifiedSince(url, ServerTimeOfCopy(path), sink);
     if (sink.WriteFailed() || !file.flush() || file.error() != QFileDevice::NoError)
         throw TLocalCopyWriteError();
-    if (!outcome.complete || !sink.HoldsSectionHeader())
+    if (outcome.complete && outcome.notModified)
+        return true; // the copy is the server's file as it stands; the new file goes
+    if (!outcome.complete || !sink.HoldsDirectorySection())
         return false; // the new file goes, the old copy stays
 
     if (!SyncToDisk(file))
         throw TLocalCopyWriteError();
+    // After the last write, which would move it again. Failing is harmless:
+    // the next start then asks for the whole file.
+    if (outcome.lastModified.isValid())
+        file.setFileTime(QDateTime::fromSecsSinceEpoch(outcome.lastModified.toSecsSinceEpoch(), Qt::UTC),
+                         QFileDevice::FileModificationTime);
     file.close();
     if (file.error() != QFileDevice::NoError)
         throw TLocalCopyWriteError();

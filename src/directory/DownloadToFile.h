@@ -2,29 +2,67 @@
 #include "directory/Transfer.h"
 
 #include <QString>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
-// Watches a directory file go by, block by block, for a section header line
-// (first non-blank byte "[", a "]" later on the line), the way the profile
-// reader finds sections. An HTML page or an empty body has none.
+// The local copy could not be created, written or put in place; the program
+// cannot go on without it.
+class TLocalCopyWriteError : public std::runtime_error {
+public:
+    TLocalCopyWriteError() : std::runtime_error("Kavora Radio ne moze da spasli radio listu!") {}
+};
+
+// Watches a directory file go by, block by block, for a header line of one
+// of the directory's own sections ("INFO", "LINKS", "Kavora" or a region),
+// named the way the profile reader names sections: first non-blank byte
+// "[", the name up to the line's last "]", blanks trimmed, cut at a NUL,
+// A-Z matched without case. An HTML page, a JSON error ("["error"]") or a
+// log line ("[2024-05-01 12:00:00] error") holds none.
 class TSectionHeaderScan {
 public:
     void Feed(std::string_view bytes);
-    bool Found() const { return found_; }
+    // Whether the bytes fed so far hold one, once they are all there.
+    bool Found() const;
+    // Found on a line that has ended: no more bytes can change that.
+    bool Decided() const { return found_; }
 
 private:
     enum class TState { FileStart, LineStart, InBracket, RestOfLine };
     void Step(unsigned char byte);
+    void StartHeader();
+    void StepInBracket(unsigned char byte);
+    std::string_view PendingName() const;
 
     TState state_ = TState::FileStart;
     int bomBytesSeen_ = 0;
     bool found_ = false;
+    // Within a header line, counted from the first non-blank byte after "[":
+    std::string nameStart_;        // its first bytes, as many as the longest name and one more
+    std::uint64_t at_ = 0;         // bytes seen
+    std::uint64_t nameEnd_ = 0;    // where the name ends if the last "]" so far is the line's last
+    std::uint64_t nonBlankEnd_ = 0; // just past the last non-blank byte
+    std::uint64_t nul_ = UINT64_MAX; // the first NUL
+    bool leadingBlanks_ = true;
+    bool closed_ = false;          // a "]" was seen
 };
+
+// Whether the bytes hold a header line of one of the directory's sections.
+bool HoldsDirectorySection(std::string_view bytes);
 
 // Fetches url into the local copy at path. The body goes into a new file
 // beside the copy, which is renamed over the copy (or over whatever link is
 // planted there, never through it) only when the transfer was complete and
-// the body holds a section header; otherwise the old copy stays as it was and
-// the result is false. Throws TLocalCopyWriteError when the new file cannot
-// be created, written or put in place.
+// the body holds a directory section; otherwise the old copy stays as it was
+// and the result is false.
+//
+// The copy keeps the server's Last-Modified as its modification time; while
+// it is whole (our own regular file holding a directory section), the next
+// download asks with it (If-Modified-Since), and a 304 leaves the copy
+// untouched and counts as a complete download (true). A copy whose time
+// could not be set is fetched whole next time.
+//
+// Throws TLocalCopyWriteError when the new file cannot be created, written or
+// put in place.
 bool DownloadToFile(TTransfer& transfer, const QString& url, const QString& path);

@@ -1,6 +1,5 @@
 #include "directory/FetchDirectoryFile.h"
 
-#include "directory/DownloadToFile.h"
 #include "directory/ProfileReader.h"
 
 TServerSettings FetchDirectoryFile(TTransfer& transfer, const QString& baseUrl, const QString& localPath)
@@ -10,6 +9,7 @@ TServerSettings FetchDirectoryFile(TTransfer& transfer, const QString& baseUrl, 
 
     const TProfileFile file = TProfileFile::Open(localPath);
     TServerSettings s;
+    s.DirectoryRead = HoldsDirectorySection(file.Bytes());
     s.ServerVersion = file.ReadString("INFO", "Verzija");
     s.NewsText = file.ReadString("INFO", "Info");
     s.ServerMessage = file.ReadString("INFO", "Poruka");

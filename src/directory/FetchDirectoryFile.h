@@ -1,8 +1,8 @@
 #pragma once
+#include "directory/DownloadToFile.h"
 #include "directory/Transfer.h"
 
 #include <QString>
-#include <stdexcept>
 #include <string>
 
 // The settings the directory server sends in its "INFO" section.
@@ -12,13 +12,9 @@ struct TServerSettings {
     std::string ServerMessage;
     std::string WindowHeightText;
     std::string WindowWidthText;
-};
-
-// The local copy could not be created, written or put in place; the program
-// cannot go on without it.
-class TLocalCopyWriteError : public std::runtime_error {
-public:
-    TLocalCopyWriteError() : std::runtime_error("Kavora Radio ne moze da spasli radio listu!") {}
+    // The local copy held a directory file (downloaded now or kept from an
+    // earlier start); when false, nothing was read and every setting is empty.
+    bool DirectoryRead = false;
 };
 
 // Fetches baseUrl + "lista.txt" into the local copy at localPath (replacing it

@@ -21,12 +21,14 @@ int HttpStatus(const QNetworkReply& reply)
 
 bool IsSuccess(int status) { return status >= 200 && status < 300; }
 
+constexpr int kNotModified = 304;
+
 // One GET in flight: moves the body into the sink as it arrives and stops
 // the transfer at the first limit it passes.
 class TRunningGet {
 public:
-    TRunningGet(QNetworkReply& reply, QIODevice& sink, const TTransferLimits& limits)
-        : reply_(reply), sink_(sink), limits_(limits)
+    TRunningGet(QNetworkReply& reply, QIODevice& sink, const TTransferLimits& limits, bool conditional)
+        : reply_(reply), sink_(sink), limits_(limits), conditional_(conditional)
     {
         phase_.setSingleShot(true);
         whole_.setSingleShot(true);
@@ -57,13 +59,17 @@ public:
 
         TTransferOutcome outcome;
         outcome.httpStatus = HttpStatus(reply_);
+        outcome.notModified = conditional_ && outcome.httpStatus == kNotModified;
+        outcome.lastModified = reply_.header(QNetworkRequest::LastModifiedHeader).toDateTime();
         if (!failure_.isEmpty())
             outcome.error = failure_;
         else if (reply_.error() != QNetworkReply::NoError) // a body shorter than announced is one
             outcome.error = reply_.errorString();
-        else if (!IsSuccess(outcome.httpStatus))
+        else if (!IsSuccess(outcome.httpStatus) && !outcome.notModified)
             outcome.error = QStringLiteral("HTTP status %1").arg(outcome.httpStatus);
         outcome.complete = outcome.error.isEmpty();
+        if (!outcome.complete)
+            outcome.notModified = false;
         return outcome;
     }
 
@@ -85,6 +91,8 @@ private:
         if (!failure_.isEmpty())
             return;
         ArmIdleLimit();
+        // The length on the wire; Qt drops it when it inflates the body, and
+        // the inflated bytes are counted as they come (MoveBody).
         const QVariant announced = reply_.header(QNetworkRequest::ContentLengthHeader);
         if (IsSuccess(HttpStatus(reply_)) && announced.isValid() && announced.toLongLong() > limits_.maxBodyBytes)
             Fail(QStringLiteral("the body is larger than %1 bytes").arg(limits_.maxBodyBytes));
@@ -126,6 +134,7 @@ private:
     QNetworkReply& reply_;
     QIODevice& sink_;
     const TTransferLimits& limits_;
+    const bool conditional_;
     QTimer phase_; // the connect limit, then the idle limit
     QTimer whole_;
     QString phaseFailure_;
@@ -142,16 +151,27 @@ TNetworkTransfer::TNetworkTransfer(TTransferLimits limits) : limits_(limits)
 
 TTransferOutcome TNetworkTransfer::Get(const QString& url, QIODevice& sink)
 {
+    return GetIfModifiedSince(url, QDateTime(), sink);
+}
+
+TTransferOutcome TNetworkTransfer::GetIfModifiedSince(const QString& url, const QDateTime& since, QIODevice& sink)
+{
     QNetworkAccessManager manager;
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Kavora"));
-    // The body is stored as it comes, so it must come as the server holds it.
-    request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
+    // No Accept-Encoding of ours: Qt then asks for gzip and deflate itself
+    // and hands over the inflated bytes, which are what the copy must hold.
+    // Qt's own bomb check (a ratio past 10 MiB) is off: it would refuse a
+    // large file that compresses well, and it stalls a reply that has a read
+    // buffer; the size limit on the inflated bytes is the rule instead.
+    request.setDecompressedSafetyCheckThreshold(-1);
+    if (since.isValid())
+        request.setHeader(QNetworkRequest::IfModifiedSinceHeader, since);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
 
     const std::unique_ptr<QNetworkReply> reply(manager.get(request));
     reply->setReadBufferSize(kBlockSize);
-    TRunningGet get(*reply, sink, limits_);
+    TRunningGet get(*reply, sink, limits_, since.isValid());
     return get.Wait();
 }

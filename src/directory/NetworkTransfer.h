@@ -14,13 +14,16 @@ struct TTransferLimits {
 };
 
 // The transfer over Qt Network: agent "Kavora", the system's proxy settings,
-// at most 5 redirects and never from https to http. Get() runs a local event
-// loop (user input excluded), so the caller blocks until the transfer ends.
+// at most 5 redirects and never from https to http, gzip asked for and
+// inflated on the way (maxBodyBytes counts the inflated bytes). Get() runs a
+// local event loop (user input excluded), so the caller blocks until the
+// transfer ends.
 class TNetworkTransfer : public TTransfer {
 public:
     explicit TNetworkTransfer(TTransferLimits limits = {});
     const TTransferLimits& Limits() const { return limits_; }
     TTransferOutcome Get(const QString& url, QIODevice& sink) override;
+    TTransferOutcome GetIfModifiedSince(const QString& url, const QDateTime& since, QIODevice& sink) override;
 
 private:
     TTransferLimits limits_;

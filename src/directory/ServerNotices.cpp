@@ -13,6 +13,12 @@ bool VersionNoticeNeeded(std::string_view serverVersion, std::string_view progra
     return serverVersion != programVersion;
 }
 
+QString ListLoadedStatus(bool directoryRead)
+{
+    return directoryRead ? QStringLiteral("Status: Lista uspjesno ucitana..")
+                         : QStringLiteral("Status: Lista se nije mogla ucitati..");
+}
+
 int StrToInt(std::string_view text)
 {
     std::string_view digits = text;

@@ -14,8 +14,13 @@ public:
 };
 
 // The notice is due whenever the server names another version (exactly
-// compared), and so also when the directory could not be fetched.
+// compared; a directory without "Verzija" names an empty one). The window
+// asks only when a directory was read: without one it names nothing.
 bool VersionNoticeNeeded(std::string_view serverVersion, std::string_view programVersion);
+
+// The status line once the list is loaded: success only when a directory
+// was read, otherwise that the list could not be loaded.
+QString ListLoadedStatus(bool directoryRead);
 
 // A decimal integer; throws TConvertError otherwise.
 int StrToInt(std::string_view text);

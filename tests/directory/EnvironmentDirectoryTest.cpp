@@ -1,4 +1,6 @@
 #include "directory/EnvironmentDirectory.h"
+#include "directory/FetchDirectoryFile.h"
+#include "support/Fakes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -7,6 +9,14 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+
+#ifdef Q_OS_LINUX
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -69,6 +79,68 @@ TEST(LocalCopyPath, IsListaDatInTemp)
         EXPECT_EQ(LocalCopyPath(), expected);
     }
 }
+
+#ifdef Q_OS_LINUX
+// The names in a folder, by the platform's bytes (Qt skips names that are
+// not UTF-8).
+QList<QByteArray> NativeEntries(const QByteArray& folder)
+{
+    QList<QByteArray> names;
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names << QByteArray(entry->d_name);
+        ::closedir(dir);
+    }
+    return names;
+}
+
+// A folder made under a legacy 8-bit locale: "\xE8" is a letter there and no
+// UTF-8 at all. Its name reaches the program as bytes, and so must the copy.
+TEST(LocalCopyPath, ReachesAFolderWhoseNameIsNotUtf8)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QByteArray parent = QFile::encodeName(temp.path());
+    const QByteArray folder = parent + "/ra\xE8un";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    const QByteArray copy = folder + "/lista.dat";
+    TScopedEnv env("TEMP", folder);
+
+    TFakeTransfer transfer;
+    const QByteArray lista = "[INFO]\r\nVerzija=v1.1\r\n[BiH]\r\nRadio=http://127.0.0.1:9/a\r\n";
+    transfer.answer = [&](const QString&, QIODevice& sink) {
+        sink.write(lista);
+        TTransferOutcome outcome;
+        outcome.complete = true;
+        return outcome;
+    };
+    std::optional<TServerSettings> settings;
+    try {
+        settings = FetchDirectoryFile(transfer, QStringLiteral("http://127.0.0.1:9/"), LocalCopyPath());
+    } catch (const TLocalCopyWriteError& error) {
+        ADD_FAILURE() << error.what();
+    }
+    if (settings) {
+        EXPECT_TRUE(settings->DirectoryRead);
+        EXPECT_EQ(settings->ServerVersion, "v1.1");
+    }
+
+    // Read back by the folder's own bytes; nothing made anywhere else.
+    char bytes[256];
+    const int fd = ::open(copy.constData(), O_RDONLY);
+    const ssize_t n = fd >= 0 ? ::read(fd, bytes, sizeof bytes) : -1;
+    if (fd >= 0)
+        ::close(fd);
+    EXPECT_EQ(QByteArray(bytes, int(std::max<ssize_t>(n, 0))), lista);
+    EXPECT_EQ(NativeEntries(folder), QList<QByteArray>{"lista.dat"});
+    EXPECT_EQ(NativeEntries(parent), QList<QByteArray>{"ra\xE8un"});
+
+    // QTemporaryDir cannot remove what Qt cannot name.
+    ::unlink(copy.constData());
+    ::rmdir(folder.constData());
+}
+#endif
 
 #ifdef Q_OS_LINUX // where XDG_CACHE_HOME moves the cache folder
 TEST(LocalCopyPath, GoesToACreatedCacheFolderWithoutTemp)

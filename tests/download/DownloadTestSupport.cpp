@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -31,6 +32,18 @@ void TServedDirectory::SetUp()
     server = std::make_unique<THttpTestServer>(root.path());
     ASSERT_TRUE(server->Started());
     copy = local.filePath(QStringLiteral("lista.dat"));
+}
+
+void SetModified(const QString& path, const QDateTime& time)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << path.toStdString();
+    ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime)) << path.toStdString();
+}
+
+QDateTime Modified(const QString& path)
+{
+    return QFileInfo(path).fileTime(QFileDevice::FileModificationTime).toUTC();
 }
 
 TTransferLimits ShortLimits()

@@ -18,6 +18,10 @@ using namespace std::chrono_literals;
 // The names in a folder, hidden ones included.
 QStringList FolderEntries(const QString& dir);
 
+// A file's modification time, set (whole milliseconds) and read (UTC).
+void SetModified(const QString& path, const QDateTime& time);
+QDateTime Modified(const QString& path);
+
 // Limits short enough for a test about what happens past them.
 TTransferLimits ShortLimits();
 

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -11,6 +12,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -29,6 +32,21 @@ protected:
         body.append(data, size);
         ++writes;
         largestWrite = std::max(largestWrite, size);
+        return size;
+    }
+    qint64 readData(char*, qint64) override { return -1; }
+};
+
+// Counts the bytes handed to it and keeps none.
+class TCountingSink : public QIODevice {
+public:
+    TCountingSink() { open(QIODevice::WriteOnly); }
+    qint64 bytes = 0;
+
+protected:
+    qint64 writeData(const char*, qint64 size) override
+    {
+        bytes += size;
         return size;
     }
     qint64 readData(char*, qint64) override { return -1; }
@@ -73,7 +91,7 @@ private:
 
 class NetworkTransfer : public TServedDirectory {
 protected:
-    TTransferOutcome Get(const QString& path, TRecordingSink& sink, TTransferLimits limits = ShortLimits())
+    TTransferOutcome Get(const QString& path, QIODevice& sink, TTransferLimits limits = ShortLimits())
     {
         TNetworkTransfer transfer(limits);
         return transfer.Get(server->Url(path), sink);
@@ -82,14 +100,84 @@ protected:
 
 } // namespace
 
-TEST_F(NetworkTransfer, SendsTheAgentNameAndAsksForTheBodyAsStored)
+TEST_F(NetworkTransfer, SendsTheAgentNameAsksForGzipAndAsksIfModifiedOnlyWithATime)
 {
+    const QDateTime since(QDate(2026, 5, 1), QTime(12, 30, 15), Qt::UTC);
+    for (const QDateTime& asked : {QDateTime(), since}) {
+        SCOPED_TRACE(asked.toString(Qt::ISODate).toStdString());
+        TRecordingSink sink;
+        ASSERT_TRUE(TNetworkTransfer(ShortLimits()).GetIfModifiedSince(server->Url(QStringLiteral("_headers")), asked, sink).complete);
+        const QStringList headers = QString::fromLatin1(sink.body).split('\n');
+        EXPECT_TRUE(headers.contains(QStringLiteral("User-Agent: Kavora"))) << sink.body.toStdString();
+        EXPECT_TRUE(headers.filter(QStringLiteral("Accept-Encoding:")).value(0).contains(QLatin1String("gzip")))
+            << sink.body.toStdString();
+        EXPECT_EQ(headers.contains(QStringLiteral("If-Modified-Since: Fri, 01 May 2026 12:30:15 GMT")), asked.isValid())
+            << sink.body.toStdString();
+        EXPECT_EQ(headers.filter(QStringLiteral("If-Modified-Since")).isEmpty(), !asked.isValid());
+    }
+}
+
+TEST_F(NetworkTransfer, ReportsTheFilesLastModified)
+{
+    const QDateTime time(QDate(2025, 11, 3), QTime(8, 0, 59), Qt::UTC);
+    SetModified(root.filePath(QStringLiteral("lista.txt")), time);
     TRecordingSink sink;
-    ASSERT_TRUE(Get(QStringLiteral("_headers"), sink).complete);
-    const QStringList headers = QString::fromLatin1(sink.body).split('\n');
-    EXPECT_TRUE(headers.contains(QStringLiteral("User-Agent: Kavora"))) << sink.body.toStdString();
-    // Not compressed: the local copy is the server's file byte for byte.
-    EXPECT_TRUE(headers.contains(QStringLiteral("Accept-Encoding: identity"))) << sink.body.toStdString();
+    const TTransferOutcome outcome = Get(QStringLiteral("lista.txt"), sink);
+    ASSERT_TRUE(outcome.complete);
+    EXPECT_FALSE(outcome.notModified);
+    EXPECT_EQ(outcome.lastModified, time);
+    TRecordingSink none;
+    EXPECT_FALSE(Get(QStringLiteral("_headers"), none).lastModified.isValid());
+}
+
+namespace {
+
+// Peak resident memory of this process since ResetPeak(), in KiB (Linux).
+void ResetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+qint64 StatusKiB(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).simplified().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+} // namespace
+
+TEST_F(NetworkTransfer, InflatesGzipAndCountsTheInflatedBytesAgainstTheCap)
+{
+    TTransferLimits limits; // the program's: 16 MiB
+    TRecordingSink within;
+    const TTransferOutcome inflated = Get(QStringLiteral("_gzipbomb/12"), within, limits);
+    EXPECT_TRUE(inflated.complete) << inflated.error.toStdString();
+    EXPECT_EQ(within.body.size(), 12 * 1024 * 1024);
+    EXPECT_TRUE(within.body.startsWith("[INFO]\r\nVerzija=v1.1\r\n[BiH]\r\nRadio=http://127.0.0.1/"));
+
+    // A gibibyte from 3.5 MB: the transfer ends at the cap, and memory stays
+    // flat while it inflates.
+    TCountingSink bomb;
+    ResetPeak();
+    const qint64 before = StatusKiB("VmRSS:");
+    QElapsedTimer clock;
+    clock.start();
+    const TTransferOutcome outcome = Get(QStringLiteral("_gzipbomb/1024"), bomb, limits);
+    const qint64 peak = StatusKiB("VmHWM:");
+    EXPECT_FALSE(outcome.complete);
+    EXPECT_TRUE(outcome.error.contains(QLatin1String("larger"))) << outcome.error.toStdString();
+    EXPECT_LE(bomb.bytes, limits.maxBodyBytes);
+    EXPECT_GE(bomb.bytes, limits.maxBodyBytes - 64 * 1024);
+    ASSERT_GT(before, 0);
+    std::printf("[ figure ] gzip bomb (1 GiB inflated): peak resident %lld KiB above the start, %lld ms\n",
+                static_cast<long long>(peak - before), static_cast<long long>(clock.elapsed()));
+    EXPECT_LT(peak - before, 32 * 1024) << "KiB above the start";
 }
 
 TEST_F(NetworkTransfer, FollowsAtMostFiveRedirectsAndStoresOnlyTheFinalBody)

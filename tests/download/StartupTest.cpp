@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -110,6 +111,7 @@ TEST_F(Startup, EveryFaultLeavesTheLastGoodListInPlace)
         {"20 MiB body", server->Url(QStringLiteral("_big/20/"))},
         {"empty 200", server->Url(QStringLiteral("_empty/"))},
         {"HTML page", server->Url(QStringLiteral("_status/200/"))},
+        {"gzip bomb", server->Url(QStringLiteral("_gzipbomb/1024/"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -127,14 +129,91 @@ TEST_F(Startup, EveryFaultLeavesTheLastGoodListInPlace)
     }
 }
 
-TEST_F(Startup, WithoutNetworkOrCopyTheListIsEmptyAndTheNoticeShown)
+namespace {
+
+const QString kLoaded = QStringLiteral("Status: Lista uspjesno ucitana..");
+const QString kNotLoaded = QStringLiteral("Status: Lista se nije mogla ucitati..");
+
+// A transfer that sends `body` as a complete download, or fails without one.
+std::unique_ptr<TFakeTransfer> Answering(std::optional<QByteArray> body)
 {
-    TStartup startup = Start(QStringLiteral("http://127.0.0.1:%1/").arg(ClosedPort()));
-    EXPECT_FALSE(startup.radio->Terminated());
-    EXPECT_EQ(startup.boxes->shown, QStringList{kNotice});
-    EXPECT_EQ(startup.ListRows(), 0);
-    EXPECT_EQ(startup.radio->size(), QSize(756, 492));
-    EXPECT_TRUE(FolderEntries(local.path()).isEmpty());
+    auto transfer = std::make_unique<TFakeTransfer>();
+    if (body)
+        transfer->answer = [body](const QString&, QIODevice& sink) {
+            sink.write(*body);
+            TTransferOutcome outcome;
+            outcome.complete = true;
+            outcome.httpStatus = 200;
+            return outcome;
+        };
+    return transfer;
+}
+
+// A start-up on that transfer, with the local copy of an earlier start in
+// `local` (none: no copy).
+TStartup StartWith(const QTemporaryDir& local, const std::optional<QByteArray>& copy,
+                   const std::optional<QByteArray>& download)
+{
+    const QString path = local.filePath(QStringLiteral("lista.dat"));
+    if (copy)
+        WriteBytes(path, *copy);
+    return StartRadio(Answering(download), QStringLiteral("http://127.0.0.1:9/"), path);
+}
+
+} // namespace
+
+TEST(StartupWithoutADirectory, SaysTheListCouldNotBeLoadedAndShowsNoVersionNotice)
+{
+    struct Case {
+        const char* what;
+        std::optional<QByteArray> copy;     // from an earlier start (or an older version); none: no copy
+        std::optional<QByteArray> download; // none: the download fails
+    };
+    const Case cases[] = {
+        {"no network, no copy", std::nullopt, std::nullopt},
+        {"no network, an empty copy", QByteArray(), std::nullopt},
+        {"no network, an error page kept as the copy", "<html><body>503</body></html>", std::nullopt},
+        {"an error page answered with 200, no copy", std::nullopt, "[\"error\",\"no such file\"]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QTemporaryDir local;
+        const TStartup startup = StartWith(local, c.copy, c.download);
+        EXPECT_FALSE(startup.radio->Terminated());
+        EXPECT_TRUE(startup.boxes->shown.isEmpty()) << startup.boxes->shown.join('|').toStdString();
+        EXPECT_EQ(startup.radio->Status->text(), kNotLoaded);
+        EXPECT_EQ(startup.ListRows(), 0);
+        EXPECT_EQ(startup.radio->size(), QSize(756, 492));
+    }
+}
+
+TEST(StartupWithADirectory, KeepsTheVersionNoticeAndSaysTheListWasLoaded)
+{
+    struct Case {
+        const char* what;
+        std::optional<QByteArray> copy;
+        std::optional<QByteArray> download;
+        QStringList boxes;
+        int rows;
+    };
+    const QByteArray current = "[INFO]\r\nVerzija=v1.1\r\n" + kStations;
+    const Case cases[] = {
+        {"downloaded, current version", std::nullopt, current, {}, 3},
+        {"downloaded, another version", std::nullopt, "[INFO]\r\nVerzija=v1.2\r\n" + kStations, {kNotice}, 3},
+        {"downloaded, no version named", std::nullopt, kStations, {kNotice}, 3},
+        {"downloaded, sections without entries", std::nullopt, "[INFO]\r\n[BiH]\r\n", {kNotice}, 0},
+        {"no network, the copy of an earlier start", current, std::nullopt, {}, 3},
+        {"a 200 that is no directory, an earlier copy naming another version",
+         "[INFO]\r\nVerzija=v1.0\r\n" + kStations, "not a directory", {kNotice}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QTemporaryDir local;
+        const TStartup startup = StartWith(local, c.copy, c.download);
+        EXPECT_EQ(startup.boxes->shown, c.boxes);
+        EXPECT_EQ(startup.radio->Status->text(), kLoaded);
+        EXPECT_EQ(startup.ListRows(), c.rows);
+    }
 }
 
 TEST_F(Startup, ACopyThatCannotBeWrittenEndsTheStartUp)

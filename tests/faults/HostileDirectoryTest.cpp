@@ -55,14 +55,17 @@ QString AddressOf(const QTreeWidget& list, const QString& caption)
     return {};
 }
 
-// A directory server with one lista.txt, a local copy in a folder of its own,
-// and a window started on them.
+// A directory server with one lista.txt, a local copy in a folder of its own
+// (left by an earlier start when `earlierCopy` puts one there), and a window
+// started on them.
 struct TStartedWindow {
-    explicit TStartedWindow(const QByteArray& listaTxt,
-                            std::unique_ptr<TMessageBoxes> boxes = nullptr)
+    explicit TStartedWindow(const QByteArray& listaTxt, std::unique_ptr<TMessageBoxes> boxes = nullptr,
+                            const std::function<void(const QString& localCopy)>& earlierCopy = {})
     {
         WriteBytes(site.filePath(QStringLiteral("lista.txt")), listaTxt);
         EXPECT_TRUE(server.Started());
+        if (earlierCopy)
+            earlierCopy(localCopy());
         Start(std::move(boxes));
     }
 
@@ -220,6 +223,28 @@ TEST(HostileDirectoryMessage, ServerMessageBoxShowsMarkupLiterally)
     EXPECT_EQ(shown[0].second, Qt::PlainText);
 }
 
+// Error answers sent with status 200 whose first line looks like a section
+// header by the reader's rules: none of them is a directory, so the good copy
+// of an earlier start stays, with its list, news and no version notice.
+TEST(HostileDirectoryLocalCopy, AnErrorAnswerThatLooksLikeASectionKeepsTheGoodCopy)
+{
+    const QByteArray good = "[INFO]\r\nVerzija=v1.1\r\nInfo=Dobre vijesti\r\n"
+                            "[Kavora]\r\nKavora Pop=http://127.0.0.1:9/pop\r\n";
+    const QByteArray answers[] = {
+        "[\"error\",\"no such file\"]",
+        "[2024-05-01 12:00:00] error: lista.txt not found\n",
+        "[Error]\r\nCode=404\r\nMessage=no such file\r\n",
+    };
+    for (const QByteArray& answer : answers) {
+        SCOPED_TRACE(answer.toStdString());
+        TStartedWindow started(answer, nullptr, [&](const QString& localCopy) { WriteBytes(localCopy, good); });
+        EXPECT_EQ(ReadBytes(started.localCopy()), good);
+        EXPECT_EQ(Captions(*started.radio->Lista), QStringList{QStringLiteral("Kavora Pop")});
+        EXPECT_EQ(started.radio->Novosti->text(), QStringLiteral("Dobre vijesti"));
+        EXPECT_TRUE(started.fakes.boxes->shown.isEmpty()) << started.fakes.boxes->shown.join('|').toStdString();
+    }
+}
+
 // A link planted where the local copy goes: the file it points at is never
 // written; the copy takes the link's place.
 TEST(HostileDirectoryLocalCopy, PlantedLinkIsReplacedNotFollowed)
@@ -232,26 +257,16 @@ TEST(HostileDirectoryLocalCopy, PlantedLinkIsReplacedNotFollowed)
         file.write("untouched");
     }
     const QByteArray lista = "[INFO]\r\nVerzija=v1.1\r\n[Kavora]\r\nKavora Pop=http://127.0.0.1:9/pop\r\n";
-    QTemporaryDir site;
-    QTemporaryDir copyDir;
-    const QString localCopy = copyDir.filePath(QStringLiteral("lista.dat"));
-    ASSERT_TRUE(QFile::link(victim, localCopy));
-    WriteBytes(site.filePath(QStringLiteral("lista.txt")), lista);
-    THttpTestServer server(site.path());
-    ASSERT_TRUE(server.Started());
-    TFakes fakes;
-    TRadioPlatform platform = FakePlatform(localCopy, fakes, server.Url());
-    platform.Transfer = std::make_unique<TNetworkTransfer>();
-    TRadio radio(std::move(platform));
+    TStartedWindow started(lista, nullptr,
+                           [&](const QString& localCopy) { ASSERT_TRUE(QFile::link(victim, localCopy)); });
+    const QString localCopy = started.localCopy();
 
     QFile victimFile(victim);
     ASSERT_TRUE(victimFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(victimFile.readAll(), QByteArray("untouched"));
     EXPECT_FALSE(QFileInfo(localCopy).isSymLink());
-    QFile copy(localCopy);
-    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
-    EXPECT_EQ(copy.readAll(), lista);
-    EXPECT_EQ(Captions(*radio.Lista), QStringList{QStringLiteral("Kavora Pop")});
+    EXPECT_EQ(ReadBytes(localCopy), lista);
+    EXPECT_EQ(Captions(*started.radio->Lista), QStringList{QStringLiteral("Kavora Pop")});
 }
 
 } // namespace

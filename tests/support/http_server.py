@@ -24,11 +24,14 @@ Serves the files under --root (a folder by its index.html), and misbehaves on pu
                          bytes, StreamTitle T (percent-encoded raw bytes); &br=B
                          announces icy-br B instead of 128
   /_requests/PATH        how many requests for PATH (query left out) came so far, as text
+  /_gzipbomb/MIB         gzip that inflates to MIB mebibytes of a directory file
+Files are sent with their Last-Modified; If-Modified-Since is ignored (200 always).
 With --tls-cert and --tls-key it speaks https. Asked as a proxy (an absolute
 address in the request line) it answers from its own routes.
 Prints "PORT <n>" on its first line once it listens; ends when its stdin closes.
 """
 import argparse
+import email.utils
 import http.server
 import os
 import socketserver
@@ -36,6 +39,7 @@ import sys
 import threading
 import time
 import urllib.parse
+import zlib
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -77,6 +81,40 @@ class Handler(http.server.BaseHTTPRequestHandler):
             ".xspf": "application/xspf+xml", ".mp3": "audio/mpeg",
             ".svg": "image/svg+xml", ".css": "text/css; charset=utf-8", ".png": "image/png",
         }.get(ext, "application/octet-stream")
+
+    def last_modified(self, rel):
+        path = os.path.join(self.root, urllib.parse.unquote(rel).lstrip("/"))
+        return {"Last-Modified": email.utils.formatdate(os.path.getmtime(path), usegmt=True)}
+
+    def send_gzip_bomb(self, mebibytes):
+        """A correct gzip stream, made as it is read: one mebibyte of directory
+        lines deflated once and repeated (a full flush makes every copy the same
+        bytes), about 1000 times smaller than what it inflates to."""
+        block = b"[INFO]\r\nVerzija=v1.1\r\n[BiH]\r\n"
+        line = b"Radio=http://127.0.0.1/" + b"x" * 70 + b"\r\n"
+        block = (block + line * (1 << 20))[: 1 << 20]
+        deflate = zlib.compressobj(6, zlib.DEFLATED, -15)
+        first = deflate.compress(block) + deflate.flush(zlib.Z_FULL_FLUSH)
+        rest = (line * ((1 << 20) // len(line) + 1))[: 1 << 20]
+        repeat = deflate.compress(rest) + deflate.flush(zlib.Z_FULL_FLUSH)
+        end = deflate.flush(zlib.Z_FINISH)
+        header = b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff"
+        length = len(header) + len(first) + len(repeat) * (mebibytes - 1) + len(end) + 8
+        self.send_response(200)
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Length", str(length))
+        self.end_headers()
+        try:
+            self.wfile.write(header + first)
+            crc = zlib.crc32(block)
+            for _ in range(mebibytes - 1):
+                self.wfile.write(repeat)
+                crc = zlib.crc32(rest, crc)
+            self.wfile.write(end + (crc & 0xFFFFFFFF).to_bytes(4, "little")
+                             + ((mebibytes << 20) & 0xFFFFFFFF).to_bytes(4, "little"))
+        except OSError:
+            pass
 
     def send_mp3_forever(self):
         """MPEG audio frame headers and silence, until the client goes."""
@@ -245,12 +283,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_icy_title("/".join(parts[2:]))
         elif path == "/_headers":
             self.send_body(200, str(self.headers).encode(), "text/plain")
+        elif path.startswith("/_gzipbomb/"):
+            self.send_gzip_bomb(int(parts[2]))
         else:
             body = self.file_bytes(path)
             if body is None:
                 self.send_body(404, b"<html><body>Not found</body></html>", "text/html")
             else:
-                self.send_body(200, body, self.content_type(path))
+                self.send_body(200, body, self.content_type(path), self.last_modified(path))
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):

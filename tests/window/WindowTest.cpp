@@ -143,10 +143,14 @@ TEST_F(WindowTest, OstaliAfterSrbReleasesSrb)
 
 TEST_F(WindowTest, DirectoryWithOnlyInfoGivesAnEmptyListAndTheLoadedText)
 {
-    for (const QByteArray& copy : {QByteArray("[INFO]\r\nVerzija=v1.1\r\n"), QByteArray()}) {
+    // An empty copy holds no directory: the list could not be loaded.
+    const std::pair<QByteArray, QString> cases[] = {
+        {"[INFO]\r\nVerzija=v1.1\r\n", QStringLiteral("Status: Lista uspjesno ucitana..")},
+        {QByteArray(), QStringLiteral("Status: Lista se nije mogla ucitati..")}};
+    for (const auto& [copy, status] : cases) {
         const auto radio = Start(copy);
         EXPECT_EQ(radio->Lista->topLevelItemCount(), 0);
-        EXPECT_EQ(radio->Status->text(), QStringLiteral("Status: Lista uspjesno ucitana.."));
+        EXPECT_EQ(radio->Status->text(), status);
     }
 }
 
