@@ -40,6 +40,7 @@ from e2e_test import Checks  # noqa: E402
 
 TITLE = "Kavora Radio v1.1"
 HTTP_SERVER = os.path.join(REPO, "tests", "support", "http_server.py")
+ORCA = os.path.join(HERE, "orca_alone.py")  # Orca, whatever other Orca runs on the machine
 SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)'\s*\{'established'")
 WAIT = 12  # seconds for each utterance: generous, a loaded machine is slow
 
@@ -198,7 +199,7 @@ def run(binary, checks, keep):
             app = desktop.spawn([binary], env=desktop.environ(dict(private, **{
                 "KAVORA_DIRECTORY_URL": "http://127.0.0.1:%d/" % port, "TEMP": temp,
                 "QT_QPA_PLATFORM": "xcb"})))
-            desktop.spawn(["orca", "--debug-file=" + speech.path],
+            desktop.spawn(["/usr/bin/python3", ORCA, "--debug-file=" + speech.path],
                           env=desktop.environ(dict(private, GSETTINGS_BACKEND="memory")))
             drive(desktop, speech, app, checks)
     finally:
