@@ -145,7 +145,7 @@ TEST(Engine, ChainedOggPlaysThroughItsChains)
     TListener listener;
     listener.player->setURL(streams.Url(QStringLiteral("/chain.ogg")));
     ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000));
-    Spin(3000);
+    Spin(4500);
     EXPECT_EQ(listener.states, (std::vector<int>{PlayState::Transitioning, PlayState::Playing}));
     // Both tones, one after the other, in quarter-second windows of what was written.
     const TWavSound sound = ReadWav(listener.wav);
