@@ -195,3 +195,23 @@ TEST(Engine, StartsHoldingMmsWithoutOpeningIt)
     EXPECT_TRUE(listener.states.empty());
     EXPECT_FALSE(QFileInfo::exists(listener.wav)); // no sound output was ever opened
 }
+
+TEST(Engine, HeldBackOpenIsReadyInSilenceUntilItsSoundIsLetOut)
+{
+    TTestStreams streams({QStringLiteral("/tone.mp3=mp3:440")});
+    ASSERT_TRUE(streams.Ready());
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("out.wav"));
+    qputenv("KAVORA_MPV_AO_FILE", wav.toUtf8());
+    TMpvPlayer engine;
+    int ready = 0;
+    QObject::connect(&engine, &TEngine::Playing, [&ready] { ++ready; });
+    engine.Open(streams.Url(QStringLiteral("/tone.mp3")), false);
+    ASSERT_TRUE(SpinUntil([&] { return ready > 0; }, 10000));
+    Spin(500);
+    EXPECT_LT(ReadWav(wav).samples.size(), 4410u) << "sound came out before it was let out";
+    engine.StartOutput();
+    Spin(1000);
+    EXPECT_NEAR(TailFrequency(ReadWav(wav), 0.5), 440, 5);
+    EXPECT_EQ(ready, 1);
+}
