@@ -42,6 +42,25 @@ TEST(EngineFaults, ItemOfKnownLengthIsPlayedOnceAndEnds)
     EXPECT_NEAR(listener.Tone(), 440, 5);
 }
 
+TEST(EngineFaults, LiveStreamBehindAPlaylistWithALengthIsStillLive)
+{
+    // The PLS file announces its length; the stream it names does not, and
+    // when it drops it is tried again rather than taken for a finished item.
+    TTestStreams streams({QStringLiteral("/tone.mp3=mp3:440")});
+    ASSERT_TRUE(streams.Ready());
+    TSite site;
+    ASSERT_TRUE(site.http.Started());
+    WriteBytes(site.File(QStringLiteral("live.pls")),
+               "[playlist]\nNumberOfEntries=1\nFile1=" + streams.Url(QStringLiteral("/tone.mp3")).toUtf8() + "\n");
+    TListener listener;
+    listener.player->setURL(site.http.Url(QStringLiteral("live.pls")));
+    ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000));
+    ASSERT_TRUE(streams.Command(QStringLiteral("kill /tone.mp3")));
+    ASSERT_TRUE(listener.WaitFor(PlayState::Transitioning, 5000));
+    EXPECT_EQ(listener.states,
+              (std::vector<int>{PlayState::Transitioning, PlayState::Playing, PlayState::Transitioning}));
+}
+
 TEST(EngineFaults, NoSoundOutputFailsInsteadOfTryingForever)
 {
     TSite site;
