@@ -34,7 +34,8 @@ public:
     // Opens `address` in place of whatever plays now and reports Opening
     // (from inside the call). outputNow false opens and buffers it with the
     // sound held back: Playing then means "ready", and StartOutput lets the
-    // sound out. An address the engine may not open fails with CannotOpen.
+    // sound out. An address the engine may not open fails with CannotOpen,
+    // also from inside the call.
     virtual void Open(const QString& address, bool outputNow = true) = 0;
     // Lets out the sound of an open made with outputNow false; nothing otherwise.
     virtual void StartOutput() = 0;

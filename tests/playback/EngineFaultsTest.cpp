@@ -3,26 +3,16 @@
 // no server could mean, no sound output, certificates that do not check out.
 #include "playback/Listener.h"
 #include "support/QtPrinting.h"
+#include "support/TestFiles.h"
 #include "support/TestServer.h"
 #include "support/TestStreams.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-
-const QStringList kMp3At128{QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
-                            QStringLiteral("128k")};
-
-void Write(const QString& path, const QByteArray& text)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
 
 // Until the player settles on sound or on failure.
 bool WaitForOutcome(TListener& listener, int timeoutMs)
@@ -37,34 +27,51 @@ bool WaitForOutcome(TListener& listener, int timeoutMs)
 
 TEST(EngineFaults, ItemOfKnownLengthIsPlayedOnceAndEnds)
 {
-    QTemporaryDir root;
-    ASSERT_TRUE(EncodeTone(root.filePath(QStringLiteral("two-seconds.wav")), 440, 2));
-    THttpTestServer http(root.path());
-    ASSERT_TRUE(http.Started());
+    TSite site;
+    ASSERT_TRUE(site.http.Started());
+    ASSERT_TRUE(EncodeTone(site.File(QStringLiteral("two-seconds.wav")), 440, 2));
     TListener listener;
-    listener.player->setURL(http.Url(QStringLiteral("two-seconds.wav")));
+    listener.player->setURL(site.http.Url(QStringLiteral("two-seconds.wav")));
     ASSERT_TRUE(listener.WaitFor(PlayState::MediaEnded, 10000));
     Spin(1200); // a try to open it again would come within a second
     EXPECT_EQ(listener.states, (std::vector<int>{PlayState::Transitioning, PlayState::Playing, PlayState::MediaEnded}));
-    EXPECT_EQ(http.RequestsFor(QStringLiteral("two-seconds.wav")), 1);
+    EXPECT_EQ(site.http.RequestsFor(QStringLiteral("two-seconds.wav")), 1);
     // The line is left as it was while it played.
     EXPECT_EQ(listener.lines.size(), 2);
     EXPECT_TRUE(listener.lines.last().startsWith(QStringLiteral("Status: Slusate Tone"))) << qPrintable(listener.lines.last());
     EXPECT_NEAR(listener.Tone(), 440, 5);
 }
 
+TEST(EngineFaults, LiveStreamBehindAPlaylistWithALengthIsStillLive)
+{
+    // The PLS file announces its length; the stream it names does not, and
+    // when it drops it is tried again rather than taken for a finished item.
+    TTestStreams streams({QStringLiteral("/tone.mp3=mp3:440")});
+    ASSERT_TRUE(streams.Ready());
+    TSite site;
+    ASSERT_TRUE(site.http.Started());
+    WriteBytes(site.File(QStringLiteral("live.pls")),
+               "[playlist]\nNumberOfEntries=1\nFile1=" + streams.Url(QStringLiteral("/tone.mp3")).toUtf8() + "\n");
+    TListener listener;
+    listener.player->setURL(site.http.Url(QStringLiteral("live.pls")));
+    ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000));
+    ASSERT_TRUE(streams.Command(QStringLiteral("kill /tone.mp3")));
+    ASSERT_TRUE(listener.WaitFor(PlayState::Transitioning, 5000));
+    EXPECT_EQ(listener.states,
+              (std::vector<int>{PlayState::Transitioning, PlayState::Playing, PlayState::Transitioning}));
+}
+
 TEST(EngineFaults, NoSoundOutputFailsInsteadOfTryingForever)
 {
-    QTemporaryDir root;
-    ASSERT_TRUE(EncodeTone(root.filePath(QStringLiteral("tone.mp3")), 440, 8, kMp3At128));
-    THttpTestServer http(root.path());
-    ASSERT_TRUE(http.Started());
+    TSite site;
+    ASSERT_TRUE(site.http.Started());
+    ASSERT_TRUE(EncodeTone(site.File(QStringLiteral("tone.mp3")), 440, 8, Mp3At(128)));
     // A sound file the engine cannot create stands for a system without any
     // sound device or server.
     TListener listener(false, {}, {}, QStringLiteral("/nonexistent-kavora-folder/out.wav"));
     QElapsedTimer clock;
     clock.start();
-    listener.player->setURL(http.Url(QStringLiteral("tone.mp3")));
+    listener.player->setURL(site.http.Url(QStringLiteral("tone.mp3")));
     ASSERT_TRUE(listener.WaitFor(PlayState::Ready, 10000)) << "state " << listener.player->playState();
     std::printf("[ figure ] no sound output: failure after %lld ms (goal: within 10000 ms)\n",
                 static_cast<long long>(clock.elapsed()));
@@ -74,21 +81,20 @@ TEST(EngineFaults, NoSoundOutputFailsInsteadOfTryingForever)
 
 TEST(EngineFaults, PlaylistsTheEngineReadsAreHeldToTheResolversLimits)
 {
-    QTemporaryDir root;
-    ASSERT_TRUE(EncodeTone(root.filePath(QStringLiteral("tone.mp3")), 440, 8, kMp3At128));
-    THttpTestServer http(root.path());
-    ASSERT_TRUE(http.Started());
-    const auto url = [&](const QString& name) { return http.Url(name).toUtf8(); };
-    Write(root.filePath(QStringLiteral("a.m3u")), "#EXTM3U\n" + url(QStringLiteral("b.m3u")) + "\n");
-    Write(root.filePath(QStringLiteral("b.m3u")), "#EXTM3U\n" + url(QStringLiteral("a.m3u")) + "\n");
-    Write(root.filePath(QStringLiteral("self.pls")),
+    TSite site;
+    ASSERT_TRUE(site.http.Started());
+    ASSERT_TRUE(EncodeTone(site.File(QStringLiteral("tone.mp3")), 440, 8, Mp3At(128)));
+    const auto url = [&](const QString& name) { return site.http.Url(name).toUtf8(); };
+    WriteBytes(site.File(QStringLiteral("a.m3u")), "#EXTM3U\n" + url(QStringLiteral("b.m3u")) + "\n");
+    WriteBytes(site.File(QStringLiteral("b.m3u")), "#EXTM3U\n" + url(QStringLiteral("a.m3u")) + "\n");
+    WriteBytes(site.File(QStringLiteral("self.pls")),
           "[playlist]\nNumberOfEntries=2\nFile1=" + url(QStringLiteral("self.pls")) + "\nFile2="
               + url(QStringLiteral("self.pls")) + "\n");
-    Write(root.filePath(QStringLiteral("self.m3u")), url(QStringLiteral("self.m3u")) + "\n");
+    WriteBytes(site.File(QStringLiteral("self.m3u")), url(QStringLiteral("self.m3u")) + "\n");
     // Chains of nested playlists, the last one naming the stream.
     for (int depth = 1; depth <= 5; ++depth)
         for (int level = 1; level <= depth; ++level)
-            Write(root.filePath(QStringLiteral("chain%1-%2.m3u").arg(depth).arg(level)),
+            WriteBytes(site.File(QStringLiteral("chain%1-%2.m3u").arg(depth).arg(level)),
                   level == depth ? url(QStringLiteral("tone.mp3")) + "\n"
                                  : url(QStringLiteral("chain%1-%2.m3u").arg(depth).arg(level + 1)) + "\n");
 
@@ -109,11 +115,11 @@ TEST(EngineFaults, PlaylistsTheEngineReadsAreHeldToTheResolversLimits)
         SCOPED_TRACE(c.station);
         int before = 0;
         for (const QString& file : c.files)
-            before += http.RequestsFor(file);
+            before += site.http.RequestsFor(file);
         TListener listener;
         QElapsedTimer clock;
         clock.start();
-        listener.player->setURL(http.Url(QString::fromUtf8(c.station)));
+        listener.player->setURL(site.http.Url(QString::fromUtf8(c.station)));
         ASSERT_TRUE(WaitForOutcome(listener, 10000));
         const qint64 took = clock.elapsed();
         Spin(200);
@@ -123,7 +129,7 @@ TEST(EngineFaults, PlaylistsTheEngineReadsAreHeldToTheResolversLimits)
         }
         int requests = 0;
         for (const QString& file : c.files)
-            requests += http.RequestsFor(file) - before;
+            requests += site.http.RequestsFor(file) - before;
         if (!c.files.isEmpty()) {
             std::printf("[ figure ] %s: failed after %d requests in %lld ms\n", c.station, requests,
                         static_cast<long long>(took));
@@ -134,11 +140,9 @@ TEST(EngineFaults, PlaylistsTheEngineReadsAreHeldToTheResolversLimits)
 
 TEST(EngineFaults, ImplausibleAnnouncedBitRateGivesWayToTheMeasuredOne)
 {
-    QTemporaryDir root;
-    ASSERT_TRUE(EncodeTone(root.filePath(QStringLiteral("tone64.mp3")), 440, 8,
-                           {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("64k")}));
-    THttpTestServer http(root.path());
-    ASSERT_TRUE(http.Started());
+    TSite site;
+    ASSERT_TRUE(site.http.Started());
+    ASSERT_TRUE(EncodeTone(site.File(QStringLiteral("tone64.mp3")), 440, 8, Mp3At(64)));
     struct Case {
         const char* announced; // icy-br as sent, percent-encoded
         int bitRate;
@@ -158,7 +162,7 @@ TEST(EngineFaults, ImplausibleAnnouncedBitRateGivesWayToTheMeasuredOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.announced);
         TListener listener(true);
-        listener.player->setURL(http.Url(QStringLiteral("_icytitle/tone64.mp3?br=") + QString::fromUtf8(c.announced)));
+        listener.player->setURL(site.http.Url(QStringLiteral("_icytitle/tone64.mp3?br=") + QString::fromUtf8(c.announced)));
         ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000));
         EXPECT_NEAR(listener.player->bitRate(), c.bitRate, 500); // the measured rate is 64 kbit/s within a few bits
     }
@@ -171,18 +175,18 @@ namespace {
 struct TTestCertificates {
     QTemporaryDir dir;
     QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
-    bool Made = false;
+    bool made = false;
 
     TTestCertificates()
     {
         const QString key = QStringLiteral("ec:") + Path("params.pem");
-        Made = OpenSsl({"ecparam", "-name", "prime256v1", "-out", Path("params.pem")})
+        WriteBytes(Path("good.ext"), "basicConstraints=CA:FALSE\nsubjectAltName=IP:127.0.0.1\n");
+        made = OpenSsl({"ecparam", "-name", "prime256v1", "-out", Path("params.pem")})
             && OpenSsl({"req", "-x509", "-newkey", key, "-nodes", "-days", "2", "-subj", "/CN=Kavora Test CA",
                         "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign",
                         "-keyout", Path("ca.key"), "-out", Path("ca.pem")})
             && OpenSsl({"req", "-newkey", key, "-nodes", "-subj", "/CN=127.0.0.1", "-keyout", Path("good.key"),
                         "-out", Path("good.csr")})
-            && Extensions()
             && OpenSsl({"x509", "-req", "-in", Path("good.csr"), "-CA", Path("ca.pem"), "-CAkey", Path("ca.key"),
                         "-CAcreateserial", "-days", "2", "-extfile", Path("good.ext"), "-out", Path("good.pem")})
             && OpenSsl({"req", "-x509", "-newkey", key, "-nodes", "-days", "2", "-subj", "/CN=other.example",
@@ -191,12 +195,6 @@ struct TTestCertificates {
     }
 
 private:
-    bool Extensions()
-    {
-        QFile file(Path("good.ext"));
-        return file.open(QIODevice::WriteOnly)
-            && file.write("basicConstraints=CA:FALSE\nsubjectAltName=IP:127.0.0.1\n") > 0;
-    }
     static bool OpenSsl(std::initializer_list<QString> arguments)
     {
         QProcess openssl;
@@ -211,9 +209,9 @@ private:
 TEST(EngineFaults, HttpsStationsPlayOnlyFromCertificatesThatCheckOut)
 {
     TTestCertificates certificates;
-    ASSERT_TRUE(certificates.Made) << "openssl could not make the certificates";
+    ASSERT_TRUE(certificates.made) << "openssl could not make the certificates";
     QTemporaryDir root;
-    ASSERT_TRUE(EncodeTone(root.filePath(QStringLiteral("tone.mp3")), 440, 8, kMp3At128));
+    ASSERT_TRUE(EncodeTone(root.filePath(QStringLiteral("tone.mp3")), 440, 8, Mp3At(128)));
     const auto serve = [&](const char* certificate) {
         return std::make_unique<THttpTestServer>(
             root.path(), QStringList{QStringLiteral("--tls-cert"), certificates.Path(certificate),
@@ -225,9 +223,9 @@ TEST(EngineFaults, HttpsStationsPlayOnlyFromCertificatesThatCheckOut)
     ASSERT_TRUE(good->Started());
     ASSERT_TRUE(bad->Started());
     // An ASX on each server naming that server's stream: the playlist resolver fetches it.
-    Write(root.filePath(QStringLiteral("good.asx")),
+    WriteBytes(root.filePath(QStringLiteral("good.asx")),
           "<asx version=\"3.0\"><entry><ref href=\"" + good->Url(QStringLiteral("tone.mp3")).toUtf8() + "\"/></entry></asx>");
-    Write(root.filePath(QStringLiteral("bad.asx")),
+    WriteBytes(root.filePath(QStringLiteral("bad.asx")),
           "<asx version=\"3.0\"><entry><ref href=\"" + bad->Url(QStringLiteral("tone.mp3")).toUtf8() + "\"/></entry></asx>");
 
     // The test authority is trusted only where a case says so: by the

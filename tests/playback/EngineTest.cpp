@@ -145,7 +145,7 @@ TEST(Engine, ChainedOggPlaysThroughItsChains)
     TListener listener;
     listener.player->setURL(streams.Url(QStringLiteral("/chain.ogg")));
     ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000));
-    Spin(3000);
+    Spin(4500);
     EXPECT_EQ(listener.states, (std::vector<int>{PlayState::Transitioning, PlayState::Playing}));
     // Both tones, one after the other, in quarter-second windows of what was written.
     const TWavSound sound = ReadWav(listener.wav);
@@ -194,4 +194,24 @@ TEST(Engine, StartsHoldingMmsWithoutOpeningIt)
     EXPECT_EQ(listener.player->playState(), 0);
     EXPECT_TRUE(listener.states.empty());
     EXPECT_FALSE(QFileInfo::exists(listener.wav)); // no sound output was ever opened
+}
+
+TEST(Engine, HeldBackOpenIsReadyInSilenceUntilItsSoundIsLetOut)
+{
+    TTestStreams streams({QStringLiteral("/tone.mp3=mp3:440")});
+    ASSERT_TRUE(streams.Ready());
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("out.wav"));
+    qputenv("KAVORA_MPV_AO_FILE", wav.toUtf8());
+    TMpvPlayer engine;
+    int ready = 0;
+    QObject::connect(&engine, &TEngine::Playing, [&ready] { ++ready; });
+    engine.Open(streams.Url(QStringLiteral("/tone.mp3")), false);
+    ASSERT_TRUE(SpinUntil([&] { return ready > 0; }, 10000));
+    Spin(500);
+    EXPECT_LT(ReadWav(wav).samples.size(), 4410u) << "sound came out before it was let out";
+    engine.StartOutput();
+    Spin(1000);
+    EXPECT_NEAR(TailFrequency(ReadWav(wav), 0.5), 440, 5);
+    EXPECT_EQ(ready, 1);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "playback/MpvPlayer.h"
 #include "playback/StationPlayer.h"
+#include "support/TestServer.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -29,4 +30,11 @@ struct TListener {
     QStringList lines;
     QElapsedTimer clock;
     qint64 lastPlayingAt = -1;
+};
+
+// A folder of files served by the test HTTP server.
+struct TSite {
+    QTemporaryDir root;
+    THttpTestServer http{root.path()};
+    QString File(const QString& name) const { return root.filePath(name); }
 };

@@ -1,23 +1,16 @@
 // What the player does with playlists the engine reads itself and with
 // servers that never give it a stream; real engine, real servers.
 #include "playback/Listener.h"
+#include "support/TestFiles.h"
 #include "support/TestServer.h"
 #include "support/TestStreams.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
-
-void Write(const QString& path, const QByteArray& text)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
 
 } // namespace
 
@@ -28,16 +21,16 @@ TEST(Playlists, PlaysTheFirstPlayableEntry)
     const QByteArray stream = streams.Url(QStringLiteral("/tone.mp3")).toUtf8();
     QTemporaryDir root;
     // Local and engine-only entries come first: they must be passed over.
-    Write(root.filePath(QStringLiteral("a.pls")),
+    WriteBytes(root.filePath(QStringLiteral("a.pls")),
           "[playlist]\nNumberOfEntries=5\nFile1=file:///dev/zero\nFile2=/etc/passwd\n"
           "File3=av://lavfi:sine=frequency=1000\nFile4=memory://x\nFile5=" + stream + "\n");
-    Write(root.filePath(QStringLiteral("local.pls")),
+    WriteBytes(root.filePath(QStringLiteral("local.pls")),
           "[playlist]\nNumberOfEntries=2\nFile1=/dev/zero\nFile2=lavfi://sine=frequency=1000\n");
     // A kind the engine does not read, at an address that does not name it:
     // the engine's "unrecognised" sends it to the resolver. (Addresses that
     // name such a kind go to the resolver at once: the station player's and
     // the resolver's own tests.)
-    Write(root.filePath(QStringLiteral("station")),
+    WriteBytes(root.filePath(QStringLiteral("station")),
           "<asx version=\"3.0\"><entry><ref href=\"file:///dev/zero\"/><ref href=\"" + stream + "\"/></entry></asx>\n");
     THttpTestServer http(root.path());
     ASSERT_TRUE(http.Started());
@@ -67,7 +60,7 @@ TEST(Playlists, PlaysTheFirstPlayableEntry)
 TEST(Playlists, PageInPlaceOfAStreamFails)
 {
     QTemporaryDir root;
-    Write(root.filePath(QStringLiteral("index.html")), "<html><body>Not a stream</body></html>\n");
+    WriteBytes(root.filePath(QStringLiteral("index.html")), "<html><body>Not a stream</body></html>\n");
     THttpTestServer http(root.path());
     ASSERT_TRUE(http.Started());
     TListener p;
@@ -80,7 +73,7 @@ TEST(StartLimit, StreamStalledInProbingFailsAfterTheLimit)
     // A byte every 100 ms keeps the connection alive but never gives the
     // engine enough to know what it plays.
     QTemporaryDir root;
-    Write(root.filePath(QStringLiteral("slow.mp3")), QByteArray(64 * 1024, '\x55'));
+    WriteBytes(root.filePath(QStringLiteral("slow.mp3")), QByteArray(64 * 1024, '\x55'));
     THttpTestServer http(root.path());
     ASSERT_TRUE(http.Started());
     TMpvOptions engine;
@@ -111,11 +104,9 @@ TEST(StartLimit, ClosingNeverWaitsOnAStuckEngine)
 
 TEST(Titles, StreamTitleIsDecodedAsUtf8OrElseWindows1250)
 {
-    QTemporaryDir root;
-    ASSERT_TRUE(EncodeTone(root.filePath(QStringLiteral("tone.mp3")), 440, 8,
-                           {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("128k")}));
-    THttpTestServer http(root.path());
-    ASSERT_TRUE(http.Started());
+    TSite site;
+    ASSERT_TRUE(site.http.Started());
+    ASSERT_TRUE(EncodeTone(site.File(QStringLiteral("tone.mp3")), 440, 8, Mp3At(128)));
 
     struct Case {
         const char* encoded; // the title's bytes as sent
@@ -130,7 +121,7 @@ TEST(Titles, StreamTitleIsDecodedAsUtf8OrElseWindows1250)
         // Titles are timed with the audio: play in real time.
         TListener listener(true);
         TStationPlayer& player = *listener.player;
-        player.setURL(http.Url(QStringLiteral("_icytitle/tone.mp3?title=") + QString::fromUtf8(c.encoded)));
+        player.setURL(site.http.Url(QStringLiteral("_icytitle/tone.mp3?title=") + QString::fromUtf8(c.encoded)));
         EXPECT_TRUE(SpinUntil([&] { return player.nowPlaying() == c.shown; }, 6000))
             << c.encoded << " shown as " << qPrintable(player.nowPlaying());
     }

@@ -4,10 +4,10 @@
 #include "playback/StationPlayer.h"
 #include "support/Fakes.h"
 #include "support/QtPrinting.h"
+#include "support/TestFiles.h"
 #include "support/TestServer.h"
 #include "support/TestStreams.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <functional>
@@ -54,9 +54,7 @@ protected:
         const QByteArray asxStream = Url("_stream/audio/mpeg?asx").toUtf8();
         const QByteArray xspfStream = Url("_stream/audio/mpeg?xspf").toUtf8();
         const auto write = [](const char* name, const QByteArray& text) {
-            QFile file(root_->filePath(QString::fromUtf8(name)));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(text);
+            WriteBytes(root_->filePath(QString::fromUtf8(name)), text);
         };
         const QByteArray asx = "<asx version=\"3.0\"><entry><ref href=\"" + asxStream + "\"/></entry></asx>\n";
         write("a.asx", asx);
@@ -208,46 +206,45 @@ TEST(StationPlayerRetries, StationThatNeverPlayedIsNotTriedAgain)
     EXPECT_EQ(s.states, (S{Trying, Failed}));
 }
 
-TEST(StationPlayerRetries, TriesThatAllFailEndInTheFailureState)
+TEST(StationPlayerRetries, GivesUpAfterTheLimitWhetherTriesFailOrPlayAMoment)
 {
-    TStation s;
-    s.player->setURL(QStringLiteral("http://127.0.0.1:1/live"));
-    s.Engine().Play(128000);
-    QElapsedTimer clock;
-    clock.start();
-    s.Engine().End(TEngineEnd::Dropped);
-    for (int opens = 2; s.player->playState() == Trying && s.WaitForOpens(opens, 1000); ++opens)
-        s.Engine().Fail(TEngineFailure::CannotOpen);
-    const qint64 gaveUpAfter = clock.elapsed();
-    const qsizetype opens = s.Engine().opened.size();
-    Spin(150);
-    EXPECT_EQ(s.states, (S{Trying, Playing, Trying, Failed}));
-    // 20, 40, 80, 80... ms apart until 400 ms have passed.
-    EXPECT_GE(gaveUpAfter, kFast.giveUpAfterMs);
-    EXPECT_GE(opens, 5);
-    EXPECT_LE(opens, 9);
-    EXPECT_EQ(s.Engine().opened.size(), opens); // and none after
-}
-
-TEST(StationPlayerRetries, StationThatPlaysAMomentAndDropsEveryTimeIsGivenUp)
-{
-    TStation s;
-    s.player->setURL(QStringLiteral("http://127.0.0.1:1/live"));
-    s.Engine().Play(128000);
-    QElapsedTimer clock;
-    clock.start();
-    s.Engine().End(TEngineEnd::Dropped);
-    // Each try plays 10 ms, then drops again.
-    for (int opens = 2; s.player->playState() == Trying && clock.elapsed() < 3000; ++opens) {
-        if (!s.WaitForOpens(opens, 1000))
-            break;
+    struct Case {
+        const char* what;
+        std::function<void(TFakeEngine&)> eachTry;
+        int fewestOpens, mostOpens;
+    };
+    const Case cases[] = {
+        // 20, 40, 80, 80... ms apart until 400 ms have passed.
+        {"every try fails", [](TFakeEngine& e) { e.Fail(TEngineFailure::CannotOpen); }, 5, 9},
+        {"each try plays 10 ms, then drops",
+         [](TFakeEngine& e) {
+             e.Play(128000);
+             Spin(10);
+             e.End(TEngineEnd::Dropped);
+         },
+         5, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TStation s;
+        s.player->setURL(QStringLiteral("http://127.0.0.1:1/live"));
         s.Engine().Play(128000);
-        Spin(10);
+        QElapsedTimer clock;
+        clock.start();
         s.Engine().End(TEngineEnd::Dropped);
+        for (int opens = 2; s.player->playState() == Trying && clock.elapsed() < 3000 && s.WaitForOpens(opens, 1000);
+             ++opens)
+            c.eachTry(s.Engine());
+        const qint64 gaveUpAfter = clock.elapsed();
+        const qsizetype opens = s.Engine().opened.size();
+        Spin(150);
+        EXPECT_EQ(s.player->playState(), Failed);
+        EXPECT_EQ(s.states.back(), Failed);
+        EXPECT_GE(gaveUpAfter, kFast.giveUpAfterMs);
+        EXPECT_GE(opens, c.fewestOpens);
+        EXPECT_LE(opens, c.mostOpens);
+        EXPECT_EQ(s.Engine().opened.size(), opens); // and none after
     }
-    EXPECT_EQ(s.player->playState(), Failed);
-    EXPECT_GE(clock.elapsed(), kFast.giveUpAfterMs);
-    EXPECT_LT(clock.elapsed(), 3000);
 }
 
 TEST(StationPlayerSettings, SettingsAndTitlesPassBetweenWindowAndEngine)

@@ -70,6 +70,11 @@ bool EncodeTone(const QString& path, int frequency, double seconds, const QStrin
     return ffmpeg.waitForFinished(20000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
 }
 
+QStringList Mp3At(int kbps)
+{
+    return {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("%1k").arg(kbps)};
+}
+
 TWavSound ReadWav(const QString& path)
 {
     TWavSound sound;

@@ -34,6 +34,8 @@ private:
 // ffmpeg, `codec` being ffmpeg's output options ({"-c:a", "libmp3lame",
 // "-b:a", "128k"}; none for a WAV file); true when it was written.
 bool EncodeTone(const QString& path, int frequency, double seconds, const QStringList& codec = {});
+// ffmpeg's options for MP3 at `kbps` kbit/s, for EncodeTone.
+QStringList Mp3At(int kbps);
 
 // Sound the engine wrote as a WAV file: the first channel, as -1..1.
 struct TWavSound {
