@@ -33,20 +33,18 @@ private:
     TClickLabel* Label() const { return static_cast<TClickLabel*>(widget()); }
 };
 
+// Asked for every object in turn, the engines' own among them: the class name
+// alone decides, and only an object of one of our classes is touched.
 QAccessibleInterface* Factory(const QString& className, QObject* object)
 {
-    if (object == nullptr || !object->isWidgetType())
-        return nullptr;
-    auto* widget = static_cast<QWidget*>(object);
+    if (className == QLatin1String("TRadio"))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     if (className == QLatin1String("TPanel"))
-        return new QAccessibleWidget(widget, QAccessible::Pane);
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Pane);
     if (className == QLatin1String("TAnnouncer"))
-        return new QAccessibleWidget(widget, QAccessible::Notification);
-    if (className == QLatin1String("TClickLabel") && static_cast<TClickLabel*>(widget)->IsLink())
-        return new TLinkAccessible(static_cast<TClickLabel*>(widget));
-    // Reached only by a widget of no class of Qt's own: a window of ours.
-    if (className == QLatin1String("QWidget") && widget->isWindow())
-        return new QAccessibleWidget(widget, QAccessible::Window);
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
+    if (className == QLatin1String("TClickLabel") && static_cast<TClickLabel*>(object)->IsLink())
+        return new TLinkAccessible(static_cast<TClickLabel*>(object));
     return nullptr;
 }
 

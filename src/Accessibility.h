@@ -7,7 +7,7 @@
 // "filler" and a QFrame a "frame", which Orca takes for an inactive window of
 // its own, dropping every focus event from the controls inside it. Installed
 // once for the application, before the first window is made:
-// - the main window is a frame named by its title;
+// - the main window (TRadio) is a frame named by its title;
 // - a panel (TPanel) is a pane;
 // - a label made as a link (TClickLabel::Link) is a link with a press action;
 // - an announcer (TAnnouncer) is a notification, which Orca speaks each time

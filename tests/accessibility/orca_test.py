@@ -17,7 +17,6 @@ key press must bring speech that names what it reached:
 
   orca_test.py --binary PATH [--keep]   (KAVORA_E2E_BINARY=PATH, when set, wins)
 """
-import argparse
 import os
 import pty
 import re
@@ -26,7 +25,6 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 import tty
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -36,7 +34,7 @@ sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
 
 from accessibility import wait_for  # noqa: E402
 from desktop import Desktop, _read_line_from_fd  # noqa: E402
-from e2e_test import Checks  # noqa: E402
+import e2e_test  # noqa: E402
 
 TITLE = "Kavora Radio v1.1"
 HTTP_SERVER = os.path.join(REPO, "tests", "support", "http_server.py")
@@ -187,7 +185,6 @@ def run(binary, checks, keep):
     log = open(os.path.join(work, "log.txt"), "w")
     speech = SpeechLog(os.path.join(work, "orca.log"))
     http = None
-    started = time.monotonic()
     try:
         http = subprocess.Popen(["/usr/bin/python3", HTTP_SERVER, "--root", site], stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE, stderr=log, text=True)
@@ -208,7 +205,6 @@ def run(binary, checks, keep):
             http.wait(5)
         speech.close()
         log.close()
-        print("%.1f s" % (time.monotonic() - started), flush=True)
         if checks.failed or keep:
             print("work folder kept:", work)
         else:
@@ -216,21 +212,10 @@ def run(binary, checks, keep):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--binary")
-    ap.add_argument("--keep", action="store_true", help="keep the work folder")
-    args = ap.parse_args()
-    args.binary = os.environ.get("KAVORA_E2E_BINARY") or args.binary
-    if not args.binary or not os.access(args.binary, os.X_OK):
-        print("no program to test: give --binary or KAVORA_E2E_BINARY", file=sys.stderr)
-        return 2
     if shutil.which("orca") is None:
         print("orca is not installed (scripts/setup installs it)", file=sys.stderr)
         return 1
-    checks = Checks()
-    run(os.path.abspath(args.binary) if os.sep in args.binary else shutil.which(args.binary), checks, args.keep)
-    print("%d check(s) failed" % len(checks.failed) if checks.failed else "all checks passed", flush=True)
-    return 1 if checks.failed else 0
+    return e2e_test.main(run)
 
 
 if __name__ == "__main__":

@@ -167,7 +167,8 @@ def run(binary, checks, keep):
             shutil.rmtree(work, ignore_errors=True)
 
 
-def main():
+def main(run=run):
+    """The command line of a test of the whole program, which `run` carries out."""
     ap = argparse.ArgumentParser()
     ap.add_argument("--binary")
     ap.add_argument("--keep", action="store_true", help="keep the work folder")
