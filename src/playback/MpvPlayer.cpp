@@ -357,6 +357,9 @@ void TMpvPlayer::HandleEvent(const mpv_event& event)
         if (end->reason == MPV_END_FILE_REASON_ERROR)
             lastError_ = end->error;
         if (playing_ && (end->reason == MPV_END_FILE_REASON_EOF || end->reason == MPV_END_FILE_REASON_ERROR)) {
+            // It played, even if it ended before its bit rate was known.
+            if (awaitingBitRate_)
+                ReportPlaying();
             const bool finite = finite_;
             EndLoad();
             emit Ended(finite ? TEngineEnd::FinishedItem : TEngineEnd::Dropped);

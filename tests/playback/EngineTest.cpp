@@ -201,8 +201,7 @@ TEST(Engine, HeldBackOpenIsReadyInSilenceUntilItsSoundIsLetOut)
     TTestStreams streams({QStringLiteral("/tone.mp3=mp3:440")});
     ASSERT_TRUE(streams.Ready());
     QTemporaryDir dir;
-    const QString wav = dir.filePath(QStringLiteral("out.wav"));
-    qputenv("KAVORA_MPV_AO_FILE", wav.toUtf8());
+    const QString wav = SoundFileIn(dir);
     TMpvPlayer engine;
     int ready = 0;
     QObject::connect(&engine, &TEngine::Playing, [&ready] { ++ready; });

@@ -3,6 +3,13 @@
 #include "playback/StatusText.h"
 #include "support/TestStreams.h"
 
+QString SoundFileIn(const QTemporaryDir& dir)
+{
+    const QString wav = dir.filePath(QStringLiteral("out.wav"));
+    qputenv("KAVORA_MPV_AO_FILE", wav.toUtf8());
+    return wav;
+}
+
 TListener::TListener(bool realTime, TReconnectPolicy reconnect, TMpvOptions engine, QString wavPath)
 {
     wav = wavPath.isEmpty() ? dir.filePath(QStringLiteral("out.wav")) : wavPath;

@@ -9,6 +9,9 @@
 #include <memory>
 #include <vector>
 
+// Sends the sound of engines made from now on to a WAV file in `dir`; its path.
+QString SoundFileIn(const QTemporaryDir& dir);
+
 // A station player over the real engine, its sound in a WAV file, and every
 // state it reported with the status line it made for the station "Tone".
 struct TListener {

@@ -3,7 +3,7 @@
 #include "EffectLabel.h"
 #include "support/Fakes.h"
 #include "Main.h"
-#include "playback/MpvPlayer.h"
+#include "playback/Listener.h"
 #include "playback/StationPlayer.h"
 #include "support/TestStreams.h"
 
@@ -18,8 +18,7 @@ TEST(WindowPlayback, DoubleClickPlaysTheStationAndStopEmptiesTheLine)
     TTestStreams streams({QStringLiteral("/tone.mp3=mp3:440")});
     ASSERT_TRUE(streams.Ready());
     QTemporaryDir dir;
-    const QString wav = dir.filePath(QStringLiteral("out.wav"));
-    qputenv("KAVORA_MPV_AO_FILE", wav.toUtf8());
+    const QString wav = SoundFileIn(dir);
 
     const QByteArray directory = "[INFO]\r\nVerzija=v1.1\r\n[BiH]\r\nRadio Ton=" + streams.Url(QStringLiteral("/tone.mp3")).toUtf8()
         + "\r\n";
