@@ -18,6 +18,16 @@ struct THeldMessage {
 std::vector<THeldMessage> held;
 QtMessageHandler passOn = nullptr;
 
+void PassOnHeld()
+{
+    for (const THeldMessage& message : held) {
+        const QMessageLogContext context(message.file.c_str(), message.line, message.function.c_str(),
+                                         message.category.c_str());
+        passOn(message.type, context, message.text);
+    }
+    held.clear();
+}
+
 std::string NoDisplayLine()
 {
     const QByteArray x11 = qgetenv("DISPLAY");
@@ -31,7 +41,10 @@ std::string NoDisplayLine()
 void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     if (type == QtFatalMsg) {
-        // Qt found no display it could use and would abort next.
+        // Qt found no display it could use and would abort next. Why, in
+        // Qt's words, only for troubleshooting.
+        if (qEnvironmentVariable("KAVORA_DEBUG") == QLatin1String("1"))
+            PassOnHeld();
         std::fputs(NoDisplayLine().c_str(), stderr);
         std::fflush(nullptr);
         std::_Exit(1);
@@ -47,11 +60,6 @@ std::unique_ptr<TApplication> OpenApplication(int& argc, char** argv)
     passOn = qInstallMessageHandler(HoldMessage);
     auto application = std::make_unique<TApplication>(argc, argv);
     qInstallMessageHandler(passOn);
-    for (const THeldMessage& message : held) {
-        const QMessageLogContext context(message.file.c_str(), message.line, message.function.c_str(),
-                                         message.category.c_str());
-        passOn(message.type, context, message.text);
-    }
-    held.clear();
+    PassOnHeld();
     return application;
 }

@@ -108,6 +108,33 @@ def start_with_address_line(cmd, what, **kw):
     return proc, data.split(b"\n", 1)[0].decode().strip()
 
 
+def holds_display(pid, number):
+    """Whether process pid listens on the display's abstract socket, the one
+    clients try first. Two Xvfb started at the same instant with -displayfd can
+    both report one number; only one of them holds this socket."""
+    wanted = "@/tmp/.X11-unix/X%s" % number
+    try:
+        held = {os.readlink("/proc/%d/fd/%s" % (pid, fd)) for fd in os.listdir("/proc/%d/fd" % pid)}
+        with open("/proc/net/unix") as table:
+            return any(line.split()[-1] == wanted and "socket:[%s]" % line.split()[6] in held
+                       for line in table if len(line.split()) >= 8)
+    except OSError:
+        return False
+
+
+def start_display(attempts=5):
+    """Xvfb on a display it picks itself: (process, number). It never resets:
+    a client of another test that lost the race for the same number may come
+    and go on it, and a reset at that moment turns our program away."""
+    for _ in range(attempts):
+        xvfb, number = start_with_address_line(
+            ["Xvfb", "-displayfd", "{fd}", "-nolisten", "tcp", "-noreset", "-screen", "0", "1280x800x24"], "Xvfb")
+        if holds_display(xvfb.pid, number):
+            return xvfb, number
+        end_group(xvfb)
+    raise RuntimeError("no Xvfb got a display of its own")
+
+
 class Session:
     """A private X display (Xvfb on a display it picks itself), optionally a
     private session bus, a runtime folder and a scratch TEMP."""
@@ -119,8 +146,7 @@ class Session:
         self.temp = os.path.join(work, "temp")
         os.makedirs(self.runtime, mode=0o700)
         os.makedirs(self.temp)
-        xvfb, number = start_with_address_line(
-            ["Xvfb", "-displayfd", "{fd}", "-nolisten", "tcp", "-screen", "0", "1280x800x24"], "Xvfb")
+        xvfb, number = start_display()
         self.procs.append(xvfb)
         self.display = ":" + number
         self.bus = None
@@ -204,7 +230,9 @@ def case_one_instance(binary, checks, bus):
     log = open(os.path.join(work, "first.log"), "w")
     try:
         env = session.environ(KAVORA_DIRECTORY_URL=server.url)
-        first = subprocess.Popen([binary], env=env, stdout=log, stderr=log, start_new_session=True)
+        # KAVORA_DEBUG: the log says why, should the first start fail.
+        first = subprocess.Popen([binary], env=dict(env, KAVORA_DEBUG="1"), stdout=log, stderr=log,
+                                 start_new_session=True)
         windows = session.wait_for(lambda: session.visible(MAIN_TITLE), 30)
         if not checks.check("%s: the first start shows its window" % how, len(windows) == 1, windows):
             return
