@@ -1,6 +1,6 @@
 #include "playback/MpvPlayer.h"
 
-#include "playback/PlaylistLimits.h"
+#include "playlists/PlaylistLimits.h"
 #include "playback/StreamAddress.h"
 #include "directory/TextDecoding.h"
 

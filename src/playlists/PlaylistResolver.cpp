@@ -2,6 +2,7 @@
 
 #include "playback/StreamAddress.h"
 #include "playlists/Playlist.h"
+#include "playlists/PlaylistLimits.h"
 #include "playlists/PlaylistSniffer.h"
 
 #include <QNetworkAccessManager>
@@ -12,12 +13,10 @@
 
 namespace {
 
-constexpr int kMaxDepth = 3;
 constexpr qsizetype kMaxPlaylistBytes = 1024 * 1024;
 constexpr int kFetchMilliseconds = 10'000;
 // Dead backup entries must not keep the listener waiting for minutes.
 constexpr int kTotalMilliseconds = 30'000;
-constexpr int kMaxFetches = 16;
 constexpr int kMaxRedirects = 5;
 
 bool IsFetched(const QString& address)
@@ -66,7 +65,7 @@ void TPlaylistResolver::Cancel()
 void TPlaylistResolver::Fetch(const QString& address, int depth)
 {
     const qint64 left = kTotalMilliseconds - started_.elapsed();
-    if (++fetches_ > kMaxFetches || left <= 0) {
+    if (++fetches_ > MaxPlaylistFetches || left <= 0) {
         Answer(false, QStringLiteral("gave up after %1 addresses").arg(fetches_ - 1));
         return;
     }
@@ -153,7 +152,7 @@ void TPlaylistResolver::Judge(bool complete)
 
 void TPlaylistResolver::EnterPlaylist()
 {
-    if (fetchingDepth_ > kMaxDepth) {
+    if (fetchingDepth_ > MaxPlaylistDepth) {
         TryNext(QStringLiteral("playlists nested too deep"));
         return;
     }

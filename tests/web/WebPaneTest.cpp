@@ -6,12 +6,11 @@
 #include "web/PageBorderStyle.h"
 #include "support/TestFiles.h"
 #include "support/TestServer.h"
+#include "support/Wait.h"
 #include "web/WebEnginePane.h"
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,20 +31,6 @@ namespace {
 
 const QString kPages = QStringLiteral(KAVORA_WEB_PAGES);
 
-// Lets events run until `done` holds or `ms` pass; whether it held.
-bool WaitUntil(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 // The value of a script in the page's own world.
 QVariant Evaluate(QWebEnginePage* page, const QString& script)
 {
@@ -55,7 +40,7 @@ QVariant Evaluate(QWebEnginePage* page, const QString& script)
         result = value;
         answered = true;
     });
-    EXPECT_TRUE(WaitUntil([&] { return answered; })) << script.toStdString();
+    EXPECT_TRUE(SpinUntil([&] { return answered; }, 10000)) << script.toStdString();
     return result;
 }
 
@@ -115,7 +100,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(radio.get()));
         radio->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(radio.get()));
-        ASSERT_TRUE(WaitUntil([&] { return completions->count() >= 1; }));
+        ASSERT_TRUE(SpinUntil([&] { return completions->count() >= 1; }, 10000));
         ASSERT_EQ(View()->url(), QUrl(server.Url()));
     }
 
@@ -128,7 +113,7 @@ protected:
     {
         const int before = completions->count();
         pane->Navigate(server.Url(path));
-        ASSERT_TRUE(WaitUntil([&] { return completions->count() > before; })) << path.toStdString();
+        ASSERT_TRUE(SpinUntil([&] { return completions->count() > before; }, 10000)) << path.toStdString();
     }
 
     // Mouse and keys go in through the window, as the window system delivers them.
@@ -168,7 +153,7 @@ protected:
         const int before = Count("leftDown");
         Press(RenderWidget(), Qt::LeftButton, {300, 300});
         Release(RenderWidget(), Qt::LeftButton, {300, 300});
-        ASSERT_TRUE(WaitUntil([&] { return Count("leftDown") > before; }));
+        ASSERT_TRUE(SpinUntil([&] { return Count("leftDown") > before; }, 10000));
     }
     int TopLevelWindowsShown() const
     {
@@ -276,7 +261,7 @@ TEST_F(WebPaneTest, RightPressOnTheListReachesTheList)
 TEST_F(WebPaneTest, CtrlNIsDroppedInTheListAndThePagePlainNIsNot)
 {
     radio->Lista->setFocus();
-    ASSERT_TRUE(WaitUntil([&] { return radio->Lista->hasFocus(); }));
+    ASSERT_TRUE(SpinUntil([&] { return radio->Lista->hasFocus(); }, 10000));
     TArrivals atList(radio->Lista);
     Key(Qt::Key_N, Qt::ControlModifier);
     Key(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
@@ -285,10 +270,10 @@ TEST_F(WebPaneTest, CtrlNIsDroppedInTheListAndThePagePlainNIsNot)
     EXPECT_EQ(atList.nPresses, 1);
 
     SyncWithPage(); // the click gives the page the keyboard
-    ASSERT_TRUE(WaitUntil([&] { return RenderWidget()->hasFocus(); }));
+    ASSERT_TRUE(SpinUntil([&] { return RenderWidget()->hasFocus(); }, 10000));
     Key(Qt::Key_N, Qt::ControlModifier);
     Key(Qt::Key_N, Qt::NoModifier);
-    ASSERT_TRUE(WaitUntil([&] { return Count("plainN") == 1; }));
+    ASSERT_TRUE(SpinUntil([&] { return Count("plainN") == 1; }, 10000));
     SyncWithPage();
     EXPECT_EQ(Count("ctrlN"), 0);
     EXPECT_EQ(TopLevelWindowsShown(), 1);
@@ -323,7 +308,7 @@ TEST_F(WebPaneTest, OnlyTheListenersClicksOpenWebAddressesOnTheDesktop)
                             QStringLiteral("smb"), QStringLiteral("ssh"), QStringLiteral("kavora-made-up")});
     NavigateAndWait(QStringLiteral("popups.html"));
     // 800 window.open calls without a click, at load and from a timer.
-    ASSERT_TRUE(WaitUntil([&] { return Evaluate(Page(), "document.readyState").toString() == "complete"; }));
+    ASSERT_TRUE(SpinUntil([&] { return Evaluate(Page(), "document.readyState").toString() == "complete"; }, 10000));
     SyncWithPage();
     EXPECT_EQ(Listed(fakes.shell->opened), "");
 
@@ -346,7 +331,7 @@ TEST_F(WebPaneTest, OnlyTheListenersClicksOpenWebAddressesOnTheDesktop)
         fakes.shell->opened.clear();
         ClickElement(QString::fromLatin1(c.element));
         if (std::string_view(c.element) == "twice") { // its late window.open has been called
-            ASSERT_TRUE(WaitUntil([&] { return Count("timerRan") == 1; }));
+            ASSERT_TRUE(SpinUntil([&] { return Count("timerRan") == 1; }, 10000));
         }
         SyncWithPage();
         EXPECT_EQ(Listed(fakes.shell->opened), Listed(c.opened)) << c.element;
@@ -373,7 +358,7 @@ TEST_F(WebPaneTest, PageAskingWithoutEndLeavesTheWindowToItsListener)
     });
     watch.start(20);
     NavigateAndWait(QStringLiteral("dialogs.html"));
-    ASSERT_TRUE(WaitUntil([&] { return Count("rounds") >= 50; }));
+    ASSERT_TRUE(SpinUntil([&] { return Count("rounds") >= 50; }, 10000));
     EXPECT_FALSE(Evaluate(Page(), "answers.confirm[0]").toBool());
     EXPECT_TRUE(Evaluate(Page(), "answers.prompt[0] === null").toBool());
 
@@ -404,16 +389,16 @@ TEST_F(WebPaneTest, PageThatCannotBeLoadedGivesWayToOurs)
     // Nothing listens on port 9 here: the connection is refused.
     const QUrl refusing(QStringLiteral("http://127.0.0.1:9/"));
     pane->Navigate(refusing.toString());
-    ASSERT_TRUE(WaitUntil([&] {
-        return Evaluate(Page(), "document.body ? document.body.innerText : ''").toString().contains("ucitati");
-    }));
+    ASSERT_TRUE(SpinUntil(
+        [&] { return Evaluate(Page(), "document.body ? document.body.innerText : ''").toString().contains("ucitati"); },
+        10000));
     EXPECT_EQ(Evaluate(Page(), "document.querySelector('h1').innerText").toString(),
               QStringLiteral("Stranica servera se ne moze ucitati."));
     EXPECT_EQ(Evaluate(Page(), "getComputedStyle(document.body).backgroundColor").toString(),
               QStringLiteral("rgb(47, 47, 47)"));
     // A reload tries the server's address again; the border step ran on our page too.
     EXPECT_EQ(View()->url(), refusing);
-    ASSERT_TRUE(WaitUntil([&] { return Evaluate(Page(), "document.body.style.borderStyle").toString() == "none"; }));
+    ASSERT_TRUE(SpinUntil([&] { return Evaluate(Page(), "document.body.style.borderStyle").toString() == "none"; }, 10000));
 
     // A server that answers with a page of its own, error or not, is shown as it is.
     NavigateAndWait(QStringLiteral("_status/404"));
