@@ -112,8 +112,16 @@ protected:
     void NavigateAndWait(const QString& path)
     {
         const int before = completions->count();
-        pane->Navigate(server.Url(path));
-        ASSERT_TRUE(SpinUntil([&] { return completions->count() > before; }, 10000)) << path.toStdString();
+        const QUrl target(server.Url(path));
+        pane->Navigate(target.toString());
+        // A completion of the page before may still be on its way: wait for this document itself.
+        ASSERT_TRUE(SpinUntil(
+            [&] {
+                return completions->count() > before && View()->url() == target
+                       && Evaluate(Page(), "document.readyState").toString() == "complete";
+            },
+            10000))
+            << path.toStdString();
     }
 
     // Mouse and keys go in through the window, as the window system delivers them.
