@@ -82,6 +82,9 @@ void TWebEnginePane::LoadingChanged(const QWebEngineLoadingInfo& loading)
 {
     if (loading.status() != QWebEngineLoadingInfo::LoadFailedStatus || loading.errorCode() == kAborted)
         return;
+    // The server answered with an error status: what it sent is its page.
+    if (loading.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+        return;
     // Later, out of the engine's own call; the failed address stays the
     // page's, so a reload tries it again.
     QMetaObject::invokeMethod(

@@ -410,6 +410,7 @@ TEST_F(WebPaneTest, PageThatCannotBeLoadedGivesWayToOurs)
 
     // A server that answers with a page of its own, error or not, is shown as it is.
     NavigateAndWait(QStringLiteral("_status/404"));
+    Spin(500); // our page, wrongly put in its place, would come after the load
     EXPECT_FALSE(Evaluate(Page(), "document.body.innerText").toString().contains("ucitati"));
     NavigateAndWait(QStringLiteral("second.html"));
     EXPECT_EQ(Evaluate(Page(), "document.title").toString(), QStringLiteral("Second"));
