@@ -66,9 +66,12 @@ class Servers:
     """The directory server (a static site with our list and the demo's home
     page) and icecast with the two tone stations."""
 
-    def __init__(self, workdir, log):
+    NEWS = "Mjerenje: dvije stanice sa lokalnog servera, ton od 440 i od 880 Hz."
+
+    def __init__(self, workdir, log, news=NEWS):
         self.workdir = workdir
         self.log = log
+        self.news = news
         self.site = os.path.join(workdir, "site")
         self.http = None
         self.icecast = None
@@ -114,7 +117,7 @@ class Servers:
 
     def _write_directory(self):
         lines = ["[INFO]", "Verzija=v1.1",
-                 "Info=Mjerenje: dvije stanice sa lokalnog servera, ton od 440 i od 880 Hz.",
+                 "Info=" + self.news,
                  "Poruka=", "Visina=", "Sirina=", "", "[LINKS]",
                  "\u2022 Uputstvo=%suputstvo.html" % self.base_url, "", "[Kavora]", "\u00a4 Mjerenje=",
                  "%s=%s|MP3 128" % (STATION_A, self.url("/a.mp3")),
@@ -435,11 +438,11 @@ def cpu_percent(root, seconds):
 class Session:
     """A desktop, the servers and the sink's recorder, for one benchmark run."""
 
-    def __init__(self, accessibility=True):
+    def __init__(self, news=Servers.NEWS):
         self.workdir = tempfile.mkdtemp(prefix="kavora-bench-")
         self.log = open(os.path.join(self.workdir, "log.txt"), "w")
-        self.desktop = Desktop(self.workdir, log=self.log, accessibility=accessibility)
-        self.servers = Servers(self.workdir, self.log)
+        self.desktop = Desktop(self.workdir, log=self.log)
+        self.servers = Servers(self.workdir, self.log, news)
 
     def __enter__(self):
         self.desktop.start()
@@ -461,37 +464,44 @@ class Session:
 
 
 class Ours:
-    """Our program on the session's desktop, read through AT-SPI."""
+    """Our program on the session's desktop, read through AT-SPI; or, given
+    `layout` (an Ours seen before), placed by that one's positions without
+    asking the accessibility bus, which is then left off for this one."""
 
-    def __init__(self, session, extra_env=None):
+    def __init__(self, session, extra_env=None, layout=None):
         from accessibility import find_application, wait_for, wait_for_window
         self.session = session
         binary = os.environ.get("KAVORA_BINARY", os.path.join(REPO, "build", "kavora-radio"))
         temp = tempfile.mkdtemp(prefix="temp-", dir=session.workdir)
         env = {"KAVORA_DIRECTORY_URL": session.servers.base_url, "TEMP": temp, "QT_QPA_PLATFORM": "xcb",
                "HOME": session.workdir}
+        if layout:
+            env.update({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": None, "QT_ACCESSIBILITY": None})
         env.update(extra_env or {})
         self.proc = session.desktop.spawn([binary], env=session.desktop.environ(env))
-        self.tree = find_application(self.proc.pid, 30)
-        self.window = self.tree and wait_for_window(session.desktop, self.tree, TITLE, 30, lambda text: None)
+        if layout:
+            self.window = session.desktop.find_window(TITLE, 30)
+            if not self.window:
+                raise RuntimeError("our window did not appear")
+            time.sleep(1)  # the list fills after the window shows
+            self.rows, self.play_xy, self.stop_xy = layout.rows, layout.play_xy, layout.stop_xy
+            return
+        tree = find_application(self.proc.pid, 30)
+        self.window = tree and wait_for_window(session.desktop, tree, TITLE, 30, lambda text: None)
         if not self.window:
             raise RuntimeError("our window did not appear")
         self.rows = {}
         for name in (STATION_A, STATION_B, WALK_STATION % 1):
-            row = wait_for(lambda: self.tree.find(role="table cell", name=name), 10)
+            row = wait_for(lambda: tree.find(role="table cell", name=name), 10)
             if not row:
                 raise RuntimeError("the row %s did not appear" % name)
             self.rows[name] = row.center()
-        self.play_xy = self.tree.find(role="push button", name="Play").center()
-        self.stop_xy = self.tree.find(role="push button", name="Stop").center()
-        self.status = self.tree.find(predicate=lambda n: n.role == "label" and n.name.startswith("Status:"))
+        self.play_xy = tree.find(role="push button", name="Play").center()
+        self.stop_xy = tree.find(role="push button", name="Stop").center()
 
     @property
     def pid(self):
         return self.proc.pid
-
-    def status_text(self):
-        return self.status.name if self.status else ""
 
     def stop(self):
         self.session.input.click(self.stop_xy)
@@ -550,8 +560,10 @@ class GoodvibesPeer:
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
             try:
-                proxy = Gio.DBusProxy.new_sync(self.bus, Gio.DBusProxyFlags.NONE, None, "io.gitlab.Goodvibes",
-                                               "/io/gitlab/Goodvibes", "io.gitlab.Goodvibes.Player", None)
+                # Not started by the bus: the one we started is the one measured.
+                proxy = Gio.DBusProxy.new_sync(self.bus, Gio.DBusProxyFlags.DO_NOT_AUTO_START, None,
+                                               "io.gitlab.Goodvibes", "/io/gitlab/Goodvibes",
+                                               "io.gitlab.Goodvibes.Player", None)
                 if proxy.get_name_owner():
                     self.player = proxy
                     break
@@ -560,8 +572,11 @@ class GoodvibesPeer:
             time.sleep(0.1)
         if not self.player:
             raise RuntimeError("Goodvibes did not come up on the bus")
-        stations = Gio.DBusProxy.new_sync(self.bus, Gio.DBusProxyFlags.NONE, None, "io.gitlab.Goodvibes",
-                                          "/io/gitlab/Goodvibes", "io.gitlab.Goodvibes.Stations", None)
+        if self.proc.poll() is not None:
+            raise RuntimeError("Goodvibes ended at start")
+        stations = Gio.DBusProxy.new_sync(self.bus, Gio.DBusProxyFlags.DO_NOT_AUTO_START, None,
+                                          "io.gitlab.Goodvibes", "/io/gitlab/Goodvibes",
+                                          "io.gitlab.Goodvibes.Stations", None)
         for i, url in enumerate(urls):
             # Its interfaces come up one after the other: the list may lag behind the player.
             while True:
