@@ -149,20 +149,25 @@ class SinkRecorder:
 
     WINDOW = RATE // 500  # 2 ms
 
-    def __init__(self, desktop):
-        # A silent low-latency stream keeps the null sink running, so its
-        # monitor delivers small blocks instead of one every 2 s when idle.
-        desktop.spawn(["pacat", "--playback", "--raw", "--format=s16le", "--rate=%d" % RATE, "--channels=1",
-                       "--latency-msec=5", "/dev/zero"])
+    def __init__(self, desktop, low_latency=True):
+        latency = []
+        if low_latency:
+            # A silent low-latency stream keeps the null sink running, so its
+            # monitor delivers small blocks instead of one every 2 s when idle.
+            # It also makes the sound server ask every player for data far
+            # more often than a desktop does: no place to measure CPU.
+            desktop.spawn(["pacat", "--playback", "--raw", "--format=s16le", "--rate=%d" % RATE,
+                           "--channels=1", "--latency-msec=5", "/dev/zero"])
+            latency = ["--latency-msec=5"]
         self.proc = subprocess.Popen(["parec", "-d", "kavora_out.monitor", "--format=s16le", "--rate=%d" % RATE,
-                                      "--channels=1", "--raw", "--latency-msec=5"], env=desktop.environ(),
+                                      "--channels=1", "--raw"] + latency, env=desktop.environ(),
                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
         desktop.procs.append(self.proc)
         self.lock = threading.Lock()
         self.samples = array.array("h")
         self.stamps = []  # (time the block arrived, samples recorded after it)
         threading.Thread(target=self._read, daemon=True).start()
-        if not self._wait(lambda: len(self.stamps) > 20, 10):
+        if not self._wait(lambda: len(self.stamps) > (20 if low_latency else 0), 10):
             raise RuntimeError("the sink's recorder delivers nothing")
 
     def _read(self):
@@ -411,18 +416,25 @@ def thread_cpu(pids):
     return found
 
 
-def memory_kib(pids, field):
-    """Sum of a /proc/PID/smaps_rollup field ("Pss", "Rss") over the processes."""
+def memory_kib(pids, *fields):
+    """Sum of /proc/PID/smaps_rollup fields ("Pss_Anon", "Rss") over the processes."""
     total = 0
     for pid in pids:
         try:
             with open("/proc/%d/smaps_rollup" % pid) as f:
                 for line in f:
-                    if line.startswith(field + ":"):
-                        total += int(line.split()[1])
+                    name, _, value = line.partition(":")
+                    if name in fields:
+                        total += int(value.split()[0])
         except OSError:
             pass
     return total
+
+
+# PSS of memory that is ours: the file pages of the libraries are shared with
+# every other program that maps them, and their share moves as those start
+# and end (other instances, other work on the machine).
+OWN_PSS = ("Pss_Anon", "Pss_Shmem")
 
 
 def cpu_percent(root, seconds):
@@ -438,7 +450,8 @@ def cpu_percent(root, seconds):
 class Session:
     """A desktop, the servers and the sink's recorder, for one benchmark run."""
 
-    def __init__(self, news=Servers.NEWS):
+    def __init__(self, news=Servers.NEWS, low_latency=True):
+        self.low_latency = low_latency
         self.workdir = tempfile.mkdtemp(prefix="kavora-bench-")
         self.log = open(os.path.join(self.workdir, "log.txt"), "w")
         self.desktop = Desktop(self.workdir, log=self.log)
@@ -449,7 +462,7 @@ class Session:
         try:
             os.environ.update({k: v for k, v in self.desktop.environ().items() if v is not None})
             self.servers.__enter__()
-            self.sink = SinkRecorder(self.desktop)
+            self.sink = SinkRecorder(self.desktop, self.low_latency)
             self.input = XInput(self.desktop.env["DISPLAY"])
         except BaseException:
             self.__exit__()
