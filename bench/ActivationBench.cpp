@@ -76,7 +76,7 @@ int main(int argc, char** argv)
 
     for (const int buffering : {1000, 0}) {
         // One player for the whole run, as the window has.
-        TStationPlayer player(new TMpvPlayer);
+        TStationPlayer player(MpvEngines());
         player.setBufferingTime(buffering);
         Spin(200);
         std::vector<double> activate, change;

@@ -2,7 +2,7 @@
 
 #include "playback/ActivateSelection.h"
 #include "web/ApplicationEvents.h"
-#include "desktop/DesktopPlay.h"
+#include "playback/StationToPlay.h"
 #include "directory/DirectoryBaseUrl.h"
 #include "EffectLabel.h"
 #include "directory/EnvironmentDirectory.h"
@@ -19,7 +19,7 @@
 #include "SkinManager.h"
 #include "playback/StationPlayer.h"
 #include "playback/StatusText.h"
-#include "desktop/StatusToolTip.h"
+#include "playback/StatusToolTip.h"
 #include "directory/TextDecoding.h"
 #include "web/WebEngineSetup.h"
 #include "web/WebEnginePane.h"
@@ -73,7 +73,7 @@ QString Decode(const std::string& serverText) { return DecodeTitle(serverText); 
 TRadioPlatform RealPlatform()
 {
     TRadioPlatform p;
-    p.MakePlayer = [](QObject* parent) -> TPlayer* { return new TStationPlayer(new TMpvPlayer, {}, parent); };
+    p.MakePlayer = [](QObject* parent) -> TPlayer* { return new TStationPlayer(MpvEngines(), {}, parent); };
     p.MakeWebPane = [](QWidget* parent) -> TWebPane* { return new TWebEnginePane(parent); };
     p.Shell = std::make_unique<TDesktopShell>();
     p.Transfer = std::make_unique<TNetworkTransfer>();

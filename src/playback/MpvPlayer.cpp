@@ -1,5 +1,6 @@
 #include "playback/MpvPlayer.h"
 
+#include "playback/PlaylistLimits.h"
 #include "playback/StreamAddress.h"
 #include "directory/TextDecoding.h"
 
@@ -24,13 +25,27 @@ constexpr uint64_t Untracked = 0;
 constexpr uint64_t OpenCheck = 1;
 constexpr uint64_t LoadBase = 1000;
 
-enum Observed : uint64_t { IcyBitRate = 1, AudioBitRate, IcyTitle };
+enum Observed : uint64_t { IcyBitRate = 1, AudioBitRate, IcyTitle, FileSize };
 
 // What the engine is told to open in place of an address it may not open:
 // no scheme it knows, so it fails without touching anything.
 const char* const RefusedAddress = "kavora-refused://";
 
 constexpr int BitRateGraceMs = 500;
+
+// Where Debian keeps the system's trust store as one file.
+const char* const SystemCaBundle = "/etc/ssl/certs/ca-certificates.crt";
+
+// icy-br as sent: kbit/s, sometimes "128,128". Anything that is not a
+// plausible rate (1 kbit/s to 100 Mbit/s) counts as not announced.
+int64_t AnnouncedBitRate(const char* text)
+{
+    if (!text)
+        return 0;
+    bool ok = false;
+    const qlonglong kbits = QByteArray(text).split(',').first().trimmed().toLongLong(&ok);
+    return ok && kbits >= 1 && kbits <= 100000 ? kbits * 1000 : 0;
+}
 
 void SetOption(mpv_handle* mpv, const char* name, const char* value) { mpv_set_option_string(mpv, name, value); }
 
@@ -46,18 +61,17 @@ void KeepMallocThresholdsFixed()
 
 } // namespace
 
-TMpvPlayer::TMpvPlayer(QObject* parent) : TPlayer(parent)
+TMpvPlayer::TMpvPlayer(TMpvOptions options, QObject* parent) : TEngine(parent)
 {
     startLimit_.setSingleShot(true);
     startLimit_.setTimerType(Qt::PreciseTimer);
-    startLimit_.setInterval(StartTimeLimitMs);
+    startLimit_.setInterval(options.startTimeLimitMs);
     connect(&startLimit_, &QTimer::timeout, this, [this] {
         if (!loading_)
             return;
-        // A stream can stall in probing without ever failing.
         const char* stop[] = {"stop", nullptr};
         mpv_command_async(mpv_, Untracked, stop);
-        Fail(false);
+        Fail(TEngineFailure::TimedOut);
     });
     bitRateGrace_.setSingleShot(true);
     bitRateGrace_.setInterval(BitRateGraceMs);
@@ -89,6 +103,11 @@ TMpvPlayer::TMpvPlayer(QObject* parent) : TPlayer(parent)
     // A playlist from the network may not send the engine to local files.
     SetOption(mpv_, "load-unsafe-playlists", "no");
     SetOption(mpv_, "network-timeout", "10");
+    // https streams are played only from a server whose certificate checks
+    // out, as the directory download already requires.
+    SetOption(mpv_, "tls-verify", "yes");
+    const QByteArray caFile = options.caFile.isEmpty() ? QByteArray(SystemCaBundle) : options.caFile.toLocal8Bit();
+    SetOption(mpv_, "tls-ca-file", caFile.constData());
     // A live stream is never sought back: keep little behind the play point.
     SetOption(mpv_, "demuxer-max-back-bytes", "1MiB");
     // Ahead of it, a minute of 128 kbps is far more than the buffering time
@@ -114,6 +133,8 @@ TMpvPlayer::TMpvPlayer(QObject* parent) : TPlayer(parent)
     mpv_observe_property(mpv_, IcyBitRate, "metadata/by-key/icy-br", MPV_FORMAT_STRING);
     mpv_observe_property(mpv_, AudioBitRate, "audio-bitrate", MPV_FORMAT_INT64);
     mpv_observe_property(mpv_, IcyTitle, "metadata/by-key/icy-title", MPV_FORMAT_STRING);
+    // A live stream announces no length; its "duration" is only what is buffered.
+    mpv_observe_property(mpv_, FileSize, "file-size", MPV_FORMAT_INT64);
     // Every open waits for our word, playlist entries included.
     mpv_hook_add(mpv_, OpenCheck, "on_load", 0);
 
@@ -153,35 +174,43 @@ void TMpvPlayer::ReleaseEngine(bool terminate)
     }).detach();
 }
 
-void TMpvPlayer::setURL(const QString& url)
+void TMpvPlayer::Open(const QString& address, bool outputNow)
 {
-    url_ = url;
-    startLimit_.stop();
-    bitRateGrace_.stop();
-    awaitingBitRate_ = false;
+    EndLoad();
     started_ = false;
     lastError_ = 0;
-    failedUnrecognized_ = false;
+    finite_ = false;
     announcedBitRate_ = 0;
     measuredBitRate_ = 0;
+    opens_ = 0;
+    openingEntry_ = -1;
+    entryDepth_.clear();
     SetTitle({});
-    ++load_;
-    loadEntry_ = std::numeric_limits<int64_t>::max(); // known when the engine answers
     loading_ = true;
-    Report(PlayState::Transitioning);
-    if (!mpv_ || !IsPlayableStreamAddress(url)) {
-        Fail(false);
+    emit Opening();
+    if (!mpv_ || !IsPlayableStreamAddress(address)) {
+        Fail(TEngineFailure::CannotOpen);
         return;
     }
-    const QByteArray address = EngineAddress(url).toUtf8();
-    const char* load[] = {"loadfile", address.constData(), "replace", nullptr};
+    SetPaused(!outputNow);
+    const QByteArray engineAddress = EngineAddress(address).toUtf8();
+    const char* load[] = {"loadfile", engineAddress.constData(), "replace", nullptr};
     mpv_command_async(mpv_, LoadBase + load_, load);
     startLimit_.start();
 }
 
-void TMpvPlayer::setBufferingTime(int milliseconds)
+void TMpvPlayer::StartOutput() { SetPaused(false); }
+
+void TMpvPlayer::SetPaused(bool paused)
 {
-    bufferingTime_ = milliseconds;
+    if (!mpv_)
+        return;
+    int flag = paused ? 1 : 0;
+    mpv_set_property_async(mpv_, Untracked, "pause", MPV_FORMAT_FLAG, &flag);
+}
+
+void TMpvPlayer::SetBufferingTime(int milliseconds)
+{
     if (!mpv_)
         return;
     // Hold that much audio ahead, and after running dry wait for that much
@@ -196,30 +225,24 @@ void TMpvPlayer::setBufferingTime(int milliseconds)
     mpv_set_property_async(mpv_, Untracked, "demuxer-readahead-secs", MPV_FORMAT_STRING, &readAhead);
 }
 
-int TMpvPlayer::bitRate() const
+int TMpvPlayer::BitRate() const
 {
     const int64_t rate = announcedBitRate_ > 0 ? announcedBitRate_ : measuredBitRate_;
     return static_cast<int>(std::clamp<int64_t>(rate, 0, std::numeric_limits<int>::max()));
 }
 
-void TMpvPlayer::stop()
+void TMpvPlayer::Stop()
 {
-    startLimit_.stop();
-    bitRateGrace_.stop();
-    awaitingBitRate_ = false;
-    loading_ = false;
-    ++load_;
-    loadEntry_ = std::numeric_limits<int64_t>::max(); // whatever the engine still says is old news
+    EndLoad();
     if (mpv_) {
         const char* stop[] = {"stop", nullptr};
         mpv_command_async(mpv_, Untracked, stop);
     }
-    Report(PlayState::Stopped);
 }
 
-void TMpvPlayer::close()
+void TMpvPlayer::Close()
 {
-    stop();
+    Stop();
     if (mpv_) {
         // The engine winds down on its own; its shutdown event frees it.
         const char* quit[] = {"quit", nullptr};
@@ -227,13 +250,23 @@ void TMpvPlayer::close()
     }
 }
 
-void TMpvPlayer::setVolume(int volume)
+void TMpvPlayer::SetVolume(int volume)
 {
-    volume_ = qBound(0, volume, 100);
     if (mpv_) {
-        double value = volume_;
+        double value = qBound(0, volume, 100);
         mpv_set_property_async(mpv_, Untracked, "volume", MPV_FORMAT_DOUBLE, &value);
     }
+}
+
+void TMpvPlayer::EndLoad()
+{
+    startLimit_.stop();
+    bitRateGrace_.stop();
+    awaitingBitRate_ = false;
+    loading_ = false;
+    playing_ = false;
+    ++load_;
+    loadEntry_ = std::numeric_limits<int64_t>::max(); // whatever the engine still says is old news
 }
 
 void TMpvPlayer::DrainEvents()
@@ -243,7 +276,7 @@ void TMpvPlayer::DrainEvents()
         if (event->event_id == MPV_EVENT_NONE)
             return;
         if (event->event_id == MPV_EVENT_SHUTDOWN) {
-            ReleaseEngine(false); // after close(): the engine has quit
+            ReleaseEngine(false); // after Close(): the engine has quit
             return;
         }
         HandleEvent(*event);
@@ -251,6 +284,22 @@ void TMpvPlayer::DrainEvents()
 }
 
 bool TMpvPlayer::IsCurrent(int64_t playlistEntryId) const { return playlistEntryId >= loadEntry_; }
+
+void TMpvPlayer::CheckOpen(const char* address)
+{
+    // Whatever a playlist leads to is held to the same rules as the
+    // directory's own addresses, and the engine's playlist expansion to the
+    // resolver's limits: a playlist that leads back to itself runs out.
+    const bool current = IsCurrent(openingEntry_);
+    if (current)
+        ++opens_;
+    const bool tooFar = current
+        && (opens_ > MaxPlaylistFetches || entryDepth_.value(openingEntry_, 0) > MaxPlaylistDepth + 1);
+    if (!address || tooFar || !IsPlayableStreamAddress(QString::fromUtf8(address))) {
+        const char* refused = RefusedAddress;
+        mpv_set_property(mpv_, "stream-open-filename", MPV_FORMAT_STRING, &refused);
+    }
+}
 
 void TMpvPlayer::HandleEvent(const mpv_event& event)
 {
@@ -260,7 +309,7 @@ void TMpvPlayer::HandleEvent(const mpv_event& event)
             return;
         const auto* reply = static_cast<const mpv_event_command*>(event.data);
         if (event.error < 0) {
-            Fail(false);
+            Fail(TEngineFailure::CannotOpen);
             return;
         }
         if (reply->result.format == MPV_FORMAT_NODE_MAP) {
@@ -281,56 +330,69 @@ void TMpvPlayer::HandleEvent(const mpv_event& event)
         if (event.reply_userdata != OpenCheck || pendingHook_ == 0)
             return;
         const auto* property = static_cast<const mpv_event_property*>(event.data);
-        const char* address = property->format == MPV_FORMAT_STRING ? *static_cast<char**>(property->data) : nullptr;
-        // Whatever a playlist leads to is held to the same rules as the
-        // directory's own addresses. The engine is parked in its hook until
-        // it continues, so these two calls return at once.
-        if (!address || !IsPlayableStreamAddress(QString::fromUtf8(address))) {
-            const char* refused = RefusedAddress;
-            mpv_set_property(mpv_, "stream-open-filename", MPV_FORMAT_STRING, &refused);
-        }
+        // The engine is parked in its hook until it continues, so the calls
+        // in CheckOpen return at once.
+        CheckOpen(property->format == MPV_FORMAT_STRING ? *static_cast<char**>(property->data) : nullptr);
         mpv_hook_continue(mpv_, std::exchange(pendingHook_, 0));
         return;
     }
     case MPV_EVENT_START_FILE: {
         const auto* start = static_cast<const mpv_event_start_file*>(event.data);
+        openingEntry_ = start->playlist_entry_id;
         if (IsCurrent(start->playlist_entry_id))
             started_ = true;
         return;
     }
-    case MPV_EVENT_PLAYBACK_RESTART:
-        if (loading_ && started_) {
-            loading_ = false;
-            startLimit_.stop();
-            if (announcedBitRate_ > 0 || measuredBitRate_ > 0) {
-                ReportPlaying();
-            } else {
-                // The decoder measures its rate a moment after the first audio.
-                awaitingBitRate_ = true;
-                bitRateGrace_.start();
-            }
+    case MPV_EVENT_PLAYBACK_RESTART: {
+        if (!loading_ || !started_)
+            return;
+        // Without an audio output the engine "plays" nothing; the load then
+        // ends with the output's error, reported as the failure it is.
+        char* output = mpv_get_property_string(mpv_, "current-ao");
+        const bool hasOutput = output != nullptr;
+        mpv_free(output);
+        if (!hasOutput)
+            return;
+        loading_ = false;
+        playing_ = true;
+        startLimit_.stop();
+        if (announcedBitRate_ > 0 || measuredBitRate_ > 0) {
+            ReportPlaying();
+        } else {
+            // The decoder measures its rate a moment after the first audio.
+            awaitingBitRate_ = true;
+            bitRateGrace_.start();
         }
         return;
+    }
     case MPV_EVENT_END_FILE: {
         const auto* end = static_cast<const mpv_event_end_file*>(event.data);
         if (!IsCurrent(end->playlist_entry_id))
             return;
+        if (end->reason == MPV_END_FILE_REASON_REDIRECT && end->playlist_insert_num_entries > 0) {
+            // A playlist the engine read: its entries sit one level deeper.
+            const int depth = entryDepth_.value(end->playlist_entry_id, 0) + 1;
+            for (int i = 0; i < end->playlist_insert_num_entries; ++i)
+                entryDepth_.insert(end->playlist_insert_id + i, depth);
+        }
         if (end->reason == MPV_END_FILE_REASON_ERROR)
             lastError_ = end->error;
-        if (!loading_ && (state_ == PlayState::Playing || awaitingBitRate_)
-            && (end->reason == MPV_END_FILE_REASON_EOF || end->reason == MPV_END_FILE_REASON_ERROR)) {
-            awaitingBitRate_ = false;
-            bitRateGrace_.stop();
-            ++load_;
-            loadEntry_ = std::numeric_limits<int64_t>::max();
-            Report(PlayState::MediaEnded);
+        if (playing_ && (end->reason == MPV_END_FILE_REASON_EOF || end->reason == MPV_END_FILE_REASON_ERROR)) {
+            // It played, even if it ended before its bit rate was known.
+            if (awaitingBitRate_)
+                ReportPlaying();
+            const bool finite = finite_;
+            EndLoad();
+            emit Ended(finite ? TEngineEnd::FinishedItem : TEngineEnd::Dropped);
         }
         return;
     }
     case MPV_EVENT_IDLE:
         // Nothing left to try: every entry of this load failed.
         if (loading_ && started_)
-            Fail(lastError_ == MPV_ERROR_UNKNOWN_FORMAT);
+            Fail(lastError_ == MPV_ERROR_UNKNOWN_FORMAT     ? TEngineFailure::Unrecognized
+                 : lastError_ == MPV_ERROR_AO_INIT_FAILED ? TEngineFailure::NoAudioOutput
+                                                          : TEngineFailure::CannotOpen);
         return;
     case MPV_EVENT_PROPERTY_CHANGE: {
         const auto* property = static_cast<const mpv_event_property*>(event.data);
@@ -340,8 +402,7 @@ void TMpvPlayer::HandleEvent(const mpv_event& event)
             return;
         switch (event.reply_userdata) {
         case IcyBitRate:
-            // icy-br is in kbit/s; some servers send "128,128".
-            announcedBitRate_ = text ? QByteArray(text).split(',').first().trimmed().toLongLong() * 1000 : 0;
+            announcedBitRate_ = AnnouncedBitRate(text);
             break;
         case AudioBitRate:
             measuredBitRate_ = property->format == MPV_FORMAT_INT64 ? *static_cast<int64_t*>(property->data) : 0;
@@ -349,8 +410,11 @@ void TMpvPlayer::HandleEvent(const mpv_event& event)
                 ReportPlaying();
             break;
         case IcyTitle:
-            if (state_ == PlayState::Playing || loading_ || awaitingBitRate_)
+            if (playing_ || loading_)
                 SetTitle(text ? DecodeTitle(text) : QString());
+            break;
+        case FileSize:
+            finite_ = property->format == MPV_FORMAT_INT64 && *static_cast<int64_t*>(property->data) > 0;
             break;
         }
         return;
@@ -364,23 +428,13 @@ void TMpvPlayer::ReportPlaying()
 {
     awaitingBitRate_ = false;
     bitRateGrace_.stop();
-    Report(PlayState::Playing);
+    emit Playing(BitRate());
 }
 
-void TMpvPlayer::Fail(bool unrecognized)
+void TMpvPlayer::Fail(TEngineFailure why)
 {
-    loading_ = false;
-    startLimit_.stop();
-    failedUnrecognized_ = unrecognized;
-    ++load_;
-    loadEntry_ = std::numeric_limits<int64_t>::max();
-    Report(PlayState::Ready);
-}
-
-void TMpvPlayer::Report(int state)
-{
-    state_ = state;
-    emit StatusChange();
+    EndLoad();
+    emit Failed(why);
 }
 
 void TMpvPlayer::SetTitle(const QString& title)
@@ -388,5 +442,10 @@ void TMpvPlayer::SetTitle(const QString& title)
     if (title == title_)
         return;
     title_ = title;
-    emit NowPlayingChange(title_);
+    emit TitleChanged(title_);
+}
+
+TEngineFactory MpvEngines(TMpvOptions options)
+{
+    return [options]() -> std::unique_ptr<TEngine> { return std::make_unique<TMpvPlayer>(options); };
 }

@@ -1,6 +1,7 @@
 #pragma once
-#include "playback/Player.h"
+#include "playback/Engine.h"
 
+#include <QHash>
 #include <QTimer>
 #include <cstdint>
 #include <future>
@@ -8,15 +9,29 @@
 struct mpv_handle;
 struct mpv_event;
 
+// What a TMpvPlayer is made with besides its defaults.
+struct TMpvOptions {
+    // The certificates https streams are checked against; empty: the
+    // system's trust store.
+    QString caFile;
+    // A start that has not reached sound after this long fails: a stream
+    // can stall in probing without ever failing.
+    int startTimeLimitMs = 8000;
+};
+
 // The engine: one libmpv instance, used as an invisible audio player.
 //
-// Assigning an address reports Transitioning at once and opens it; the first
-// audio out reports Playing, with the stream's announced bit rate (icy-br)
-// or else the decoder's measured one. An address the engine may not or
-// cannot open reports Ready (the "could not be played" state), as does a
-// start that does not reach audio within StartTimeLimitMs. A stream that
-// played and then ended or broke reports MediaEnded; reopening it is the
-// station player's business, not the engine's.
+// Open reports Opening at once; the first audio out reports Playing, with
+// the stream's announced bit rate (icy-br, when plausible) or else the
+// decoder's measured one. An address the engine may not or cannot open
+// fails, as does a start that does not reach audio within the start time
+// limit and one that finds no audio output. A medium that played and then ended
+// or broke reports Ended, saying whether it was a live stream (worth
+// opening again) or an item of known length (over).
+//
+// Every open, playlist entries the engine expands included, passes the
+// engine's open hook: there the address rules are enforced, and the
+// engine's own playlist expansion is held to the resolver's limits.
 //
 // Every call returns at once: commands go to libmpv asynchronously and its
 // events come back through its wakeup callback as a queued call on the
@@ -25,61 +40,59 @@ struct mpv_event;
 // KAVORA_MPV_AO_FILE, when set, sends the sound to that WAV file instead of
 // the system's output (the tests listen to it there); KAVORA_MPV_AO=null
 // sends it nowhere, in real time (for timing and titles).
-class TMpvPlayer : public TPlayer {
+class TMpvPlayer : public TEngine {
     Q_OBJECT
 public:
-    static constexpr int StartTimeLimitMs = 8000;
-
-    explicit TMpvPlayer(QObject* parent = nullptr);
+    explicit TMpvPlayer(TMpvOptions options = {}, QObject* parent = nullptr);
     ~TMpvPlayer() override;
 
-    void setURL(const QString& url) override;
-    QString URL() const override { return url_; }
-    int playState() const override { return state_; }
-    void setBufferingTime(int milliseconds) override;
-    int bufferingTime() const override { return bufferingTime_; }
-    int bitRate() const override;
-    void stop() override;
-    void close() override;
-    void setVolume(int volume) override;
-    int volume() const override { return volume_; }
-    QString nowPlaying() const override { return title_; }
-
-    // Whether the last failure was the engine not recognising what the
-    // address served (a page, or a playlist kind it does not read itself).
-    bool FailedUnrecognized() const { return failedUnrecognized_; }
+    void Open(const QString& address, bool outputNow = true) override;
+    void StartOutput() override;
+    void Stop() override;
+    void Close() override;
+    void SetBufferingTime(int milliseconds) override;
+    void SetVolume(int volume) override;
+    int BitRate() const override;
+    QString Title() const override { return title_; }
 
 private:
     void DrainEvents();
     // Frees the engine on a thread of its own; terminate also makes it quit.
     void ReleaseEngine(bool terminate);
     void HandleEvent(const mpv_event& event);
+    void CheckOpen(const char* address);
     void ReportPlaying();
-    void Fail(bool unrecognized);
-    void Report(int state);
+    void Fail(TEngineFailure why);
+    void EndLoad();
     bool IsCurrent(int64_t playlistEntryId) const;
     void SetTitle(const QString& title);
+    void SetPaused(bool paused);
 
     mpv_handle* mpv_ = nullptr;
-    QString url_ = QStringLiteral("mms://");
-    int state_ = 0;
-    int bufferingTime_ = 0;
-    int volume_ = 50;
     QString title_;
 
     // The load in progress: its command number and the engine's first
     // playlist entry for it (entries a playlist expands into come after).
     uint64_t load_ = 0;
     int64_t loadEntry_ = -1;
-    bool loading_ = false;   // between assignment and first audio or failure
+    bool loading_ = false;   // between Open and first audio or failure
+    bool playing_ = false;   // sound came and the medium has not ended
     bool started_ = false;   // the engine began opening this load
     int lastError_ = 0;      // the engine's error for this load, if any
-    bool failedUnrecognized_ = false;
+    bool finite_ = false;    // the medium announced its length (a file, not a live stream)
     int64_t announcedBitRate_ = 0; // icy-br, bits per second
     int64_t measuredBitRate_ = 0;  // audio-bitrate
     bool awaitingBitRate_ = false;
+    // The engine's own playlist expansion of this load: how many opens it
+    // made, and how deep in nested playlists each entry sits.
+    int opens_ = 0;
+    int64_t openingEntry_ = -1;
+    QHash<int64_t, int> entryDepth_;
     uint64_t pendingHook_ = 0; // the engine's open waiting for our check
     std::future<void> engineEnded_;
     QTimer startLimit_;
     QTimer bitRateGrace_;
 };
+
+// Makes TMpvPlayer engines for a station player.
+TEngineFactory MpvEngines(TMpvOptions options = {});

@@ -1,67 +1,45 @@
 #include "playback/Reconnect.h"
 
-#include "playback/Player.h"
+#include <QRandomGenerator>
+#include <algorithm>
 
-TReconnect::TReconnect(TPlayer& engine, TReconnectTimes times, QObject* parent)
-    : QObject(parent), engine_(engine), times_(times)
+TReconnectPolicy::TReconnectPolicy(TReconnectTimes times, std::function<double()> random)
+    : times_(times), random_(std::move(random))
 {
-    nextTry_.setSingleShot(true);
-    connect(&nextTry_, &QTimer::timeout, this, [this] { engine_.setURL(address_); });
-    connect(&engine_, &TPlayer::StatusChange, this, &TReconnect::EngineStatusChange);
+    if (!random_)
+        random_ = [] { return QRandomGenerator::global()->generateDouble(); };
 }
 
-void TReconnect::Watch(const QString& engineAddress)
+TReconnectStep TReconnectPolicy::Dropped(int64_t nowMs)
 {
-    Cancel();
-    address_ = engineAddress;
-    watching_ = true;
-}
-
-void TReconnect::Cancel()
-{
-    nextTry_.stop();
-    watching_ = false;
-    played_ = false;
-    retrying_ = false;
-}
-
-void TReconnect::EngineStatusChange()
-{
-    if (!watching_)
-        return;
-    switch (engine_.playState()) {
-    case PlayState::Playing:
-        played_ = true;
-        retrying_ = false;
-        nextTry_.stop();
-        break;
-    case PlayState::MediaEnded:
-    case PlayState::Ready:
-        if (!played_)
-            return; // never played: a station that cannot be opened is not retried
-        if (!retrying_) {
-            retrying_ = true;
-            delayMs_ = times_.firstDelayMs;
-            sinceDrop_.start();
-            nextTry_.start(delayMs_);
-            emit RetryStarted();
-            return;
-        }
-        ScheduleNextTry();
-        break;
-    default:
-        break;
+    const bool steady = !retrying_ && nowMs - playedAtMs_ >= times_.steadyAfterMs;
+    if (!inRun_ || steady) {
+        inRun_ = true;
+        runStartMs_ = nowMs;
+        scheduleMs_ = times_.firstDelayMs;
+    } else {
+        scheduleMs_ = std::min(scheduleMs_ * 2, times_.longestDelayMs);
     }
-}
-
-void TReconnect::ScheduleNextTry()
-{
-    const qint64 left = times_.giveUpAfterMs - sinceDrop_.elapsed();
+    const int64_t left = times_.giveUpAfterMs - (nowMs - runStartMs_);
     if (left <= 0) {
-        Cancel();
-        emit GaveUp();
-        return;
+        Reset();
+        return {true, 0};
     }
-    delayMs_ = qMin(delayMs_ * 2, times_.longestDelayMs);
-    nextTry_.start(static_cast<int>(qMin<qint64>(delayMs_, left)));
+    retrying_ = true;
+    const double share = 0.5 + 0.5 * std::clamp(random_(), 0.0, 1.0);
+    const int64_t wait = std::max<int64_t>(1, static_cast<int64_t>(scheduleMs_ * share));
+    return {false, static_cast<int>(std::min(wait, left))};
+}
+
+void TReconnectPolicy::Played(int64_t nowMs)
+{
+    retrying_ = false;
+    playedAtMs_ = nowMs;
+}
+
+void TReconnectPolicy::Reset()
+{
+    inRun_ = false;
+    retrying_ = false;
+    scheduleMs_ = 0;
 }

@@ -1,10 +1,8 @@
 #include "playback/StationPlayer.h"
 
-#include "playback/MpvPlayer.h"
 #include "playback/StreamAddress.h"
 
 #include <QUrl>
-#include <utility>
 
 namespace {
 
@@ -21,17 +19,17 @@ bool NamesPlaylistEngineCannotRead(const QString& address)
 
 } // namespace
 
-TStationPlayer::TStationPlayer(TMpvPlayer* engine, TReconnectTimes times, QObject* parent)
-    : TPlayer(parent), engine_(engine), reconnect_(*engine, times)
+TStationPlayer::TStationPlayer(TEngineFactory makeEngine, TReconnectPolicy reconnect, QObject* parent)
+    : TPlayer(parent), engine_(makeEngine()), reconnect_(std::move(reconnect))
 {
-    engine_->setParent(this);
-    // The reconnect policy hears each engine state before this player does.
-    connect(engine_, &TPlayer::StatusChange, this, &TStationPlayer::EngineStatusChange);
-    connect(engine_, &TPlayer::NowPlayingChange, this, &TPlayer::NowPlayingChange);
-    connect(&reconnect_, &TReconnect::GaveUp, this, [this] {
-        gaveUp_ = true;
-        Report(PlayState::Ready);
-    });
+    clock_.start();
+    connect(engine_.get(), &TEngine::Opening, this, &TStationPlayer::EngineOpening);
+    connect(engine_.get(), &TEngine::Playing, this, &TStationPlayer::EnginePlaying);
+    connect(engine_.get(), &TEngine::Ended, this, &TStationPlayer::EngineEnded);
+    connect(engine_.get(), &TEngine::Failed, this, &TStationPlayer::EngineFailed);
+    connect(engine_.get(), &TEngine::TitleChanged, this, &TPlayer::NowPlayingChange);
+    nextTry_.setSingleShot(true);
+    connect(&nextTry_, &QTimer::timeout, this, [this] { engine_->Open(engineAddress_); });
     connect(&resolver_, &TPlaylistResolver::Resolved, this, &TStationPlayer::Resolved);
     connect(&resolver_, &TPlaylistResolver::Failed, this, [this] {
         resolving_ = false;
@@ -39,19 +37,27 @@ TStationPlayer::TStationPlayer(TMpvPlayer* engine, TReconnectTimes times, QObjec
     });
 }
 
+TStationPlayer::~TStationPlayer() = default;
+
 void TStationPlayer::setURL(const QString& url)
 {
     url_ = url;
-    resolver_.Cancel();
-    resolving_ = false;
+    Quiet();
     if (IsPlayableStreamAddress(url) && NamesPlaylistEngineCannotRead(url)) {
-        reconnect_.Cancel();
         Resolve(false);
-        engine_->stop(); // the station before stops now
+        engine_->Stop(); // the station before stops now
         Report(PlayState::Transitioning);
         return;
     }
     Play(url, false);
+}
+
+void TStationPlayer::Quiet()
+{
+    nextTry_.stop();
+    reconnect_.Reset();
+    resolver_.Cancel();
+    resolving_ = false;
 }
 
 void TStationPlayer::Resolve(bool engineFailedOnIt)
@@ -59,33 +65,6 @@ void TStationPlayer::Resolve(bool engineFailedOnIt)
     resolving_ = true;
     engineFailedOnIt_ = engineFailedOnIt;
     resolver_.Resolve(url_);
-}
-
-void TStationPlayer::Play(const QString& engineAddress, bool fromPlaylist)
-{
-    fromPlaylist_ = fromPlaylist;
-    reconnect_.Watch(engineAddress);
-    engine_->setURL(engineAddress);
-}
-
-void TStationPlayer::EngineStatusChange()
-{
-    // The engine's failure that ended the retries is already told.
-    if (std::exchange(gaveUp_, false) || resolving_)
-        return;
-    const int state = engine_->playState();
-    if (reconnect_.Retrying()) {
-        // Each try repeats "trying to open": say it once.
-        if (state_ != PlayState::Transitioning)
-            Report(PlayState::Transitioning);
-        return;
-    }
-    if (state == PlayState::Ready && engine_->FailedUnrecognized() && !fromPlaylist_) {
-        // Not a stream the engine reads: perhaps a playlist it does not.
-        Resolve(true);
-        return;
-    }
-    Report(state);
 }
 
 void TStationPlayer::Resolved(const QString& streamAddress)
@@ -101,32 +80,95 @@ void TStationPlayer::Resolved(const QString& streamAddress)
     Play(streamAddress, true);
 }
 
+void TStationPlayer::Play(const QString& engineAddress, bool fromPlaylist)
+{
+    fromPlaylist_ = fromPlaylist;
+    engineAddress_ = engineAddress;
+    engine_->Open(engineAddress);
+}
+
+void TStationPlayer::EngineOpening()
+{
+    // Each try repeats "trying to open": say it once.
+    if (state_ != PlayState::Transitioning)
+        Report(PlayState::Transitioning);
+}
+
+void TStationPlayer::EnginePlaying()
+{
+    reconnect_.Played(clock_.elapsed());
+    Report(PlayState::Playing);
+}
+
+void TStationPlayer::EngineEnded(TEngineEnd how)
+{
+    if (how == TEngineEnd::Dropped) {
+        TryAgainLater();
+        return;
+    }
+    // An item of known length played out: nothing to come back to.
+    reconnect_.Reset();
+    Report(PlayState::MediaEnded);
+}
+
+void TStationPlayer::EngineFailed(TEngineFailure why)
+{
+    if (reconnect_.Retrying()) {
+        TryAgainLater();
+        return;
+    }
+    if (why == TEngineFailure::Unrecognized && !fromPlaylist_) {
+        // Not a stream the engine reads: perhaps a playlist it does not.
+        Resolve(true);
+        return;
+    }
+    Report(PlayState::Ready);
+}
+
+void TStationPlayer::TryAgainLater()
+{
+    const TReconnectStep step = reconnect_.Dropped(clock_.elapsed());
+    if (step.giveUp) {
+        Report(PlayState::Ready);
+        return;
+    }
+    if (state_ != PlayState::Transitioning)
+        Report(PlayState::Transitioning);
+    nextTry_.start(step.delayMs);
+}
+
 void TStationPlayer::Report(int state)
 {
     state_ = state;
     emit StatusChange();
 }
 
-void TStationPlayer::setBufferingTime(int milliseconds) { engine_->setBufferingTime(milliseconds); }
-int TStationPlayer::bufferingTime() const { return engine_->bufferingTime(); }
-int TStationPlayer::bitRate() const { return engine_->bitRate(); }
+void TStationPlayer::setBufferingTime(int milliseconds)
+{
+    bufferingTime_ = milliseconds;
+    engine_->SetBufferingTime(milliseconds);
+}
+
+int TStationPlayer::bitRate() const { return engine_->BitRate(); }
 
 void TStationPlayer::stop()
 {
-    reconnect_.Cancel();
-    resolver_.Cancel();
-    resolving_ = false;
-    engine_->stop();
+    Quiet();
+    engine_->Stop();
+    Report(PlayState::Stopped);
 }
 
 void TStationPlayer::close()
 {
-    reconnect_.Cancel();
-    resolver_.Cancel();
-    resolving_ = false;
-    engine_->close();
+    Quiet();
+    engine_->Close();
+    Report(PlayState::Stopped);
 }
 
-void TStationPlayer::setVolume(int volume) { engine_->setVolume(volume); }
-int TStationPlayer::volume() const { return engine_->volume(); }
-QString TStationPlayer::nowPlaying() const { return engine_->nowPlaying(); }
+void TStationPlayer::setVolume(int volume)
+{
+    volume_ = qBound(0, volume, 100);
+    engine_->SetVolume(volume_);
+}
+
+QString TStationPlayer::nowPlaying() const { return engine_->Title(); }

@@ -1,51 +1,66 @@
 #pragma once
+#include "playback/Engine.h"
 #include "playback/Player.h"
 #include "playback/PlaylistResolver.h"
 #include "playback/Reconnect.h"
 
-class TMpvPlayer;
+#include <QElapsedTimer>
+#include <QTimer>
+#include <memory>
 
-// The player the window sees: a station on top of the engine. It hands a
-// station's address straight to the engine (no start time lost on plain
-// streams, nor on PLS and M3U, which the engine reads itself and whose
-// entries pass the engine's address check); only when the engine does not
-// recognise what the address serves (ASX, XSPF, an ASF reference, a page)
-// does it ask the playlist resolver for the stream behind it; addresses
-// that name an ASX or XSPF file go to the resolver at once. A stream that
-// drops is brought back by the reconnect policy, during which the window
-// sees the "trying to open" state.
+// The player the window sees: a station on top of the engine, and the only
+// object that commands the engine. It hands a station's address straight to
+// the engine (no start time lost on plain streams, nor on PLS and M3U,
+// which the engine reads itself and whose entries pass the engine's address
+// check); only when the engine does not recognise what the address serves
+// (ASX, XSPF, an ASF reference, a page) does it ask the playlist resolver
+// for the stream behind it; addresses that name an ASX or XSPF file go to
+// the resolver at once. A live stream that drops is opened again when the
+// reconnect policy says so, during which the window sees the "trying to
+// open" state; an item of known length that ends is over (MediaEnded).
 class TStationPlayer : public TPlayer {
     Q_OBJECT
 public:
-    // Takes ownership of the engine.
-    explicit TStationPlayer(TMpvPlayer* engine, TReconnectTimes times = {}, QObject* parent = nullptr);
+    // Makes its engine with makeEngine; reconnect: the retry schedule (by
+    // default the listener's, with its random spread).
+    explicit TStationPlayer(TEngineFactory makeEngine, TReconnectPolicy reconnect = {}, QObject* parent = nullptr);
+    ~TStationPlayer() override;
 
     void setURL(const QString& url) override;
     QString URL() const override { return url_; }
     int playState() const override { return state_; }
     void setBufferingTime(int milliseconds) override;
-    int bufferingTime() const override;
+    int bufferingTime() const override { return bufferingTime_; }
     int bitRate() const override;
     void stop() override;
     void close() override;
     void setVolume(int volume) override;
-    int volume() const override;
+    int volume() const override { return volume_; }
     QString nowPlaying() const override;
 
 private:
     void Play(const QString& engineAddress, bool fromPlaylist);
     void Resolve(bool engineFailedOnIt);
-    void EngineStatusChange();
     void Resolved(const QString& streamAddress);
+    void EngineOpening();
+    void EnginePlaying();
+    void EngineEnded(TEngineEnd how);
+    void EngineFailed(TEngineFailure why);
+    void TryAgainLater();
+    void Quiet();
     void Report(int state);
 
-    TMpvPlayer* engine_;
-    TReconnect reconnect_;
+    std::unique_ptr<TEngine> engine_;
+    TReconnectPolicy reconnect_;
+    QTimer nextTry_;
+    QElapsedTimer clock_;
     TPlaylistResolver resolver_;
     QString url_ = QStringLiteral("mms://");
+    QString engineAddress_; // what the engine was last given to open
     int state_ = 0;
+    int bufferingTime_ = 0;
+    int volume_ = 50;
     bool fromPlaylist_ = false;
     bool resolving_ = false;
-    bool gaveUp_ = false;
     bool engineFailedOnIt_ = false;
 };

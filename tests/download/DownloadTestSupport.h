@@ -2,6 +2,7 @@
 #include "support/Fakes.h"
 #include "Main.h"
 #include "directory/NetworkTransfer.h"
+#include "support/QtPrinting.h"
 #include "support/TestFiles.h"
 #include "support/TestServer.h"
 
@@ -76,5 +77,3 @@ extern const QStringList kOldStations;
 extern const QByteArray kServerFile;   // three stations
 extern const QStringList kServerStations;
 
-// Readable failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

@@ -3,6 +3,7 @@
 #include "Main.h"
 #include "MessageBoxes.h"
 #include "directory/NetworkTransfer.h"
+#include "support/QtPrinting.h"
 #include "support/TestFiles.h"
 #include "support/TestServer.h"
 
@@ -16,12 +17,6 @@
 #include <QTreeWidget>
 #include <functional>
 #include <gtest/gtest.h>
-
-// Readable failure messages.
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 // Directory files a hostile or broken server could send, through the whole
 // start-up: the real transfer from a real HTTP server, the real local copy,

@@ -53,7 +53,7 @@ int RefusingPort()
 // The window on the real player, its list one station.
 class TStationWindow {
 public:
-    TStationWindow(const QString& name, const QString& address, TReconnectTimes retries = kQuickRetries)
+    TStationWindow(const QString& name, const QString& address)
         : name_(name)
     {
         qputenv("KAVORA_MPV_AO_FILE", dir_.filePath(QStringLiteral("sound.wav")).toUtf8());
@@ -63,8 +63,8 @@ public:
         file.write("[INFO]\r\nVerzija=v1.1\r\n[Kavora]\r\n" + name.toUtf8() + "=" + address.toUtf8() + "\r\n");
         file.close();
         TRadioPlatform platform = FakePlatform(path, fakes_);
-        platform.MakePlayer = [retries](QObject* parent) -> TPlayer* {
-            return new TStationPlayer(new TMpvPlayer, retries, parent);
+        platform.MakePlayer = [](QObject* parent) -> TPlayer* {
+            return new TStationPlayer(MpvEngines(), kQuickRetries, parent);
         };
         radio = std::make_unique<TRadio>(std::move(platform));
         radio->show();
@@ -187,27 +187,6 @@ TEST_F(StreamFaults, SourceKilledForGoodEndsInTheFailureText)
                 static_cast<long long>(took), kQuickRetries.giveUpAfterMs);
     EXPECT_GE(took, 0) << window.StatusText().toStdString();
     PrintLag("source killed for good", lag);
-    EXPECT_LE(lag.LongestLagMs(), kHangMs);
-}
-
-TEST_F(StreamFaults, SourceThatComesBackIsPlayedAgain)
-{
-    ASSERT_TRUE(streams_->Command(QStringLiteral("add /back.mp3 mp3 440")));
-    // Retries for longer than the source stays away.
-    TStationWindow window(QStringLiteral("Radio Povratak"), streams_->Url(QStringLiteral("/back.mp3")),
-                          TReconnectTimes{250, 1000, 60000});
-    window.Play();
-    ASSERT_GE(window.WaitForStatus(IsPlayingText, 10000), 0) << window.StatusText().toStdString();
-    TUiLag lag;
-    ASSERT_TRUE(streams_->Command(QStringLiteral("kill /back.mp3")));
-    EXPECT_GE(window.WaitForStatus(IsTryingText, 10000), 0) << window.StatusText().toStdString();
-    Spin(3000);
-    EXPECT_TRUE(IsTryingText(window.StatusText())) << window.StatusText().toStdString();
-    ASSERT_TRUE(streams_->Command(QStringLiteral("add /back.mp3 mp3 440")));
-    const qint64 back = window.WaitForStatus(IsPlayingText, 15000);
-    std::printf("[ figure ] source away 3 s: playing again %lld ms after its return\n", static_cast<long long>(back));
-    EXPECT_GE(back, 0) << window.StatusText().toStdString();
-    PrintLag("source killed and back", lag);
     EXPECT_LE(lag.LongestLagMs(), kHangMs);
 }
 

@@ -243,7 +243,7 @@ TEST_F(Mpris, VolumeIsThePlayersVolume)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.set);
         ASSERT_EQ(Client({QStringLiteral("volume"), QString::fromLatin1(c.set)}).exitCode, 0);
-        EXPECT_TRUE(WaitUntil([&] { return fakes.player->vol == c.player; }, 2000)) << fakes.player->vol;
+        EXPECT_TRUE(SpinUntil([&] { return fakes.player->vol == c.player; }, 2000)) << fakes.player->vol;
     }
 }
 
@@ -280,7 +280,7 @@ TEST_F(Mpris, AnnouncesEveryChangeOfStatusTrackAndVolumeOnce)
     EXPECT_EQ(recorder.changes[3].keys(), QStringList{QStringLiteral("PlaybackStatus")});
     EXPECT_EQ(recorder.changes[3].value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
 
-    EXPECT_FALSE(WaitUntil([&] { return recorder.changes.size() > 4; }, 200)) << "an announcement too many";
+    EXPECT_FALSE(SpinUntil([&] { return recorder.changes.size() > 4; }, 200)) << "an announcement too many";
 }
 
 TEST_F(Mpris, RootInterfaceDescribesTheProgramAndRaiseAndQuitWork)
@@ -292,7 +292,7 @@ TEST_F(Mpris, RootInterfaceDescribesTheProgramAndRaiseAndQuitWork)
                                                               interfaceName, method);
         message.setArguments(arguments);
         QDBusPendingCall pending = client.asyncCall(message, 5000);
-        WaitUntil([&] { return pending.isFinished(); }, 6000);
+        SpinUntil([&] { return pending.isFinished(); }, 6000);
         return pending.reply();
     };
     auto allOf = [&](const QString& interfaceName) {
@@ -323,9 +323,9 @@ TEST_F(Mpris, RootInterfaceDescribesTheProgramAndRaiseAndQuitWork)
 
     radio->showMinimized();
     EXPECT_EQ(call(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Raise")).type(), QDBusMessage::ReplyMessage);
-    EXPECT_TRUE(WaitUntil([&] { return radio->isVisible() && !radio->isMinimized(); }, 2000));
+    EXPECT_TRUE(SpinUntil([&] { return radio->isVisible() && !radio->isMinimized(); }, 2000));
     EXPECT_EQ(call(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit")).type(), QDBusMessage::ReplyMessage);
-    EXPECT_TRUE(WaitUntil([&] { return !radio->isVisible(); }, 2000));
+    EXPECT_TRUE(SpinUntil([&] { return !radio->isVisible(); }, 2000));
     EXPECT_EQ(fakes.player->closes, 1) << "quitting runs the window's shutdown";
 }
 
@@ -347,13 +347,13 @@ TEST_F(Mpris, TheSessionEndingLeavesTheWindowPlayingQuietly)
 {
     QDBusConnection program = bus.Connect(QStringLiteral("watch"));
     bus.End();
-    ASSERT_TRUE(WaitUntil([&] { return !program.isConnected(); }, 5000));
+    ASSERT_TRUE(SpinUntil([&] { return !program.isConnected(); }, 5000));
     const QByteArray said = StandardErrorOf([&] {
         StartStation(kSlager);
         SetTitle(QStringLiteral("After the bus"));
         mpris->SetVolume(0.2);
         radio->StopBTNClick();
-        WaitUntil([] { return false; }, 100); // let anything queued run
+        SpinUntil([] { return false; }, 100); // let anything queued run
     });
     EXPECT_EQ(said, QByteArray());
     EXPECT_EQ(fakes.player->assigned, QStringList{kSlagerUrl});

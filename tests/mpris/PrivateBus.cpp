@@ -105,21 +105,9 @@ QByteArray StandardErrorOf(const std::function<void()>& action)
     return sink.readAll();
 }
 
-bool WaitUntil(const std::function<bool()>& condition, int milliseconds)
-{
-    const QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 bool TPropertiesRecorder::WaitFor(int count)
 {
-    return WaitUntil([&] { return changes.size() >= count; }, 5000);
+    return SpinUntil([&] { return changes.size() >= count; }, 5000);
 }
 
 void TPropertiesRecorder::Changed(const QString& interfaceName, const QVariantMap& changed, const QStringList&)
@@ -128,4 +116,3 @@ void TPropertiesRecorder::Changed(const QString& interfaceName, const QVariantMa
         changes << changed;
 }
 
-void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }

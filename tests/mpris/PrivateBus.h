@@ -1,4 +1,7 @@
 #pragma once
+#include "support/QtPrinting.h"
+#include "support/Wait.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QProcess>
@@ -36,9 +39,6 @@ private:
 // by Qt's message handler or by anything below it.
 QByteArray StandardErrorOf(const std::function<void()>& action);
 
-// Runs the event loop until `condition` holds; false when time ran out.
-bool WaitUntil(const std::function<bool()>& condition, int milliseconds);
-
 struct TClientRun {
     int exitCode = -1;
     QString out;
@@ -62,5 +62,3 @@ public slots:
     void Changed(const QString& interfaceName, const QVariantMap& changed, const QStringList& invalidated);
 };
 
-// Failures show texts as text.
-void PrintTo(const QString& text, std::ostream* out);

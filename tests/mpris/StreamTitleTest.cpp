@@ -31,7 +31,7 @@ bool SetTitle(const TTestStreams& streams, const QByteArray& titleBytes)
     request.setRawHeader("Authorization", "Basic " + kAdmin.toBase64());
     QNetworkAccessManager network;
     QNetworkReply* reply = network.get(request);
-    WaitUntil([&] { return reply->isFinished(); }, 5000);
+    SpinUntil([&] { return reply->isFinished(); }, 5000);
     const bool done = reply->isFinished() && reply->error() == QNetworkReply::NoError
         && reply->readAll().contains("successful");
     delete reply;
@@ -82,9 +82,9 @@ TEST(StreamTitle, TheServersTitleReachesTheDesktopInEitherEncoding)
                             QStringLiteral("title")};
     ASSERT_TRUE(SetTitle(streams, "Prvi naslov"));
     ASSERT_EQ(Playerctl(bus, {QStringLiteral("-p"), QStringLiteral("kavoraradio"), QStringLiteral("play")}).exitCode, 0);
-    ASSERT_TRUE(WaitUntil([&] { return radio.FRadio->playState() == PlayState::Playing; }, 15000))
+    ASSERT_TRUE(SpinUntil([&] { return radio.FRadio->playState() == PlayState::Playing; }, 15000))
         << "state " << radio.FRadio->playState() << ", status line " << radio.Status->text().toStdString();
-    EXPECT_TRUE(WaitUntil([&] { return Playerctl(bus, title).out.trimmed() == QStringLiteral("Prvi naslov"); }, 15000));
+    EXPECT_TRUE(SpinUntil([&] { return Playerctl(bus, title).out.trimmed() == QStringLiteral("Prvi naslov"); }, 15000));
 
     const struct {
         const char* name;
@@ -100,7 +100,7 @@ TEST(StreamTitle, TheServersTitleReachesTheDesktopInEitherEncoding)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(SetTitle(streams, c.bytes));
         QString seen;
-        EXPECT_TRUE(WaitUntil([&] { return (seen = Playerctl(bus, title).out.trimmed()) == c.shown; }, 15000))
+        EXPECT_TRUE(SpinUntil([&] { return (seen = Playerctl(bus, title).out.trimmed()) == c.shown; }, 15000))
             << "playerctl read " << seen.toStdString();
         EXPECT_EQ(ShownToolTip(radio.Status->toolTip()), c.shown);
         const TClientRun metadata =
@@ -109,7 +109,7 @@ TEST(StreamTitle, TheServersTitleReachesTheDesktopInEitherEncoding)
     }
 
     ASSERT_EQ(Playerctl(bus, {QStringLiteral("-p"), QStringLiteral("kavoraradio"), QStringLiteral("stop")}).exitCode, 0);
-    EXPECT_TRUE(WaitUntil([&] { return radio.FRadio->playState() == PlayState::Stopped; }, 5000));
+    EXPECT_TRUE(SpinUntil([&] { return radio.FRadio->playState() == PlayState::Stopped; }, 5000));
     radio.close();
 }
 

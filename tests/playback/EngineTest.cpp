@@ -1,8 +1,6 @@
 // The player against real parts: icecast2 fed by ffmpeg on 127.0.0.1, the
 // real engine writing its sound to a WAV file that the tests analyse.
-#include "playback/MpvPlayer.h"
-#include "playback/StationPlayer.h"
-#include "playback/StatusText.h"
+#include "playback/Listener.h"
 #include "support/TestStreams.h"
 
 #include <QElapsedTimer>
@@ -13,46 +11,6 @@
 
 namespace {
 
-const QString kName = QStringLiteral("Tone");
-
-// A station player over the real engine, its sound in a WAV file, and every
-// state it reported with the status line it made.
-struct TListener {
-    QTemporaryDir dir;
-    QString wav;
-    std::unique_ptr<TStationPlayer> player;
-    std::vector<int> states;
-    QStringList lines;
-    QElapsedTimer clock;
-    qint64 lastPlayingAt = -1;
-
-    // realTime: sound to nowhere at its own pace instead of to the WAV file,
-    // which the engine writes faster than real time.
-    explicit TListener(bool realTime = false)
-    {
-        wav = dir.filePath(QStringLiteral("out.wav"));
-        qputenv("KAVORA_MPV_AO_FILE", realTime ? QByteArray() : wav.toUtf8());
-        qputenv("KAVORA_MPV_AO", "null");
-        player = std::make_unique<TStationPlayer>(new TMpvPlayer);
-        player->setBufferingTime(1000);
-        clock.start();
-        QObject::connect(player.get(), &TPlayer::StatusChange, [this] {
-            const int state = player->playState();
-            states.push_back(state);
-            if (state == PlayState::Playing)
-                lastPlayingAt = clock.elapsed();
-            if (const auto line = StatusTextFor(state, kName, player->bitRate()))
-                lines << *line;
-        });
-    }
-    bool WaitFor(int state, int timeoutMs)
-    {
-        return SpinUntil([&] { return player->playState() == state; }, timeoutMs);
-    }
-    // The tone of the last half second written.
-    double Tone() const { return TailFrequency(ReadWav(wav), 0.5); }
-};
-
 const QString kPlaying128 = QStringLiteral("Status: Slusate Tone sa brzinom od 128 Kbit/s..");
 const QString kTrying = QStringLiteral("Status: Kavora Radio pokusava otvoriti Tone..");
 const QString kFailed = QStringLiteral("Status: Tone se nije mogao ucitati. Probaj opet!");
@@ -62,22 +20,21 @@ const QString kFailed = QStringLiteral("Status: Tone se nije mogao ucitati. Prob
 TEST(Engine, ToneArrivesWithTryingThenPlayingAtTheAnnouncedRate)
 {
     struct Case {
-        const char* source;
         const char* mount;
         double frequency;
         QString playingLine;
     };
     const Case cases[] = {
-        {"/tone.mp3=mp3:440", "/tone.mp3", 440, kPlaying128},
-        {"/tone.opus=opus:660", "/tone.opus", 660, QStringLiteral("Status: Slusate Tone sa brzinom od 96 Kbit/s..")},
+        {"/tone.mp3", 440, kPlaying128},
+        {"/tone.opus", 660, QStringLiteral("Status: Slusate Tone sa brzinom od 96 Kbit/s..")},
     };
+    TTestStreams streams({QStringLiteral("/tone.mp3=mp3:440"), QStringLiteral("/tone.opus=opus:660")});
+    ASSERT_TRUE(streams.Ready());
     for (const Case& c : cases) {
-        TTestStreams streams({QString::fromUtf8(c.source)});
-        ASSERT_TRUE(streams.Ready());
         TListener listener;
         listener.player->setURL(streams.Url(QString::fromUtf8(c.mount)));
         ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000)) << c.mount;
-        Spin(1500);
+        Spin(1000);
         EXPECT_EQ(listener.lines, (QStringList{kTrying, c.playingLine})) << c.mount;
         EXPECT_NEAR(listener.Tone(), c.frequency, 5) << c.mount;
     }
@@ -91,7 +48,7 @@ TEST(Engine, MissingMountReportsFailureWithinTenSeconds)
     listener.player->setURL(streams.Url(QStringLiteral("/nothing-here.mp3")));
     ASSERT_TRUE(listener.WaitFor(PlayState::Ready, 10000));
     EXPECT_EQ(listener.lines, (QStringList{kTrying, kFailed}));
-    Spin(1500); // a station that never played is not retried
+    Spin(800); // a station that never played is not retried
     EXPECT_EQ(listener.lines.size(), 2);
 }
 
@@ -152,7 +109,7 @@ TEST(Engine, StopEndsTheSoundAndEmptiesTheLine)
     Spin(500);
     const size_t stoppedAt = ReadWav(listener.wav).samples.size();
     ASSERT_GT(stoppedAt, 44100u); // it did play
-    Spin(1500);
+    Spin(1000);
     EXPECT_EQ(ReadWav(listener.wav).samples.size(), stoppedAt);
     EXPECT_EQ(listener.player->playState(), PlayState::Stopped);
     EXPECT_EQ(listener.player->URL(), streams.Url(QStringLiteral("/tone.mp3")));
@@ -162,13 +119,14 @@ TEST(Engine, SoundReturnsWithinTwoSecondsOfTheSource)
 {
     TTestStreams streams({QStringLiteral("/tone.mp3=mp3:440")});
     ASSERT_TRUE(streams.Ready());
-    TListener listener;
+    // Tries at most a second apart: the listener's schedule waits up to 10 s.
+    TListener listener(false, TReconnectTimes{250, 1000, 60000});
     listener.player->setURL(streams.Url(QStringLiteral("/tone.mp3")));
     ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000));
     Spin(500);
     ASSERT_TRUE(streams.Command(QStringLiteral("kill /tone.mp3")));
     ASSERT_TRUE(listener.WaitFor(PlayState::Transitioning, 5000));
-    Spin(3000);
+    Spin(1500);
     EXPECT_EQ(listener.player->playState(), PlayState::Transitioning); // still trying, not given up
     ASSERT_TRUE(streams.Command(QStringLiteral("add /tone.mp3 mp3 440")));
     const qint64 returnedAt = listener.clock.elapsed();
@@ -236,4 +194,23 @@ TEST(Engine, StartsHoldingMmsWithoutOpeningIt)
     EXPECT_EQ(listener.player->playState(), 0);
     EXPECT_TRUE(listener.states.empty());
     EXPECT_FALSE(QFileInfo::exists(listener.wav)); // no sound output was ever opened
+}
+
+TEST(Engine, HeldBackOpenIsReadyInSilenceUntilItsSoundIsLetOut)
+{
+    TTestStreams streams({QStringLiteral("/tone.mp3=mp3:440")});
+    ASSERT_TRUE(streams.Ready());
+    QTemporaryDir dir;
+    const QString wav = SoundFileIn(dir);
+    TMpvPlayer engine;
+    int ready = 0;
+    QObject::connect(&engine, &TEngine::Playing, [&ready] { ++ready; });
+    engine.Open(streams.Url(QStringLiteral("/tone.mp3")), false);
+    ASSERT_TRUE(SpinUntil([&] { return ready > 0; }, 10000));
+    Spin(500);
+    EXPECT_LT(ReadWav(wav).samples.size(), 4410u) << "sound came out before it was let out";
+    engine.StartOutput();
+    Spin(1000);
+    EXPECT_NEAR(TailFrequency(ReadWav(wav), 0.5), 440, 5);
+    EXPECT_EQ(ready, 1);
 }

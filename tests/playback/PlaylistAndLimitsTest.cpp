@@ -1,40 +1,16 @@
 // What the player does with playlists the engine reads itself and with
 // servers that never give it a stream; real engine, real servers.
-#include "playback/MpvPlayer.h"
-#include "playback/StationPlayer.h"
+#include "playback/Listener.h"
+#include "support/TestFiles.h"
 #include "support/TestServer.h"
 #include "support/TestStreams.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
-
-struct TPlayerOnFile {
-    QTemporaryDir dir;
-    QString wav = dir.filePath(QStringLiteral("out.wav"));
-    std::unique_ptr<TStationPlayer> player;
-    TPlayerOnFile()
-    {
-        qputenv("KAVORA_MPV_AO_FILE", wav.toUtf8());
-        player = std::make_unique<TStationPlayer>(new TMpvPlayer);
-    }
-    bool WaitFor(int state, int timeoutMs)
-    {
-        return SpinUntil([&] { return player->playState() == state; }, timeoutMs);
-    }
-};
-
-void Write(const QString& path, const QByteArray& text)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
 
 } // namespace
 
@@ -45,19 +21,17 @@ TEST(Playlists, PlaysTheFirstPlayableEntry)
     const QByteArray stream = streams.Url(QStringLiteral("/tone.mp3")).toUtf8();
     QTemporaryDir root;
     // Local and engine-only entries come first: they must be passed over.
-    Write(root.filePath(QStringLiteral("a.pls")),
+    WriteBytes(root.filePath(QStringLiteral("a.pls")),
           "[playlist]\nNumberOfEntries=5\nFile1=file:///dev/zero\nFile2=/etc/passwd\n"
           "File3=av://lavfi:sine=frequency=1000\nFile4=memory://x\nFile5=" + stream + "\n");
-    Write(root.filePath(QStringLiteral("a.m3u")), "#EXTM3U\n#EXTINF:-1,Tone\n" + stream + "\n");
-    Write(root.filePath(QStringLiteral("local.pls")),
+    WriteBytes(root.filePath(QStringLiteral("local.pls")),
           "[playlist]\nNumberOfEntries=2\nFile1=/dev/zero\nFile2=lavfi://sine=frequency=1000\n");
-    // Kinds the engine does not read: the resolver finds their stream.
-    Write(root.filePath(QStringLiteral("a.asx")),
+    // A kind the engine does not read, at an address that does not name it:
+    // the engine's "unrecognised" sends it to the resolver. (Addresses that
+    // name such a kind go to the resolver at once: the station player's and
+    // the resolver's own tests.)
+    WriteBytes(root.filePath(QStringLiteral("station")),
           "<asx version=\"3.0\"><entry><ref href=\"file:///dev/zero\"/><ref href=\"" + stream + "\"/></entry></asx>\n");
-    Write(root.filePath(QStringLiteral("a.xspf")),
-          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\">"
-          "<trackList><track><location>" + stream + "</location></track></trackList></playlist>\n");
-    Write(root.filePath(QStringLiteral("ref.asf")), "[Reference]\r\nRef1=" + stream + "\r\n");
     THttpTestServer http(root.path());
     ASSERT_TRUE(http.Started());
 
@@ -67,14 +41,11 @@ TEST(Playlists, PlaysTheFirstPlayableEntry)
     };
     const Case cases[] = {
         {"a.pls", PlayState::Playing},
-        {"a.m3u", PlayState::Playing},
-        {"a.asx", PlayState::Playing},
-        {"a.xspf", PlayState::Playing},
-        {"ref.asf", PlayState::Playing},
+        {"station", PlayState::Playing},
         {"local.pls", PlayState::Ready},
     };
     for (const Case& c : cases) {
-        TPlayerOnFile p;
+        TListener p;
         p.player->setURL(http.Url(QString::fromUtf8(c.file)));
         ASSERT_TRUE(SpinUntil([&] { return p.player->playState() == PlayState::Playing || p.player->playState() == PlayState::Ready; }, 10000)) << c.file;
         EXPECT_EQ(p.player->playState(), c.state) << c.file;
@@ -89,10 +60,10 @@ TEST(Playlists, PlaysTheFirstPlayableEntry)
 TEST(Playlists, PageInPlaceOfAStreamFails)
 {
     QTemporaryDir root;
-    Write(root.filePath(QStringLiteral("index.html")), "<html><body>Not a stream</body></html>\n");
+    WriteBytes(root.filePath(QStringLiteral("index.html")), "<html><body>Not a stream</body></html>\n");
     THttpTestServer http(root.path());
     ASSERT_TRUE(http.Started());
-    TPlayerOnFile p;
+    TListener p;
     p.player->setURL(http.Url(QStringLiteral("index.html")));
     EXPECT_TRUE(p.WaitFor(PlayState::Ready, 10000));
 }
@@ -102,15 +73,17 @@ TEST(StartLimit, StreamStalledInProbingFailsAfterTheLimit)
     // A byte every 100 ms keeps the connection alive but never gives the
     // engine enough to know what it plays.
     QTemporaryDir root;
-    Write(root.filePath(QStringLiteral("slow.mp3")), QByteArray(64 * 1024, '\x55'));
+    WriteBytes(root.filePath(QStringLiteral("slow.mp3")), QByteArray(64 * 1024, '\x55'));
     THttpTestServer http(root.path());
     ASSERT_TRUE(http.Started());
-    TPlayerOnFile p;
+    TMpvOptions engine;
+    engine.startTimeLimitMs = 1500; // the program's is 8 s
+    TListener p(false, {}, engine);
     QElapsedTimer clock;
     clock.start();
     p.player->setURL(http.Url(QStringLiteral("_drip/100/slow.mp3")));
-    ASSERT_TRUE(p.WaitFor(PlayState::Ready, TMpvPlayer::StartTimeLimitMs + 3000));
-    EXPECT_GE(clock.elapsed(), TMpvPlayer::StartTimeLimitMs - 100);
+    ASSERT_TRUE(p.WaitFor(PlayState::Ready, engine.startTimeLimitMs + 3000));
+    EXPECT_GE(clock.elapsed(), engine.startTimeLimitMs - 100);
 }
 
 TEST(StartLimit, ClosingNeverWaitsOnAStuckEngine)
@@ -118,7 +91,7 @@ TEST(StartLimit, ClosingNeverWaitsOnAStuckEngine)
     QTemporaryDir root;
     THttpTestServer http(root.path());
     ASSERT_TRUE(http.Started());
-    auto p = std::make_unique<TPlayerOnFile>();
+    auto p = std::make_unique<TListener>();
     p->player->setURL(http.Url(QStringLiteral("_never")));
     Spin(300);
     QElapsedTimer clock;
@@ -131,18 +104,9 @@ TEST(StartLimit, ClosingNeverWaitsOnAStuckEngine)
 
 TEST(Titles, StreamTitleIsDecodedAsUtf8OrElseWindows1250)
 {
-    QTemporaryDir root;
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-nostdin"),
-                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("sine=frequency=440:sample_rate=44100:duration=8"), QStringLiteral("-ac"), QStringLiteral("2"),
-                  QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("128k"),
-                  root.filePath(QStringLiteral("tone.mp3"))});
-    ASSERT_TRUE(ffmpeg.waitForFinished(20000));
-    ASSERT_EQ(ffmpeg.exitCode(), 0);
-    THttpTestServer http(root.path());
-    ASSERT_TRUE(http.Started());
+    TSite site;
+    ASSERT_TRUE(site.http.Started());
+    ASSERT_TRUE(EncodeTone(site.File(QStringLiteral("tone.mp3")), 440, 8, Mp3At(128)));
 
     struct Case {
         const char* encoded; // the title's bytes as sent
@@ -155,10 +119,9 @@ TEST(Titles, StreamTitleIsDecodedAsUtf8OrElseWindows1250)
     };
     for (const Case& c : cases) {
         // Titles are timed with the audio: play in real time.
-        qputenv("KAVORA_MPV_AO_FILE", QByteArray());
-        qputenv("KAVORA_MPV_AO", "null");
-        TStationPlayer player(new TMpvPlayer);
-        player.setURL(http.Url(QStringLiteral("_icytitle/tone.mp3?title=") + QString::fromUtf8(c.encoded)));
+        TListener listener(true);
+        TStationPlayer& player = *listener.player;
+        player.setURL(site.http.Url(QStringLiteral("_icytitle/tone.mp3?title=") + QString::fromUtf8(c.encoded)));
         EXPECT_TRUE(SpinUntil([&] { return player.nowPlaying() == c.shown; }, 6000))
             << c.encoded << " shown as " << qPrintable(player.nowPlaying());
     }

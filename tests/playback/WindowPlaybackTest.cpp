@@ -3,7 +3,7 @@
 #include "EffectLabel.h"
 #include "support/Fakes.h"
 #include "Main.h"
-#include "playback/MpvPlayer.h"
+#include "playback/Listener.h"
 #include "playback/StationPlayer.h"
 #include "support/TestStreams.h"
 
@@ -18,8 +18,7 @@ TEST(WindowPlayback, DoubleClickPlaysTheStationAndStopEmptiesTheLine)
     TTestStreams streams({QStringLiteral("/tone.mp3=mp3:440")});
     ASSERT_TRUE(streams.Ready());
     QTemporaryDir dir;
-    const QString wav = dir.filePath(QStringLiteral("out.wav"));
-    qputenv("KAVORA_MPV_AO_FILE", wav.toUtf8());
+    const QString wav = SoundFileIn(dir);
 
     const QByteArray directory = "[INFO]\r\nVerzija=v1.1\r\n[BiH]\r\nRadio Ton=" + streams.Url(QStringLiteral("/tone.mp3")).toUtf8()
         + "\r\n";
@@ -30,7 +29,7 @@ TEST(WindowPlayback, DoubleClickPlaysTheStationAndStopEmptiesTheLine)
         file.write(directory);
     }
     TRadioPlatform p;
-    p.MakePlayer = [](QObject* parent) -> TPlayer* { return new TStationPlayer(new TMpvPlayer, {}, parent); };
+    p.MakePlayer = [](QObject* parent) -> TPlayer* { return new TStationPlayer(MpvEngines(), {}, parent); };
     p.MakeWebPane = [](QWidget* parent) -> TWebPane* { return new TFakeWebPane(parent); };
     p.Shell = std::make_unique<TFakeShell>();
     auto transfer = std::make_unique<TFakeTransfer>();

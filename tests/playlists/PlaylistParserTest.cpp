@@ -4,7 +4,7 @@
 #include "playback/Playlist.h"
 #include "playback/PlsPlaylist.h"
 #include "playback/XspfPlaylist.h"
-#include "playlists/QtPrinting.h"
+#include "support/QtPrinting.h"
 
 #include <QRandomGenerator>
 #include <algorithm>

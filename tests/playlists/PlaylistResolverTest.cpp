@@ -1,5 +1,5 @@
 #include "playback/PlaylistResolver.h"
-#include "playlists/QtPrinting.h"
+#include "support/QtPrinting.h"
 #include "support/TestServer.h"
 
 #include <QDir>

@@ -22,6 +22,35 @@ void TFakePlayer::Report(int newState, int newBitRate)
     emit StatusChange();
 }
 
+void TFakeEngine::Open(const QString& address, bool output)
+{
+    opened << address;
+    outputNow << output;
+    rate = 0;
+    emit Opening();
+}
+
+void TFakeEngine::Play(int bitRate)
+{
+    rate = bitRate;
+    emit Playing(bitRate);
+}
+
+void TFakeEngine::SetTitle(const QString& newTitle)
+{
+    title = newTitle;
+    emit TitleChanged(title);
+}
+
+TEngineFactory FakeEngines(QList<TFakeEngine*>& made)
+{
+    return [&made]() -> std::unique_ptr<TEngine> {
+        auto engine = std::make_unique<TFakeEngine>();
+        made << engine.get();
+        return engine;
+    };
+}
+
 bool TFakeShell::Open(const QString& address)
 {
     if (throws)

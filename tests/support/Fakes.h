@@ -1,6 +1,7 @@
 #pragma once
 #include "Main.h"
 #include "MessageBoxes.h"
+#include "playback/Engine.h"
 #include "playback/Player.h"
 #include "shell/Shell.h"
 #include "directory/Transfer.h"
@@ -39,6 +40,41 @@ public:
     int closes = 0;
     QString title;
 };
+
+// An engine that records what it is told and says what a test makes it say.
+class TFakeEngine : public TEngine {
+    Q_OBJECT
+public:
+    using TEngine::TEngine;
+    void Open(const QString& address, bool outputNow = true) override;
+    void StartOutput() override { ++outputStarts; }
+    void Stop() override { ++stops; }
+    void Close() override { ++closes; }
+    void SetBufferingTime(int ms) override { buffering = ms; }
+    void SetVolume(int v) override { volume = v; }
+    int BitRate() const override { return rate; }
+    QString Title() const override { return title; }
+
+    // The engine's events, as the real one sends them.
+    void Play(int bitRate);
+    void End(TEngineEnd how) { emit Ended(how); }
+    void Fail(TEngineFailure why) { emit Failed(why); }
+    void SetTitle(const QString& newTitle);
+
+    QStringList opened; // every address opened, in order
+    QList<bool> outputNow; // the outputNow of each open
+    int outputStarts = 0;
+    int stops = 0;
+    int closes = 0;
+    int buffering = 0;
+    int volume = -1;
+    int rate = 0;
+    QString title;
+};
+
+// A factory of fake engines; `made` receives each one made (owned by whoever
+// asked the factory).
+TEngineFactory FakeEngines(QList<TFakeEngine*>& made);
 
 class TFakeShell : public TShell {
 public:

@@ -17,6 +17,9 @@ public:
     int Port() const { return port_; }
     // "http://127.0.0.1:PORT/" + path ("https://" when it speaks TLS)
     QString Url(const QString& path = {}) const;
+    // How many requests for `path` ("a.m3u", no query) the server has had; -1
+    // when it does not answer. Plain http servers only.
+    int RequestsFor(const QString& path) const;
 
 private:
     QProcess process_;

@@ -1,27 +1,8 @@
 #include "support/TestStreams.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <cmath>
 #include <cstring>
-
-bool SpinUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-void Spin(int ms)
-{
-    SpinUntil([] { return false; }, ms);
-}
 
 TTestStreams::TTestStreams(const QStringList& sources)
 {
@@ -74,6 +55,24 @@ std::optional<QByteArray> TTestStreams::NextLine(int timeoutMs)
     if (!got || !process_.canReadLine())
         return std::nullopt;
     return process_.readLine().trimmed();
+}
+
+bool EncodeTone(const QString& path, int frequency, double seconds, const QStringList& codec)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                             QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                             QStringLiteral("-i"),
+                             QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(frequency).arg(seconds),
+                             QStringLiteral("-ac"), QStringLiteral("2")}
+                     + codec + QStringList{path});
+    return ffmpeg.waitForFinished(20000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+QStringList Mp3At(int kbps)
+{
+    return {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("%1k").arg(kbps)};
 }
 
 TWavSound ReadWav(const QString& path)

@@ -1,13 +1,11 @@
 #pragma once
+#include "support/Wait.h"
+
 #include <QProcess>
 #include <QString>
 #include <functional>
 #include <optional>
 #include <vector>
-
-// Runs the event loop until `done` holds or `timeoutMs` passes; true when it held.
-bool SpinUntil(const std::function<bool()>& done, int timeoutMs);
-void Spin(int ms);
 
 // tests/support/streams.py: icecast2 on 127.0.0.1 with ffmpeg sources, all
 // ended with this object. Waiting on it keeps the event loop running, so
@@ -31,6 +29,13 @@ private:
     int port_ = 0;
     bool ready_ = false;
 };
+
+// Writes a stereo tone at `frequency` Hz lasting `seconds` to `path` with
+// ffmpeg, `codec` being ffmpeg's output options ({"-c:a", "libmp3lame",
+// "-b:a", "128k"}; none for a WAV file); true when it was written.
+bool EncodeTone(const QString& path, int frequency, double seconds, const QStringList& codec = {});
+// ffmpeg's options for MP3 at `kbps` kbit/s, for EncodeTone.
+QStringList Mp3At(int kbps);
 
 // Sound the engine wrote as a WAV file: the first channel, as -1..1.
 struct TWavSound {

@@ -21,7 +21,9 @@ Serves the files under --root (a folder by its index.html), and misbehaves on pu
   /_nolength/PATH        PATH without Content-Length, closing the connection at its end
   /_agent/NAME/PATH      PATH for the User-Agent NAME only, else 403
   /_icytitle/PATH?title=T  PATH as an MP3 stream with ICY metadata every 16000
-                         bytes, StreamTitle T (percent-encoded raw bytes)
+                         bytes, StreamTitle T (percent-encoded raw bytes); &br=B
+                         announces icy-br B instead of 128
+  /_requests/PATH        how many requests for PATH (query left out) came so far, as text
 With --tls-cert and --tls-key it speaks https. Asked as a proxy (an absolute
 address in the request line) it answers from its own routes.
 Prints "PORT <n>" on its first line once it listens; ends when its stdin closes.
@@ -39,6 +41,8 @@ import urllib.parse
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     root = "."
+    requests = {}
+    requests_lock = threading.Lock()
 
     def log_message(self, *args):
         pass
@@ -92,10 +96,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         # Raw bytes: parse_qs would decode them as UTF-8 and replace the rest.
         title = b"".join(urllib.parse.unquote_to_bytes(part[6:]) for part in query.split("&")
                          if part.startswith("title="))
+        bit_rate = [urllib.parse.unquote(part[3:]) for part in query.split("&") if part.startswith("br=")]
         with_meta = self.headers.get("Icy-MetaData") == "1"
         self.send_response(200)
         self.send_header("Content-Type", "audio/mpeg")
-        self.send_header("icy-br", "128")
+        self.send_header("icy-br", bit_rate[0] if bit_rate else "128")
         if with_meta:
             self.send_header("icy-metaint", "16000")
         self.send_header("Connection", "close")
@@ -122,6 +127,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path.startswith("http://"):
             path = "/" + path.split("/", 3)[3] if path.count("/") >= 3 else "/"
         parts = path.split("/")
+        if path.startswith("/_requests/"):
+            with Handler.requests_lock:
+                count = Handler.requests.get("/" + "/".join(parts[2:]), 0)
+            self.send_body(200, str(count).encode(), "text/plain")
+            return
+        with Handler.requests_lock:
+            Handler.requests[path] = Handler.requests.get(path, 0) + 1
         if path.startswith("/_status/"):
             code = int(parts[2])
             self.send_body(code, b"<html><body><h1>Error %d</h1></body></html>" % code, "text/html")

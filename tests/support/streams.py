@@ -198,27 +198,34 @@ class Icecast:
         raise RuntimeError("mount %s did not come up" % mount)
 
 
+# Per codec: ffmpeg's encoder and muxer options, the mount's content type, the
+# bit rate (kbit/s) and sample rate icecast announces.
+_CODECS = {
+    "mp3": (["-c:a", "libmp3lame", "-b:a", "128k", "-f", "mp3"], "audio/mpeg", 128, 44100),
+    "opus": (["-c:a", "libopus", "-b:a", "96k", "-f", "ogg", "-page_duration", "100000"], "application/ogg", 96, 48000),
+    "aac": (["-c:a", "aac", "-b:a", "64k", "-f", "adts"], "audio/aac", 64, 44100),
+}
+
+
 def _ffmpeg_source(codec, frequency, target):
+    if codec not in _CODECS:
+        raise ValueError("unknown codec " + codec)
+    encoder, content_type, bitrate, samplerate = _CODECS[codec]
     tone = ["ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-re", "-f", "lavfi",
-            "-i", "sine=frequency=%g:sample_rate=%d" % (frequency, 48000 if codec == "opus" else 44100),
-            "-ac", "2"]
+            "-i", "sine=frequency=%g:sample_rate=%d" % (frequency, samplerate), "-ac", "2"]
     put = ["-method", "PUT", "-chunked_post", "0", "-send_expect_100", "0", "-auth_type", "basic"]
-    if codec == "mp3":
-        headers = ("Ice-Name: Tone %g\r\nIce-Public: 0\r\n"
-                   "Ice-Audio-Info: bitrate=128;channels=2;samplerate=44100\r\n" % frequency)
-        return tone + ["-c:a", "libmp3lame", "-b:a", "128k", "-f", "mp3"] + put + [
-            "-content_type", "audio/mpeg", "-headers", headers, target]
-    if codec == "opus":
-        headers = ("Ice-Name: Tone %g\r\nIce-Public: 0\r\n"
-                   "Ice-Audio-Info: bitrate=96;channels=2;samplerate=48000\r\n" % frequency)
-        return tone + ["-c:a", "libopus", "-b:a", "96k", "-f", "ogg", "-page_duration", "100000"] + put + [
-            "-content_type", "application/ogg", "-headers", headers, target]
-    if codec == "aac":
-        headers = ("Ice-Name: Tone %g\r\nIce-Public: 0\r\n"
-                   "Ice-Audio-Info: bitrate=64;channels=2;samplerate=44100\r\n" % frequency)
-        return tone + ["-c:a", "aac", "-b:a", "64k", "-f", "adts"] + put + [
-            "-content_type", "audio/aac", "-headers", headers, target]
-    raise ValueError("unknown codec " + codec)
+    headers = ("Ice-Name: Tone %g\r\nIce-Public: 0\r\n"
+               "Ice-Audio-Info: bitrate=%d;channels=2;samplerate=%d\r\n" % (frequency, bitrate, samplerate))
+    return tone + encoder + put + ["-content_type", content_type, "-headers", headers, target]
+
+
+def _source_socket(ice, mount, content_type, name):
+    """A source connection to the mount, its request sent: what follows is the stream."""
+    connection = socket.create_connection(("127.0.0.1", ice.port), timeout=5)
+    token = base64.b64encode(("source:" + SOURCE_PASSWORD).encode()).decode()
+    connection.sendall(("PUT %s HTTP/1.0\r\nAuthorization: Basic %s\r\nContent-Type: %s\r\n"
+                        "Ice-Name: %s\r\nIce-Public: 0\r\n\r\n" % (mount, token, content_type, name)).encode())
+    return connection
 
 
 class _ChainSource:
@@ -237,10 +244,7 @@ class _ChainSource:
             self.files.append(path)
         self.seconds = seconds
         self.stopped = threading.Event()
-        self.socket = socket.create_connection(("127.0.0.1", ice.port), timeout=5)
-        token = base64.b64encode(("source:" + SOURCE_PASSWORD).encode()).decode()
-        self.socket.sendall(("PUT %s HTTP/1.0\r\nAuthorization: Basic %s\r\nContent-Type: application/ogg\r\n"
-                             "Ice-Name: Chain\r\nIce-Public: 0\r\n\r\n" % (mount, token)).encode())
+        self.socket = _source_socket(ice, mount, "application/ogg", "Chain")
         self.thread = threading.Thread(target=self._send, daemon=True)
         self.thread.start()
 
@@ -281,10 +285,7 @@ class _NoiseSource(_ChainSource):
 
     def __init__(self, ice, mount):
         self.stopped = threading.Event()
-        self.socket = socket.create_connection(("127.0.0.1", ice.port), timeout=5)
-        token = base64.b64encode(("source:" + SOURCE_PASSWORD).encode()).decode()
-        self.socket.sendall(("PUT %s HTTP/1.0\r\nAuthorization: Basic %s\r\nContent-Type: audio/mpeg\r\n"
-                             "Ice-Name: Noise\r\nIce-Public: 0\r\n\r\n" % (mount, token)).encode())
+        self.socket = _source_socket(ice, mount, "audio/mpeg", "Noise")
         self.thread = threading.Thread(target=self._send, daemon=True)
         self.thread.start()
 

@@ -2,7 +2,7 @@
 #include "EffectLabel.h"
 #include "support/Fakes.h"
 #include "Main.h"
-#include "desktop/StatusToolTip.h"
+#include "playback/StatusToolTip.h"
 
 #include <QTemporaryDir>
 #include <QTextDocument>

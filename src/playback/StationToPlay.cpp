@@ -1,4 +1,4 @@
-#include "desktop/DesktopPlay.h"
+#include "playback/StationToPlay.h"
 
 std::optional<TDirectoryRow> StationToPlay(const std::optional<TDirectoryRow>& selected,
                                            const QString& lastStationName, const QString& lastAddress)

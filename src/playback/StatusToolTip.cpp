@@ -1,4 +1,4 @@
-#include "desktop/StatusToolTip.h"
+#include "playback/StatusToolTip.h"
 
 #include <QTextDocument>
 

@@ -1,0 +1,269 @@
+// Faults of streams and servers against the real engine and the test HTTP
+// server: items that end, playlists that lead back to themselves, bit rates
+// no server could mean, no sound output, certificates that do not check out.
+#include "playback/Listener.h"
+#include "support/QtPrinting.h"
+#include "support/TestFiles.h"
+#include "support/TestServer.h"
+#include "support/TestStreams.h"
+
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Until the player settles on sound or on failure.
+bool WaitForOutcome(TListener& listener, int timeoutMs)
+{
+    return SpinUntil([&] {
+        const int state = listener.player->playState();
+        return state == PlayState::Playing || state == PlayState::Ready;
+    }, timeoutMs);
+}
+
+} // namespace
+
+TEST(EngineFaults, ItemOfKnownLengthIsPlayedOnceAndEnds)
+{
+    TSite site;
+    ASSERT_TRUE(site.http.Started());
+    ASSERT_TRUE(EncodeTone(site.File(QStringLiteral("two-seconds.wav")), 440, 2));
+    TListener listener;
+    listener.player->setURL(site.http.Url(QStringLiteral("two-seconds.wav")));
+    ASSERT_TRUE(listener.WaitFor(PlayState::MediaEnded, 10000));
+    Spin(1200); // a try to open it again would come within a second
+    EXPECT_EQ(listener.states, (std::vector<int>{PlayState::Transitioning, PlayState::Playing, PlayState::MediaEnded}));
+    EXPECT_EQ(site.http.RequestsFor(QStringLiteral("two-seconds.wav")), 1);
+    // The line is left as it was while it played.
+    EXPECT_EQ(listener.lines.size(), 2);
+    EXPECT_TRUE(listener.lines.last().startsWith(QStringLiteral("Status: Slusate Tone"))) << qPrintable(listener.lines.last());
+    EXPECT_NEAR(listener.Tone(), 440, 5);
+}
+
+TEST(EngineFaults, LiveStreamBehindAPlaylistWithALengthIsStillLive)
+{
+    // The PLS file announces its length; the stream it names does not, and
+    // when it drops it is tried again rather than taken for a finished item.
+    TTestStreams streams({QStringLiteral("/tone.mp3=mp3:440")});
+    ASSERT_TRUE(streams.Ready());
+    TSite site;
+    ASSERT_TRUE(site.http.Started());
+    WriteBytes(site.File(QStringLiteral("live.pls")),
+               "[playlist]\nNumberOfEntries=1\nFile1=" + streams.Url(QStringLiteral("/tone.mp3")).toUtf8() + "\n");
+    TListener listener;
+    listener.player->setURL(site.http.Url(QStringLiteral("live.pls")));
+    ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000));
+    ASSERT_TRUE(streams.Command(QStringLiteral("kill /tone.mp3")));
+    ASSERT_TRUE(listener.WaitFor(PlayState::Transitioning, 5000));
+    EXPECT_EQ(listener.states,
+              (std::vector<int>{PlayState::Transitioning, PlayState::Playing, PlayState::Transitioning}));
+}
+
+TEST(EngineFaults, NoSoundOutputFailsInsteadOfTryingForever)
+{
+    TSite site;
+    ASSERT_TRUE(site.http.Started());
+    ASSERT_TRUE(EncodeTone(site.File(QStringLiteral("tone.mp3")), 440, 8, Mp3At(128)));
+    // A sound file the engine cannot create stands for a system without any
+    // sound device or server.
+    TListener listener(false, {}, {}, QStringLiteral("/nonexistent-kavora-folder/out.wav"));
+    QElapsedTimer clock;
+    clock.start();
+    listener.player->setURL(site.http.Url(QStringLiteral("tone.mp3")));
+    ASSERT_TRUE(listener.WaitFor(PlayState::Ready, 10000)) << "state " << listener.player->playState();
+    std::printf("[ figure ] no sound output: failure after %lld ms (goal: within 10000 ms)\n",
+                static_cast<long long>(clock.elapsed()));
+    Spin(300);
+    EXPECT_EQ(listener.states, (std::vector<int>{PlayState::Transitioning, PlayState::Ready}));
+}
+
+TEST(EngineFaults, PlaylistsTheEngineReadsAreHeldToTheResolversLimits)
+{
+    TSite site;
+    ASSERT_TRUE(site.http.Started());
+    ASSERT_TRUE(EncodeTone(site.File(QStringLiteral("tone.mp3")), 440, 8, Mp3At(128)));
+    const auto url = [&](const QString& name) { return site.http.Url(name).toUtf8(); };
+    WriteBytes(site.File(QStringLiteral("a.m3u")), "#EXTM3U\n" + url(QStringLiteral("b.m3u")) + "\n");
+    WriteBytes(site.File(QStringLiteral("b.m3u")), "#EXTM3U\n" + url(QStringLiteral("a.m3u")) + "\n");
+    WriteBytes(site.File(QStringLiteral("self.pls")),
+          "[playlist]\nNumberOfEntries=2\nFile1=" + url(QStringLiteral("self.pls")) + "\nFile2="
+              + url(QStringLiteral("self.pls")) + "\n");
+    WriteBytes(site.File(QStringLiteral("self.m3u")), url(QStringLiteral("self.m3u")) + "\n");
+    // Chains of nested playlists, the last one naming the stream.
+    for (int depth = 1; depth <= 5; ++depth)
+        for (int level = 1; level <= depth; ++level)
+            WriteBytes(site.File(QStringLiteral("chain%1-%2.m3u").arg(depth).arg(level)),
+                  level == depth ? url(QStringLiteral("tone.mp3")) + "\n"
+                                 : url(QStringLiteral("chain%1-%2.m3u").arg(depth).arg(level + 1)) + "\n");
+
+    struct Case {
+        const char* station;
+        QStringList files; // the playlists whose requests are counted
+        bool plays;
+    };
+    const Case cases[] = {
+        {"a.m3u", {QStringLiteral("a.m3u"), QStringLiteral("b.m3u")}, false},
+        {"self.pls", {QStringLiteral("self.pls")}, false},
+        {"self.m3u", {QStringLiteral("self.m3u")}, false},
+        // The station's own playlist and three nested in it, as the resolver follows them.
+        {"chain4-1.m3u", {}, true},
+        {"chain5-1.m3u", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.station);
+        int before = 0;
+        for (const QString& file : c.files)
+            before += site.http.RequestsFor(file);
+        TListener listener;
+        QElapsedTimer clock;
+        clock.start();
+        listener.player->setURL(site.http.Url(QString::fromUtf8(c.station)));
+        ASSERT_TRUE(WaitForOutcome(listener, 10000));
+        const qint64 took = clock.elapsed();
+        Spin(200);
+        EXPECT_EQ(listener.lastPlayingAt >= 0, c.plays);
+        if (!c.plays) {
+            EXPECT_EQ(listener.player->playState(), PlayState::Ready);
+        }
+        int requests = 0;
+        for (const QString& file : c.files)
+            requests += site.http.RequestsFor(file) - before;
+        if (!c.files.isEmpty()) {
+            std::printf("[ figure ] %s: failed after %d requests in %lld ms\n", c.station, requests,
+                        static_cast<long long>(took));
+            EXPECT_LE(requests, 16);
+        }
+    }
+}
+
+TEST(EngineFaults, ImplausibleAnnouncedBitRateGivesWayToTheMeasuredOne)
+{
+    TSite site;
+    ASSERT_TRUE(site.http.Started());
+    ASSERT_TRUE(EncodeTone(site.File(QStringLiteral("tone64.mp3")), 440, 8, Mp3At(64)));
+    struct Case {
+        const char* announced; // icy-br as sent, percent-encoded
+        int bitRate;
+    };
+    const Case cases[] = {
+        {"96", 96000},
+        {"96,96", 96000},
+        {"100000", 100000000},
+        {"100001", 64000},
+        {"1000000000000", 64000},
+        {"99999999999999999", 64000},
+        {"0", 64000},
+        {"-128", 64000},
+        {"abc", 64000},
+        {"", 64000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.announced);
+        TListener listener(true);
+        listener.player->setURL(site.http.Url(QStringLiteral("_icytitle/tone64.mp3?br=") + QString::fromUtf8(c.announced)));
+        ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000));
+        EXPECT_NEAR(listener.player->bitRate(), c.bitRate, 500); // the measured rate is 64 kbit/s within a few bits
+    }
+}
+
+namespace {
+
+// A test certificate authority, a server certificate it signed for
+// 127.0.0.1, and a self-signed one for another host name.
+struct TTestCertificates {
+    QTemporaryDir dir;
+    QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+    bool made = false;
+
+    TTestCertificates()
+    {
+        const QString key = QStringLiteral("ec:") + Path("params.pem");
+        WriteBytes(Path("good.ext"), "basicConstraints=CA:FALSE\nsubjectAltName=IP:127.0.0.1\n");
+        made = OpenSsl({"ecparam", "-name", "prime256v1", "-out", Path("params.pem")})
+            && OpenSsl({"req", "-x509", "-newkey", key, "-nodes", "-days", "2", "-subj", "/CN=Kavora Test CA",
+                        "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign",
+                        "-keyout", Path("ca.key"), "-out", Path("ca.pem")})
+            && OpenSsl({"req", "-newkey", key, "-nodes", "-subj", "/CN=127.0.0.1", "-keyout", Path("good.key"),
+                        "-out", Path("good.csr")})
+            && OpenSsl({"x509", "-req", "-in", Path("good.csr"), "-CA", Path("ca.pem"), "-CAkey", Path("ca.key"),
+                        "-CAcreateserial", "-days", "2", "-extfile", Path("good.ext"), "-out", Path("good.pem")})
+            && OpenSsl({"req", "-x509", "-newkey", key, "-nodes", "-days", "2", "-subj", "/CN=other.example",
+                        "-addext", "subjectAltName=DNS:other.example", "-keyout", Path("bad.key"), "-out",
+                        Path("bad.pem")});
+    }
+
+private:
+    static bool OpenSsl(std::initializer_list<QString> arguments)
+    {
+        QProcess openssl;
+        openssl.setProcessChannelMode(QProcess::MergedChannels); // and unread: its chatter is no news
+        openssl.start(QStringLiteral("openssl"), QStringList(arguments));
+        return openssl.waitForFinished(20000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
+    }
+};
+
+} // namespace
+
+TEST(EngineFaults, HttpsStationsPlayOnlyFromCertificatesThatCheckOut)
+{
+    TTestCertificates certificates;
+    ASSERT_TRUE(certificates.made) << "openssl could not make the certificates";
+    QTemporaryDir root;
+    ASSERT_TRUE(EncodeTone(root.filePath(QStringLiteral("tone.mp3")), 440, 8, Mp3At(128)));
+    const auto serve = [&](const char* certificate) {
+        return std::make_unique<THttpTestServer>(
+            root.path(), QStringList{QStringLiteral("--tls-cert"), certificates.Path(certificate),
+                                     QStringLiteral("--tls-key"),
+                                     certificates.Path(QByteArray(certificate).replace(".pem", ".key").constData())});
+    };
+    const auto good = serve("good.pem");
+    const auto bad = serve("bad.pem");
+    ASSERT_TRUE(good->Started());
+    ASSERT_TRUE(bad->Started());
+    // An ASX on each server naming that server's stream: the playlist resolver fetches it.
+    WriteBytes(root.filePath(QStringLiteral("good.asx")),
+          "<asx version=\"3.0\"><entry><ref href=\"" + good->Url(QStringLiteral("tone.mp3")).toUtf8() + "\"/></entry></asx>");
+    WriteBytes(root.filePath(QStringLiteral("bad.asx")),
+          "<asx version=\"3.0\"><entry><ref href=\"" + bad->Url(QStringLiteral("tone.mp3")).toUtf8() + "\"/></entry></asx>");
+
+    // The test authority is trusted only where a case says so: by the
+    // engine through its options, by the resolver through this process's
+    // default configuration.
+    const QSslConfiguration systemOnly = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration withTestAuthority = systemOnly;
+    withTestAuthority.addCaCertificates(QSslCertificate::fromPath(certificates.Path("ca.pem")));
+    struct Case {
+        const char* what;
+        QString address;
+        bool trustTestAuthority;
+        int state;
+    };
+    const Case cases[] = {
+        {"a certificate from a trusted authority", good->Url(QStringLiteral("tone.mp3")), true, PlayState::Playing},
+        {"a certificate from an authority the system does not know", good->Url(QStringLiteral("tone.mp3")), false,
+         PlayState::Ready},
+        {"a self-signed certificate for another name", bad->Url(QStringLiteral("tone.mp3")), true, PlayState::Ready},
+        {"a playlist from a trusted server", good->Url(QStringLiteral("good.asx")), true, PlayState::Playing},
+        {"a playlist from a server with a bad certificate", bad->Url(QStringLiteral("good.asx")), true, PlayState::Ready},
+        {"a trusted playlist naming a stream with a bad certificate", good->Url(QStringLiteral("bad.asx")), true,
+         PlayState::Ready},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QSslConfiguration::setDefaultConfiguration(c.trustTestAuthority ? withTestAuthority : systemOnly);
+        TMpvOptions engine;
+        if (c.trustTestAuthority)
+            engine.caFile = certificates.Path("ca.pem");
+        TListener listener(false, {}, engine);
+        listener.player->setURL(c.address);
+        ASSERT_TRUE(WaitForOutcome(listener, 10000));
+        EXPECT_EQ(listener.player->playState(), c.state);
+        if (c.state == PlayState::Playing) {
+            Spin(800);
+            EXPECT_NEAR(listener.Tone(), 440, 5);
+        }
+    }
+    QSslConfiguration::setDefaultConfiguration(systemOnly);
+}

@@ -1,0 +1,43 @@
+#pragma once
+#include "playback/MpvPlayer.h"
+#include "playback/StationPlayer.h"
+#include "support/TestServer.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+#include <vector>
+
+// Sends the sound of engines made from now on to a WAV file in `dir`; its path.
+QString SoundFileIn(const QTemporaryDir& dir);
+
+// A station player over the real engine, its sound in a WAV file, and every
+// state it reported with the status line it made for the station "Tone".
+struct TListener {
+    // realTime: sound to nowhere at its own pace instead of to the WAV
+    // file, which the engine writes faster than real time (titles are timed
+    // with the sound). wav: where the sound goes, by default a file in a
+    // folder of the listener's own.
+    explicit TListener(bool realTime = false, TReconnectPolicy reconnect = {}, TMpvOptions engine = {},
+                       QString wav = {});
+
+    bool WaitFor(int state, int timeoutMs);
+    // The tone of the last half second written.
+    double Tone() const;
+
+    QTemporaryDir dir;
+    QString wav;
+    std::unique_ptr<TStationPlayer> player;
+    std::vector<int> states;
+    QStringList lines;
+    QElapsedTimer clock;
+    qint64 lastPlayingAt = -1;
+};
+
+// A folder of files served by the test HTTP server.
+struct TSite {
+    QTemporaryDir root;
+    THttpTestServer http{root.path()};
+    QString File(const QString& name) const { return root.filePath(name); }
+};
