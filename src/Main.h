@@ -21,6 +21,7 @@ class QTreeWidgetItem;
 class TApplicationEvents;
 class TClickImage;
 class TEffectLabel;
+class THeadStart;
 class TMprisService;
 class TPlayer;
 class TSkinManager;
@@ -141,6 +142,7 @@ private:
     void ActivateSelection();
 
     TRadioPlatform platform_;
+    THeadStart* headStart_ = nullptr;
     int loadGeneration_ = 0;
     bool terminated_ = false;
     bool shownOnce_ = false;
