@@ -35,8 +35,8 @@ TITLE = "Kavora Radio v1.1"
 # Two stations a switch can tell apart by ear: zero crossings per 10 ms.
 TONE_A, TONE_B = 440, 880
 STATION_A, STATION_B = "Stanica A", "Stanica B"
-# Rows a keyboard walk crosses: each its own address, so the server's log
-# tells which of them were opened.
+# Rows a keyboard walk crosses: each its own address on one mount, so that
+# no two rows are the same station.
 WALK_ROWS = 50
 WALK_STATION = "Stanica %02d"
 SILENT_RMS = 30  # per 2 ms; the null sink gives exact zeros, a tone hundreds

@@ -37,8 +37,8 @@ void THeadStart::Selected(const TDirectoryRow* row)
 
 void THeadStart::Open(const QString& address)
 {
-    if (address == opened_)
-        return;
+    // Asked again even when it was opened before: the player may have used
+    // it since, and knows whether it still holds it.
     opened_ = address;
     hold_.start();
     player_.HeadStart(address);
