@@ -128,6 +128,31 @@ class Servers:
         with open(os.path.join(self.site, "lista.txt"), "wb") as f:
             f.write(("\r\n".join(lines) + "\r\n").encode("cp1250"))
 
+    def watch_listeners(self):
+        """Starts counting the connections to the stream server, polled every
+        5 ms from the kernel's table (the server itself logs a listener only
+        once it has sent its headers, and one closed sooner not at all);
+        returns a function that stops and answers the new connections seen."""
+        before, seen, stop = self._connections(), set(), threading.Event()
+
+        def poll():
+            while not stop.is_set():
+                seen.update(self._connections())
+                time.sleep(0.005)
+        thread = threading.Thread(target=poll, daemon=True)
+        thread.start()
+
+        def done():
+            stop.set()
+            thread.join()
+            return len(seen - before)
+        return done
+
+    def _connections(self):
+        table = subprocess.run(["ss", "-tnH", "state", "established", "dport", "= :%d" % self.icecast.port],
+                               capture_output=True, text=True).stdout
+        return {line.split()[-2] for line in table.splitlines() if line.strip()}
+
     def station_requests(self):
         """(path, bytes sent) of every listener the stream server has let go."""
         path = os.path.join(self.icecast.folder, "log", "access.log")
