@@ -2,6 +2,7 @@
 
 #include "Accessibility.h"
 #include "playback/ActivateSelection.h"
+#include "playback/HeadStart.h"
 #include "web/ApplicationEvents.h"
 #include "playback/StationToPlay.h"
 #include "EffectLabel.h"
@@ -270,6 +271,16 @@ void TRadio::WireHandlers()
     connect(FRadio, &TPlayer::NowPlayingChange, this,
             [this, report](const QString& title) { report([&] { FRadioNowPlayingChange(title); }); });
     connect(Lista, &QTreeWidget::itemDoubleClicked, this, method(&TRadio::ListaDblClick));
+    // The player opens a station ahead of the double click, Play or Enter that asks for it.
+    headStart_ = new THeadStart(*FRadio, {}, this);
+    connect(Lista, &QTreeWidget::itemSelectionChanged, this, [this] {
+        const auto row = SelectedRow();
+        headStart_->Selected(row ? &*row : nullptr);
+    });
+    connect(Lista, &QTreeWidget::itemPressed, this, [this] {
+        if (const auto row = SelectedRow())
+            headStart_->Pressed(*row);
+    });
     for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* enter = new QShortcut(QKeySequence(key), Lista);
         enter->setContext(Qt::WidgetShortcut);

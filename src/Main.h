@@ -21,6 +21,7 @@ class QTreeWidgetItem;
 class TApplicationEvents;
 class TClickImage;
 class TEffectLabel;
+class THeadStart;
 class TPlayer;
 class TSkinManager;
 class TVolumeControl;
@@ -143,6 +144,7 @@ private:
     TRadioPlatform platform_;
     std::unique_ptr<TStationList> stationList_; // fills Lista
     QList<QWidget*> keyboardOrder_; // where Tab goes, in order
+    THeadStart* headStart_ = nullptr;
     bool terminated_ = false;
     bool shownOnce_ = false;
 };

@@ -43,6 +43,12 @@ public:
     // The stream's now-playing title, already decoded; empty when none.
     virtual QString nowPlaying() const = 0;
 
+    // The listener may soon ask for `url`: a player may open it ahead, with
+    // its sound held back and no state reported, so that asking costs less.
+    virtual void HeadStart(const QString& url) { Q_UNUSED(url); }
+    // The listener went elsewhere: whatever HeadStart opened is closed.
+    virtual void DropHeadStart() {}
+
 signals:
     void StatusChange();
     void NowPlayingChange(const QString& title);

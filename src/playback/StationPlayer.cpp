@@ -3,16 +3,11 @@
 #include "playback/StreamAddress.h"
 #include "playlists/PlaylistFormats.h"
 
-
 TStationPlayer::TStationPlayer(TEngineFactory makeEngine, TReconnectPolicy reconnect, QObject* parent)
-    : TPlayer(parent), engine_(makeEngine()), reconnect_(std::move(reconnect))
+    : TPlayer(parent), makeEngine_(std::move(makeEngine)), engine_(makeEngine_()), reconnect_(std::move(reconnect))
 {
     clock_.start();
-    connect(engine_.get(), &TEngine::Opening, this, &TStationPlayer::EngineOpening);
-    connect(engine_.get(), &TEngine::Playing, this, &TStationPlayer::EnginePlaying);
-    connect(engine_.get(), &TEngine::Ended, this, &TStationPlayer::EngineEnded);
-    connect(engine_.get(), &TEngine::Failed, this, &TStationPlayer::EngineFailed);
-    connect(engine_.get(), &TEngine::TitleChanged, this, &TPlayer::NowPlayingChange);
+    Attach(engine_.get());
     nextTry_.setSingleShot(true);
     connect(&nextTry_, &QTimer::timeout, this, [this] { engine_->Open(engineAddress_); });
     connect(&resolver_, &TPlaylistResolver::Resolved, this, &TStationPlayer::Resolved);
@@ -24,17 +19,148 @@ TStationPlayer::TStationPlayer(TEngineFactory makeEngine, TReconnectPolicy recon
 
 TStationPlayer::~TStationPlayer() = default;
 
+// The engines swap roles at a handover: each one's events go to the handlers
+// of the role it has at the time they come.
+void TStationPlayer::Attach(TEngine* engine)
+{
+    const auto current = [this, engine] { return engine == engine_.get(); };
+    const auto next = [this, engine] { return engine == next_.get() && !nextUrl_.isEmpty(); };
+    connect(engine, &TEngine::Opening, this, [=, this] {
+        if (current())
+            EngineOpening();
+    });
+    connect(engine, &TEngine::Playing, this, [=, this] {
+        if (current())
+            EnginePlaying();
+        else if (next())
+            NextPlaying();
+    });
+    connect(engine, &TEngine::Ended, this, [=, this](TEngineEnd how) {
+        if (current())
+            EngineEnded(how);
+        else if (next())
+            NextLost(TEngineFailure::CannotOpen);
+    });
+    connect(engine, &TEngine::Failed, this, [=, this](TEngineFailure why) {
+        if (current())
+            EngineFailed(why);
+        else if (next())
+            NextLost(why);
+    });
+    connect(engine, &TEngine::TitleChanged, this, [=, this](const QString& title) {
+        if (current())
+            emit NowPlayingChange(title);
+    });
+}
+
+namespace {
+bool EngineOpensItself(const QString& url) { return IsPlayableStreamAddress(url) && !NamesFormatEngineCannotRead(url); }
+} // namespace
+
 void TStationPlayer::setURL(const QString& url)
 {
     url_ = url;
     Quiet();
+    if (EngineOpensItself(url) && (url == nextUrl_ || sounding_)) {
+        // Opened ahead, or a switch: what sounds now goes on until the new
+        // station has sound, and nothing sounds twice.
+        const bool sounding = sounding_;
+        fromPlaylist_ = false;
+        engineAddress_ = url;
+        Report(PlayState::Transitioning);
+        if (url == nextUrl_)
+            nextAsked_ = true;
+        else
+            OpenNext(url, true);
+        if (nextUrl_ == url && (nextReady_ || !sounding))
+            Handover();
+        return;
+    }
+    DropNext();
     if (IsPlayableStreamAddress(url) && NamesFormatEngineCannotRead(url)) {
         Resolve(false);
         engine_->Stop(); // the station before stops now
+        sounding_ = false;
         Report(PlayState::Transitioning);
         return;
     }
     Play(url, false);
+}
+
+void TStationPlayer::HeadStart(const QString& url)
+{
+    if (nextAsked_ || url == nextUrl_)
+        return; // a switch is under way, or it is open already
+    if (!EngineOpensItself(url) || (url == url_ && (sounding_ || state_ == PlayState::Transitioning))) {
+        DropNext();
+        return;
+    }
+    OpenNext(url, false);
+}
+
+void TStationPlayer::DropHeadStart()
+{
+    if (!nextAsked_)
+        DropNext();
+}
+
+void TStationPlayer::OpenNext(const QString& url, bool asked)
+{
+    if (!next_) {
+        next_ = makeEngine_();
+        Attach(next_.get());
+        next_->SetBufferingTime(bufferingTime_);
+        next_->SetVolume(volume_);
+    }
+    nextUrl_ = url;
+    nextReady_ = false;
+    nextAsked_ = asked;
+    next_->Open(url, false); // may fail from inside the call
+}
+
+void TStationPlayer::DropNext()
+{
+    if (!nextUrl_.isEmpty())
+        next_->Stop();
+    nextUrl_.clear();
+    nextReady_ = nextAsked_ = false;
+}
+
+void TStationPlayer::NextPlaying()
+{
+    nextReady_ = true;
+    if (nextAsked_)
+        Handover();
+}
+
+void TStationPlayer::NextLost(TEngineFailure why)
+{
+    const bool asked = nextAsked_;
+    DropNext();
+    if (!asked)
+        return; // opened ahead for nothing: nobody is told
+    // The station asked for cannot be opened so: the one before stops now.
+    engine_->Stop();
+    sounding_ = false;
+    if (why == TEngineFailure::Unrecognized) {
+        Resolve(true); // perhaps a playlist the engine does not read
+        return;
+    }
+    Report(PlayState::Ready);
+}
+
+void TStationPlayer::Handover()
+{
+    const bool ready = nextReady_;
+    engine_->Stop();
+    std::swap(engine_, next_);
+    nextUrl_.clear();
+    nextReady_ = nextAsked_ = false;
+    sounding_ = false;
+    engine_->StartOutput();
+    emit NowPlayingChange(engine_->Title());
+    if (ready)
+        EnginePlaying(); // its sound was waiting: it is out now
 }
 
 void TStationPlayer::Quiet()
@@ -69,6 +195,7 @@ void TStationPlayer::Play(const QString& engineAddress, bool fromPlaylist)
 {
     fromPlaylist_ = fromPlaylist;
     engineAddress_ = engineAddress;
+    sounding_ = false;
     engine_->Open(engineAddress);
 }
 
@@ -81,12 +208,16 @@ void TStationPlayer::EngineOpening()
 
 void TStationPlayer::EnginePlaying()
 {
+    sounding_ = true;
     reconnect_.Played(clock_.elapsed());
     Report(PlayState::Playing);
 }
 
 void TStationPlayer::EngineEnded(TEngineEnd how)
 {
+    sounding_ = false;
+    if (nextAsked_)
+        return; // the station asked for is on its way: this one is not brought back
     if (how == TEngineEnd::Dropped) {
         TryAgainLater();
         return;
@@ -98,6 +229,9 @@ void TStationPlayer::EngineEnded(TEngineEnd how)
 
 void TStationPlayer::EngineFailed(TEngineFailure why)
 {
+    sounding_ = false;
+    if (nextAsked_)
+        return;
     if (reconnect_.Retrying()) {
         TryAgainLater();
         return;
@@ -131,7 +265,9 @@ void TStationPlayer::Report(int state)
 void TStationPlayer::setBufferingTime(int milliseconds)
 {
     bufferingTime_ = milliseconds;
-    engine_->SetBufferingTime(milliseconds);
+    for (TEngine* engine : {engine_.get(), next_.get()})
+        if (engine)
+            engine->SetBufferingTime(milliseconds);
 }
 
 int TStationPlayer::bitRate() const { return engine_->BitRate(); }
@@ -139,21 +275,29 @@ int TStationPlayer::bitRate() const { return engine_->BitRate(); }
 void TStationPlayer::stop()
 {
     Quiet();
+    DropNext();
     engine_->Stop();
+    sounding_ = false;
     Report(PlayState::Stopped);
 }
 
 void TStationPlayer::close()
 {
     Quiet();
+    DropNext();
+    if (next_)
+        next_->Close();
     engine_->Close();
+    sounding_ = false;
     Report(PlayState::Stopped);
 }
 
 void TStationPlayer::setVolume(int volume)
 {
     volume_ = qBound(0, volume, 100);
-    engine_->SetVolume(volume_);
+    for (TEngine* engine : {engine_.get(), next_.get()})
+        if (engine)
+            engine->SetVolume(volume_);
 }
 
 QString TStationPlayer::nowPlaying() const { return engine_->Title(); }

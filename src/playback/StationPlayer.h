@@ -18,6 +18,13 @@
 // the resolver at once. A live stream that drops is opened again when the
 // reconnect policy says so, during which the window sees the "trying to
 // open" state; an item of known length that ends is over (MediaEnded).
+//
+// A second engine opens what the listener is about to ask for, with its
+// sound held back: a station opened ahead (HeadStart), or the new station
+// of a switch, while the one before goes on sounding. When it is asked for
+// and has sound, the two hand over; when it fails, the one before stops
+// then and the failure is reported. Only stations the engine opens itself
+// take this way; the others start as before.
 class TStationPlayer : public TPlayer {
     Q_OBJECT
 public:
@@ -37,8 +44,16 @@ public:
     void setVolume(int volume) override;
     int volume() const override { return volume_; }
     QString nowPlaying() const override;
+    void HeadStart(const QString& url) override;
+    void DropHeadStart() override;
 
 private:
+    void Attach(TEngine* engine);
+    void OpenNext(const QString& url, bool asked);
+    void DropNext();
+    void NextPlaying();
+    void NextLost(TEngineFailure why);
+    void Handover();
     void Play(const QString& engineAddress, bool fromPlaylist);
     void Resolve(bool engineFailedOnIt);
     void Resolved(const QString& streamAddress);
@@ -50,7 +65,15 @@ private:
     void Quiet();
     void Report(int state);
 
+    TEngineFactory makeEngine_;
     std::unique_ptr<TEngine> engine_;
+    // The second engine, made when first needed and kept for the next time;
+    // nextUrl_ is what it holds open (empty: nothing).
+    std::unique_ptr<TEngine> next_;
+    QString nextUrl_;
+    bool nextReady_ = false; // it has sound waiting
+    bool nextAsked_ = false; // the listener asked for it: it takes over when ready
+    bool sounding_ = false;  // engine_ has sound out
     TReconnectPolicy reconnect_;
     QTimer nextTry_;
     QElapsedTimer clock_;

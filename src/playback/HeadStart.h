@@ -1,0 +1,40 @@
+#pragma once
+#include "directory/DirectoryRows.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class TPlayer;
+
+// When the player may open a station ahead of the listener's asking: at the
+// first press on a station row (a double click's second press then finds
+// it open), and once the selection has rested on a station row for a
+// moment, by click or by keyboard. One station at a time: a selection that
+// moves on closes it, a walk through the list opens nothing until it rests,
+// and one not asked for in time is closed. Heading and link rows open nothing.
+struct THeadStartTimes {
+    int restMs = 300;   // a selection resting this long opens its station
+    int holdMs = 15000; // an open station not asked for by then is closed
+};
+
+class THeadStart : public QObject {
+    Q_OBJECT
+public:
+    explicit THeadStart(TPlayer& player, THeadStartTimes times = {}, QObject* parent = nullptr);
+
+    // A button press on a row.
+    void Pressed(const TDirectoryRow& row);
+    // The selection moved to `row`; nullptr: to nothing.
+    void Selected(const TDirectoryRow* row);
+
+private:
+    void Open(const QString& address);
+    void Drop();
+
+    TPlayer& player_;
+    QTimer rest_;
+    QTimer hold_;
+    QString resting_; // the station row the selection is on
+    QString opened_;  // what the player was asked to open ahead
+};
