@@ -3,7 +3,7 @@
 
 Usage: activation_bench.py [PATH/TO/activation_probe [RUNS]]
 Starts icecast2 with two 128 kbps MP3 mounts (tests/support/streams.py) and
-measures, median of RUNS (10):
+measures, median of RUNS (5):
   - activation: our player from assigning the address to its first audio
     out, against a cold mpv process from its start to "starting audio
     playback" in its log;
@@ -114,7 +114,7 @@ def median(values):
 def main():
     build = os.environ.get("KAVORA_BUILD_DIR", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build"))
     binary = sys.argv[1] if len(sys.argv) > 1 else os.path.join(build, "bench", "activation_probe")
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 10
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     with Icecast() as ice:
         ice.add_source("/a.mp3", "mp3", [440])
         ice.add_source("/b.mp3", "mp3", [880])
