@@ -35,6 +35,7 @@ import email.utils
 import http.server
 import os
 import socketserver
+import ssl
 import sys
 import threading
 import time
@@ -298,8 +299,10 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     allow_reuse_address = True
 
     def handle_error(self, request, client_address):
-        # A client that hangs up early is what several routes are for.
-        if not isinstance(sys.exc_info()[1], (BrokenPipeError, ConnectionResetError)):
+        # A client that hangs up early is what several routes are for; one
+        # that refuses the certificate is what the TLS cases are for.
+        error = sys.exc_info()[1]
+        if not isinstance(error, (BrokenPipeError, ConnectionResetError, ssl.SSLError)):
             super().handle_error(request, client_address)
 
 
@@ -313,10 +316,11 @@ def main():
     Handler.root = args.root
     server = Server(("127.0.0.1", args.port), Handler)
     if args.tls_cert:
-        import ssl
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.tls_cert, args.tls_key)
-        server.socket = context.wrap_socket(server.socket, server_side=True)
+        # The handshake runs in each connection's own thread, at its first
+        # read: done in accept, one slow or silent client held up every other.
+        server.socket = context.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
     print("PORT %d" % server.server_address[1], flush=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     # Ends with its parent: stdin closes when the test process goes away.
