@@ -299,9 +299,8 @@ void TRadio::WireHandlers()
     connect(HideIT, &QPushButton::clicked, this, method(&TRadio::HideITClick));
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     connect(quit, &QShortcut::activated, this, &QWidget::close);
-    connect(Volume, &TVolumeControl::VolumeChange, this, [this, report] {
-        report([&] { Status->setToolTip(StatusToolTip(FRadio->nowPlaying(), Volume->Volume())); });
-    });
+    connect(Volume, &TVolumeControl::VolumeChange, this,
+            [this, report] { report([&] { FRadioNowPlayingChange(FRadio->nowPlaying()); }); });
     // What a screen reader is told unasked: the status line, the volume.
     auto* announcer = new TAnnouncer(Dno);
     connect(Status, &TEffectLabel::TextChange, announcer, &TAnnouncer::Announce);

@@ -79,8 +79,7 @@ void TStationPlayer::setURL(const QString& url)
     DropNext();
     if (IsPlayableStreamAddress(url) && NamesFormatEngineCannotRead(url)) {
         Resolve(false);
-        engine_->Stop(); // the station before stops now
-        sounding_ = false;
+        Silence(); // the station before stops now
         Report(PlayState::Transitioning);
         return;
     }
@@ -140,8 +139,7 @@ void TStationPlayer::NextLost(TEngineFailure why)
     if (!asked)
         return; // opened ahead for nothing: nobody is told
     // The station asked for cannot be opened so: the one before stops now.
-    engine_->Stop();
-    sounding_ = false;
+    Silence();
     if (why == TEngineFailure::Unrecognized) {
         Resolve(true); // perhaps a playlist the engine does not read
         return;
@@ -161,6 +159,12 @@ void TStationPlayer::Handover()
     emit NowPlayingChange(engine_->Title());
     if (ready)
         EnginePlaying(); // its sound was waiting: it is out now
+}
+
+void TStationPlayer::Silence()
+{
+    engine_->Stop();
+    sounding_ = false;
 }
 
 void TStationPlayer::Quiet()
@@ -276,8 +280,7 @@ void TStationPlayer::stop()
 {
     Quiet();
     DropNext();
-    engine_->Stop();
-    sounding_ = false;
+    Silence();
     Report(PlayState::Stopped);
 }
 

@@ -62,6 +62,8 @@ private:
     void EngineEnded(TEngineEnd how);
     void EngineFailed(TEngineFailure why);
     void TryAgainLater();
+    // The current engine stops sounding.
+    void Silence();
     void Quiet();
     void Report(int state);
 
