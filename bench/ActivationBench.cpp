@@ -4,7 +4,7 @@
 //   switch <bufferingTime> <median> <each...>
 // Usage: activation_probe URL_A URL_B [RUNS]
 // Sound goes nowhere (KAVORA_MPV_AO=null), in real time.
-#include "playback/MpvPlayer.h"
+#include "playback/engine/MpvEngine.h"
 #include "playback/StationPlayer.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // window hidden offscreen (the cost of the rows alone), then with the window
 // shown on a private X server, where every repaint of the list is real. The
 // shown case runs in a child process of this program on its own Xvfb.
-#include "ErrorHandler.h"
+#include "window/ErrorHandler.h"
 #include "support/Fakes.h"
 #include "Main.h"
 

@@ -2,7 +2,7 @@
 // in step with the number of entries. Prints its figures; asserts nothing.
 #include "directory/DirectoryRows.h"
 #include "directory/ProfileReader.h"
-#include "directory/TextDecoding.h"
+#include "text/TextDecoding.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 #include "directory/ExtractField.h"
 #include "directory/ProfileReader.h"
 #include "directory/ServerNotices.h"
-#include "directory/TextDecoding.h"
+#include "text/TextDecoding.h"
 
 #include <string>
 #include <vector>

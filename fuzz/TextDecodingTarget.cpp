@@ -1,6 +1,6 @@
 #include "FuzzTargets.h"
 
-#include "directory/TextDecoding.h"
+#include "text/TextDecoding.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,7 +2,7 @@
 #include "directory/DirectoryRows.h"
 #include "directory/FetchDirectoryFile.h"
 #include "directory/StationList.h"
-#include "MessageBoxes.h"
+#include "window/MessageBoxes.h"
 #include "web/NewsTicker.h"
 #include "shell/Shell.h"
 #include "directory/Transfer.h"

@@ -2,7 +2,7 @@
 
 #include "desktop/MprisAdaptors.h"
 #include "desktop/MprisValues.h"
-#include "desktop/VolumeControl.h"
+#include "playback/VolumeControl.h"
 #include "playback/Player.h"
 
 #include <QCoreApplication>

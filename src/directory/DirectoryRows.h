@@ -1,6 +1,6 @@
 #pragma once
 #include "directory/ProfileReader.h"
-#include "directory/TextDecoding.h"
+#include "text/TextDecoding.h"
 
 #include <QString>
 #include <array>

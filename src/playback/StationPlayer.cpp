@@ -1,6 +1,6 @@
 #include "playback/StationPlayer.h"
 
-#include "playback/StreamAddress.h"
+#include "playlists/StreamAddress.h"
 #include "playlists/PlaylistFormats.h"
 
 TStationPlayer::TStationPlayer(TEngineFactory makeEngine, TReconnectPolicy reconnect, QObject* parent)

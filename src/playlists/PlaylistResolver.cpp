@@ -1,6 +1,6 @@
 #include "playlists/PlaylistResolver.h"
 
-#include "playback/StreamAddress.h"
+#include "playlists/StreamAddress.h"
 #include "playlists/Playlist.h"
 #include "playlists/PlaylistLimits.h"
 #include "playlists/PlaylistSniffer.h"

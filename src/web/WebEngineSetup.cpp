@@ -1,6 +1,6 @@
 #include "web/WebEngineSetup.h"
 
-#include "shell/ProcessRights.h"
+#include "platform/ProcessRights.h"
 
 #include <QCoreApplication>
 #include <QQuickWindow>

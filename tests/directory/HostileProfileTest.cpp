@@ -1,6 +1,6 @@
 #include "directory/DirectoryRows.h"
 #include "directory/ProfileReader.h"
-#include "directory/TextDecoding.h"
+#include "text/TextDecoding.h"
 
 #include <gtest/gtest.h>
 #include <random>

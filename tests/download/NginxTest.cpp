@@ -1,6 +1,6 @@
 #include "download/DownloadTestSupport.h"
 #include "download/Nginx.h"
-#include "EffectLabel.h"
+#include "window/EffectLabel.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>

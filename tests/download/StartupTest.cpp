@@ -1,5 +1,5 @@
 #include "download/DownloadTestSupport.h"
-#include "EffectLabel.h"
+#include "window/EffectLabel.h"
 #include "directory/ServerNotices.h"
 
 #include <QGuiApplication>

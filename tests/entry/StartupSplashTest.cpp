@@ -1,4 +1,4 @@
-#include "StartupSplash.h"
+#include "window/StartupSplash.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,12 +1,12 @@
 // The desktop's media controls, driven by the real MPRIS client (playerctl)
 // over a private session bus, against a window running on fakes.
-#include "EffectLabel.h"
+#include "window/EffectLabel.h"
 #include "support/Fakes.h"
 #include "Main.h"
 #include "desktop/MprisService.h"
-#include "PublishOnDesktop.h"
+#include "features/PublishOnDesktop.h"
 #include "mpris/PrivateBus.h"
-#include "directory/TextDecoding.h"
+#include "text/TextDecoding.h"
 
 #include <QApplication>
 #include <QDBusArgument>

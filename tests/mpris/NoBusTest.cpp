@@ -2,7 +2,7 @@
 #include "support/Fakes.h"
 #include "Main.h"
 #include "desktop/MprisService.h"
-#include "PublishOnDesktop.h"
+#include "features/PublishOnDesktop.h"
 #include "mpris/PrivateBus.h"
 #include "support/TestFiles.h"
 

@@ -1,12 +1,12 @@
 // The real player against icecast: a title set through the server's admin
 // interface reaches the desktop's media controls and the status line's
 // tooltip, decoded whether the server sends UTF-8 or Windows-1250 bytes.
-#include "EffectLabel.h"
+#include "window/EffectLabel.h"
 #include "support/Fakes.h"
 #include "Main.h"
 #include "desktop/MprisService.h"
 #include "Program.h"
-#include "PublishOnDesktop.h"
+#include "features/PublishOnDesktop.h"
 #include "mpris/PrivateBus.h"
 #include "support/TestStreams.h"
 

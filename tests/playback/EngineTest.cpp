@@ -202,7 +202,7 @@ TEST(Engine, HeldBackOpenIsReadyInSilenceUntilItsSoundIsLetOut)
     ASSERT_TRUE(streams.Ready());
     QTemporaryDir dir;
     const QString wav = SoundFileIn(dir);
-    TMpvPlayer engine;
+    TMpvEngine engine;
     int ready = 0;
     QObject::connect(&engine, &TEngine::Playing, [&ready] { ++ready; });
     engine.Open(streams.Url(QStringLiteral("/tone.mp3")), false);

@@ -1,5 +1,5 @@
 #pragma once
-#include "playback/MpvPlayer.h"
+#include "playback/engine/MpvEngine.h"
 #include "playback/StationPlayer.h"
 #include "support/TestServer.h"
 

@@ -1,5 +1,5 @@
-#include "playback/ActivateSelection.h"
-#include "EffectLabel.h"
+#include "window/ActivateSelection.h"
+#include "window/EffectLabel.h"
 #include "support/Fakes.h"
 #include "Main.h"
 

@@ -1,5 +1,5 @@
 // The now-playing title and the volume as the status line's tooltip.
-#include "EffectLabel.h"
+#include "window/EffectLabel.h"
 #include "support/Fakes.h"
 #include "Main.h"
 #include "playback/StatusToolTip.h"

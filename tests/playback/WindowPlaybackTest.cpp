@@ -1,6 +1,6 @@
 // A double click on a station row plays it through the real engine, and the
 // window's status line follows, as a listener sees it.
-#include "EffectLabel.h"
+#include "window/EffectLabel.h"
 #include "support/Fakes.h"
 #include "Main.h"
 #include "playback/Listener.h"

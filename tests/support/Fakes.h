@@ -1,6 +1,6 @@
 #pragma once
 #include "Main.h"
-#include "MessageBoxes.h"
+#include "window/MessageBoxes.h"
 #include "playback/Engine.h"
 #include "playback/Player.h"
 #include "shell/Shell.h"

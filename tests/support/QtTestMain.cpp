@@ -1,4 +1,4 @@
-#include "ErrorHandler.h"
+#include "window/ErrorHandler.h"
 #include "web/WebEngineSetup.h"
 
 #include <QApplication>

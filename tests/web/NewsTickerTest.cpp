@@ -1,4 +1,4 @@
-#include "EffectLabel.h"
+#include "window/EffectLabel.h"
 #include "support/Fakes.h"
 #include "Main.h"
 #include "web/NewsTicker.h"

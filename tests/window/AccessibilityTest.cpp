@@ -1,8 +1,8 @@
 // What a screen reader is told about the window: roles and names that follow
 // the controls' state. What Orca then says, status line included, is heard
 // in tests/accessibility.
-#include "EffectLabel.h"
-#include "PartnerSite.h"
+#include "window/EffectLabel.h"
+#include "window/PartnerSite.h"
 #include "window/ActiveWindow.h"
 
 #include <QAccessible>

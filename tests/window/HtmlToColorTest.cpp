@@ -1,4 +1,4 @@
-#include "HtmlToColor.h"
+#include "window/HtmlToColor.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 // The window from the keyboard alone: where the focus starts and where Tab
 // takes it, Ctrl+Q, and the two links.
-#include "EffectLabel.h"
-#include "PartnerSite.h"
+#include "window/EffectLabel.h"
+#include "window/PartnerSite.h"
 #include "window/ActiveWindow.h"
 
 #include <QAccessible>

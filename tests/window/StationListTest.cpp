@@ -12,7 +12,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-#include "EffectLabel.h"
+#include "window/EffectLabel.h"
 
 namespace {
 

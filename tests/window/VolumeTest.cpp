@@ -1,8 +1,8 @@
 // The volume from the keyboard and the wheel over the bottom bar, on a fake
 // player, and the steps behind them.
-#include "desktop/VolumeControl.h"
-#include "EffectLabel.h"
-#include "VolumeInput.h"
+#include "playback/VolumeControl.h"
+#include "window/EffectLabel.h"
+#include "window/VolumeInput.h"
 #include "window/ActiveWindow.h"
 
 #include <QApplication>

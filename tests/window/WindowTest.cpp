@@ -1,4 +1,4 @@
-#include "ErrorHandler.h"
+#include "window/ErrorHandler.h"
 #include "support/Fakes.h"
 #include "Main.h"
 #include "playback/Player.h"
@@ -17,7 +17,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-#include "EffectLabel.h"
+#include "window/EffectLabel.h"
 
 namespace {
 

@@ -1,7 +1,0 @@
-#include "Panel.h"
-
-TPanel::TPanel(const QString& componentName, QWidget* parent) : QFrame(parent)
-{
-    setObjectName(componentName);
-    setAccessibleName(componentName);
-}

@@ -1,7 +1,0 @@
-#include "PartnerSite.h"
-
-#include <QUrl>
-
-QString PartnerSiteAddress() { return QStringLiteral(KAVORA_PARTNER_URL); }
-
-QString PartnerSiteHost() { return QUrl(PartnerSiteAddress()).host(); }

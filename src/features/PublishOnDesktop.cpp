@@ -1,0 +1,15 @@
+#include "features/PublishOnDesktop.h"
+
+#include "Main.h"
+#include "desktop/MprisService.h"
+#include "desktop/RaiseWindow.h"
+
+std::unique_ptr<TMprisService> PublishOnDesktop(TRadio& radio, const QDBusConnection& bus)
+{
+    TMprisWindow window;
+    window.StationName = [&radio] { return radio.CurrentStationName; };
+    window.Play = [&radio] { radio.PlayFromDesktop(); };
+    window.Raise = [&radio] { RaiseWindow(radio); };
+    window.Quit = [&radio] { radio.close(); };
+    return TMprisService::Start(bus, *radio.FRadio, *radio.Volume, std::move(window));
+}

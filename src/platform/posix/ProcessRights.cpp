@@ -1,0 +1,5 @@
+#include "platform/ProcessRights.h"
+
+#include <unistd.h>
+
+bool RunsAsSuperuser() { return geteuid() == 0; }

@@ -1,5 +1,0 @@
-#include "shell/ProcessRights.h"
-
-#include <unistd.h>
-
-bool RunsAsSuperuser() { return geteuid() == 0; }

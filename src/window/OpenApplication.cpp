@@ -1,0 +1,65 @@
+#include "window/OpenApplication.h"
+
+#include <QByteArray>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct THeldMessage {
+    QtMsgType type;
+    std::string file, function, category;
+    int line;
+    QString text;
+};
+
+std::vector<THeldMessage> held;
+QtMessageHandler passOn = nullptr;
+
+void PassOnHeld()
+{
+    for (const THeldMessage& message : held) {
+        const QMessageLogContext context(message.file.c_str(), message.line, message.function.c_str(),
+                                         message.category.c_str());
+        passOn(message.type, context, message.text);
+    }
+    held.clear();
+}
+
+std::string NoDisplayLine()
+{
+    const QByteArray x11 = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    if (x11.isEmpty() && wayland.isEmpty())
+        return "kavora-radio: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n";
+    return "kavora-radio: cannot open the window on the display \"" + (x11.isEmpty() ? wayland : x11).toStdString()
+        + "\"\n";
+}
+
+void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg) {
+        // Qt found no display it could use and would abort next. Why, in
+        // Qt's words, only for troubleshooting.
+        if (qEnvironmentVariable("KAVORA_DEBUG") == QLatin1String("1"))
+            PassOnHeld();
+        std::fputs(NoDisplayLine().c_str(), stderr);
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    held.push_back({type, context.file ? context.file : "", context.function ? context.function : "",
+                    context.category ? context.category : "", context.line, text});
+}
+
+} // namespace
+
+std::unique_ptr<TApplication> OpenApplication(int& argc, char** argv)
+{
+    passOn = qInstallMessageHandler(HoldMessage);
+    auto application = std::make_unique<TApplication>(argc, argv);
+    qInstallMessageHandler(passOn);
+    PassOnHeld();
+    return application;
+}

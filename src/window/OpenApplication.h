@@ -1,0 +1,11 @@
+#pragma once
+#include "window/ErrorHandler.h"
+
+#include <memory>
+
+// The application object on the desktop's display. Where there is no display
+// to open (none set, or none answering), the program ends here with one line
+// on standard error and status 1, where Qt alone would abort and leave a core
+// file. What Qt says while it looks for the display is held back and passed
+// on once it has found one. `argc` must outlive the application.
+std::unique_ptr<TApplication> OpenApplication(int& argc, char** argv);
