@@ -37,7 +37,9 @@ public:
     // sound out. An address the engine may not open fails with CannotOpen,
     // also from inside the call.
     virtual void Open(const QString& address, bool outputNow = true) = 0;
-    // Lets out the sound of an open made with outputNow false; nothing otherwise.
+    // Lets out the sound of an open made with outputNow false, as near the
+    // live edge as a fresh open made at this moment would start: what came
+    // in while the sound was held back is not played late. Nothing otherwise.
     virtual void StartOutput() = 0;
     // Ends what plays; no event.
     virtual void Stop() = 0;
@@ -58,7 +60,11 @@ public:
 signals:
     void Opening();
     // The first sound of the latest Open (or, held back, that it is ready).
+    // bitRate: the stream's announced rate when plausible, else the decoder's
+    // measured one; 0 while neither is known.
     void Playing(int bitRate);
+    // The bit rate of what plays became known, or changed, after Playing.
+    void BitRateChanged(int bitRate);
     void Ended(TEngineEnd how);
     void Failed(TEngineFailure why);
     void TitleChanged(const QString& title);
