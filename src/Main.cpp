@@ -2,7 +2,6 @@
 
 #include "window/Accessibility.h"
 #include "window/ActivateSelection.h"
-#include "window/HeadStart.h"
 #include "web/ApplicationEvents.h"
 #include "window/StationToPlay.h"
 #include "window/EffectLabel.h"
@@ -20,8 +19,6 @@
 #include "playback/StatusText.h"
 #include "playback/StatusToolTip.h"
 #include "text/TextDecoding.h"
-#include "playback/VolumeControl.h"
-#include "window/VolumeInput.h"
 #include "web/WebPane.h"
 
 #include <QCloseEvent>
@@ -85,7 +82,6 @@ TRadio::~TRadio()
 void TRadio::CreateComponents()
 {
     Q_INIT_RESOURCE(resources); // the artwork and skin live in a static library
-    InstallAccessibility();
     QIcon icon;
     for (int size : {16, 32, 48, 256})
         icon.addFile(QStringLiteral(":/images/kavora-radio-%1.png").arg(size), QSize(size, size));
@@ -134,7 +130,6 @@ void TRadio::CreateComponents()
 
     FRadio = platform_.MakePlayer(this);
     FRadio->setObjectName(QStringLiteral("FRadio"));
-    Volume = new TVolumeControl(*FRadio, this);
 
     // Bottom bar: Play, Stop, the status line and the partner link.
     Dno = MakePanel(QStringLiteral("Dno"), this);
@@ -146,7 +141,7 @@ void TRadio::CreateComponents()
     Status = new TEffectLabel(QStringLiteral("Status"), Dno);
     Status->setText(QStringLiteral("Status: "));
     Status->setFixedHeight(21);
-    Status->setToolTip(StatusToolTip({}, Volume->Volume()));
+    Status->setToolTip(StatusToolTip({}, FRadio->volume()));
     Lirovid = new TEffectLabel(QStringLiteral("Lirovid"), Dno, TClickLabel::Link);
     Lirovid->setText(PartnerSiteHost());
     Lirovid->setFixedSize(107, 21);
@@ -250,8 +245,6 @@ void TRadio::CreateComponents()
     for (qsizetype i = 1; i < keyboardOrder_.size(); ++i)
         QWidget::setTabOrder(keyboardOrder_[i - 1], keyboardOrder_[i]);
     Lista->setFocus(Qt::OtherFocusReason);
-    // The volume from the keys and from the wheel over the bottom bar.
-    new TVolumeInput(*Volume, *this, *web, *Dno);
 
     Skins->Apply(*this);
 }
@@ -271,16 +264,8 @@ void TRadio::WireHandlers()
     connect(FRadio, &TPlayer::NowPlayingChange, this,
             [this, report](const QString& title) { report([&] { FRadioNowPlayingChange(title); }); });
     connect(Lista, &QTreeWidget::itemDoubleClicked, this, method(&TRadio::ListaDblClick));
-    // The player opens a station ahead of the double click, Play or Enter that asks for it.
-    headStart_ = new THeadStart(*FRadio, {}, this);
-    connect(Lista, &QTreeWidget::itemSelectionChanged, this, [this] {
-        const auto row = SelectedRow();
-        headStart_->Selected(row ? &*row : nullptr);
-    });
-    connect(Lista, &QTreeWidget::itemPressed, this, [this] {
-        if (const auto row = SelectedRow())
-            headStart_->Pressed(*row);
-    });
+    connect(Lista, &QTreeWidget::itemSelectionChanged, this, &TRadio::SelectionChange);
+    connect(Lista, &QTreeWidget::itemPressed, this, &TRadio::RowPressed);
     for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* enter = new QShortcut(QKeySequence(key), Lista);
         enter->setContext(Qt::WidgetShortcut);
@@ -299,13 +284,7 @@ void TRadio::WireHandlers()
     connect(HideIT, &QPushButton::clicked, this, method(&TRadio::HideITClick));
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     connect(quit, &QShortcut::activated, this, &QWidget::close);
-    connect(Volume, &TVolumeControl::VolumeChange, this,
-            [this, report] { report([&] { FRadioNowPlayingChange(FRadio->nowPlaying()); }); });
-    // What a screen reader is told unasked: the status line, the volume.
-    auto* announcer = new TAnnouncer(Dno);
-    connect(Status, &TEffectLabel::TextChange, announcer, &TAnnouncer::Announce);
-    connect(Volume, &TVolumeControl::VolumeChange, announcer,
-            [announcer](int volume) { announcer->Announce(VolumeText(volume)); });
+    connect(Status, &TEffectLabel::TextChange, this, &TRadio::StatusTextChange);
 }
 
 QList<QPushButton*> TRadio::RegionButtons() const { return {BiH, CG, CRO, MK, SLO, SRB, OSTALI}; }
@@ -481,8 +460,16 @@ void TRadio::FRadioStatusChange()
 
 void TRadio::FRadioNowPlayingChange(const QString& title)
 {
-    Status->setToolTip(StatusToolTip(title, Volume->Volume()));
+    Status->setToolTip(StatusToolTip(title, FRadio->volume()));
 }
+
+void TRadio::PlayerVolumeChange()
+{
+    RunReportingErrors(*platform_.MessageBoxes, [this] { FRadioNowPlayingChange(FRadio->nowPlaying()); });
+}
+
+QWidget& TRadio::Page() const { return *web; }
+QWidget& TRadio::BottomBar() const { return *Dno; }
 
 // ---- web pane, input filter, ticker ----------------------------------------
 

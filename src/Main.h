@@ -21,10 +21,8 @@ class QTreeWidgetItem;
 class TApplicationEvents;
 class TClickImage;
 class TEffectLabel;
-class THeadStart;
 class TPlayer;
 class TSkinManager;
-class TVolumeControl;
 class TWebPane;
 
 inline constexpr const char* ProgramVersion = "v1.1";
@@ -83,9 +81,6 @@ public:
     QTreeWidget* Lista = nullptr;
     QPushButton* HideIT = nullptr;
 
-    // The player's volume as the listener sets it for this run.
-    TVolumeControl* Volume = nullptr;
-
     // Program-wide values.
     const QString DirectoryBaseUrl;
     QString CurrentStationName;
@@ -117,6 +112,23 @@ public:
     // the station last started.
     void PlayFromDesktop();
 
+    // What the features around the window reach it by; they do not touch
+    // its components.
+    TPlayer& Player() const { return *FRadio; }
+    QWidget& Page() const;
+    QWidget& BottomBar() const;
+    const QString& StationName() const { return CurrentStationName; }
+    // The player's volume was set: the status line's tooltip follows it.
+    void PlayerVolumeChange();
+
+signals:
+    // The list's selection moved; SelectedRow says where.
+    void SelectionChange();
+    // A mouse button went down on a row of the list (the selection is on it).
+    void RowPressed();
+    // The status line now says `text`.
+    void StatusTextChange(const QString& text);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -144,7 +156,6 @@ private:
     TRadioPlatform platform_;
     std::unique_ptr<TStationList> stationList_; // fills Lista
     QList<QWidget*> keyboardOrder_; // where Tab goes, in order
-    THeadStart* headStart_ = nullptr;
     bool terminated_ = false;
     bool shownOnce_ = false;
 };

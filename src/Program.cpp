@@ -1,11 +1,13 @@
 #include "Program.h"
 
 #include "features/DesktopFeatures.h"
+#include "features/WindowFeatures.h"
 #include "desktop/RaiseWindow.h"
 #include "desktop/SingleInstance.h"
 #include "directory/DirectoryBaseUrl.h"
 #include "directory/EnvironmentDirectory.h"
 #include "directory/NetworkTransfer.h"
+#include "window/Accessibility.h"
 #include "window/OpenApplication.h"
 #include "playback/engine/MpvEngine.h"
 #include "playback/StationPlayer.h"
@@ -45,13 +47,16 @@ int ProgramEntry(int argc, char** argv)
 
     TStartupSplash splash;
     splash.ShowNow();
+    InstallAccessibility(); // before the first window of its kind is made
     TRadio Radio(RealPlatform());
     application->SetMessageBoxes(&Radio.MessageBoxes());
     if (Radio.Terminated())
         return 1;
+    // The long-lived objects around the window, side by side; they go before it.
+    const auto windowFeatures = StartWindowFeatures(Radio);
     instance->OnRaise = [&Radio] { RaiseWindow(Radio); };
     Radio.show();
-    const auto features = StartDesktopFeatures(Radio, bus);
+    const auto desktopFeatures = StartDesktopFeatures(Radio, windowFeatures->Volume(), bus);
     const int status = application->exec();
     instance->OnRaise = nullptr;
     application->SetMessageBoxes(nullptr); // they go with the window

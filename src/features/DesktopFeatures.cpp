@@ -7,10 +7,11 @@
 #endif
 
 std::unique_ptr<QObject> StartDesktopFeatures([[maybe_unused]] TRadio& radio,
+                                              [[maybe_unused]] TVolumeControl& volume,
                                               [[maybe_unused]] const QDBusConnection& bus)
 {
 #ifdef KAVORA_MPRIS
-    return PublishOnDesktop(radio, bus);
+    return PublishOnDesktop(radio, volume, bus);
 #else
     return nullptr;
 #endif

@@ -21,7 +21,7 @@ int VolumeStepsForWheel(int angleDelta, int& remainder);
 class TVolumeInput : public QObject {
     Q_OBJECT
 public:
-    TVolumeInput(TVolumeControl& volume, QWidget& window, QWidget& page, QWidget& wheelArea);
+    TVolumeInput(TVolumeControl& volume, QWidget& window, QWidget& page, QWidget& wheelArea, QObject* parent);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -5,6 +5,7 @@
 #include "Main.h"
 #include "desktop/MprisService.h"
 #include "features/PublishOnDesktop.h"
+#include "features/WindowFeatures.h"
 #include "mpris/PrivateBus.h"
 #include "text/TextDecoding.h"
 
@@ -65,7 +66,8 @@ protected:
         };
         radio = std::make_unique<TRadio>(std::move(platform));
         ASSERT_EQ(radio->Lista->topLevelItemCount(), 4);
-        mpris = PublishOnDesktop(*radio, bus.Connect(QStringLiteral("program")));
+        features = StartWindowFeatures(*radio);
+        mpris = PublishOnDesktop(*radio, features->Volume(), bus.Connect(QStringLiteral("program")));
         ASSERT_TRUE(mpris);
     }
 
@@ -107,6 +109,7 @@ protected:
     QTemporaryDir dir;
     TFakes fakes;
     std::unique_ptr<TRadio> radio;
+    std::unique_ptr<TWindowFeatures> features;
     std::unique_ptr<TMprisService> mpris;
 };
 
@@ -375,7 +378,8 @@ TEST_F(Mpris, ASecondProgramOnTheBusTakesAnInstanceName)
 {
     TFakes otherFakes;
     TRadio other(FakePlatform(dir.filePath(QStringLiteral("other.dat")), otherFakes));
-    const auto second = PublishOnDesktop(other, bus.Connect(QStringLiteral("second")));
+    const auto otherFeatures = StartWindowFeatures(other);
+    const auto second = PublishOnDesktop(other, otherFeatures->Volume(), bus.Connect(QStringLiteral("second")));
     ASSERT_TRUE(second);
     EXPECT_NE(second->ServiceName(), mpris->ServiceName());
     EXPECT_TRUE(second->ServiceName().startsWith(QStringLiteral("org.mpris.MediaPlayer2.kavoraradio.instance")));

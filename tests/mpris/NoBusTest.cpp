@@ -3,6 +3,7 @@
 #include "Main.h"
 #include "desktop/MprisService.h"
 #include "features/PublishOnDesktop.h"
+#include "features/WindowFeatures.h"
 #include "mpris/PrivateBus.h"
 #include "support/TestFiles.h"
 
@@ -25,9 +26,10 @@ TEST(NoSessionBus, ThePlayerStillPlaysAndNothingIsSaid)
     TRadio radio(FakePlatform(copy, fakes));
     ASSERT_EQ(radio.Lista->topLevelItemCount(), 1);
 
+    const auto features = StartWindowFeatures(radio);
     std::unique_ptr<TMprisService> mpris;
     const QByteArray said = StandardErrorOf([&] {
-        mpris = PublishOnDesktop(radio, QDBusConnection::sessionBus());
+        mpris = PublishOnDesktop(radio, features->Volume(), QDBusConnection::sessionBus());
         radio.Lista->setCurrentItem(radio.Lista->topLevelItem(0));
         radio.PlayBTNClick();
         fakes.player->Report(PlayState::Playing, 128000);

@@ -7,6 +7,7 @@
 #include "desktop/MprisService.h"
 #include "Program.h"
 #include "features/PublishOnDesktop.h"
+#include "features/WindowFeatures.h"
 #include "mpris/PrivateBus.h"
 #include "support/TestStreams.h"
 
@@ -75,7 +76,8 @@ TEST(StreamTitle, TheServersTitleReachesTheDesktopInEitherEncoding)
         return done;
     };
     TRadio radio(std::move(platform));
-    const auto mpris = PublishOnDesktop(radio, bus.Connect(QStringLiteral("program")));
+    const auto features = StartWindowFeatures(radio);
+    const auto mpris = PublishOnDesktop(radio, features->Volume(), bus.Connect(QStringLiteral("program")));
     ASSERT_TRUE(mpris);
     ASSERT_EQ(radio.Lista->topLevelItemCount(), 1);
     radio.Lista->setCurrentItem(radio.Lista->topLevelItem(0));

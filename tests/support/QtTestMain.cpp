@@ -1,3 +1,4 @@
+#include "window/Accessibility.h"
 #include "window/ErrorHandler.h"
 #include "web/WebEngineSetup.h"
 
@@ -11,5 +12,6 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     PrepareWebEngine();
     TApplication application(argc, argv);
+    InstallAccessibility(); // as the program does before its window
     return RUN_ALL_TESTS();
 }

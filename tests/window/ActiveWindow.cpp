@@ -13,6 +13,7 @@ void ActiveWindow::SetUp()
                      "[Kavora]\r\nKavora Prva=http://127.0.0.1:9/prva\r\nKavora Druga=http://127.0.0.1:9/druga\r\n");
     radio = std::make_unique<TRadio>(FakePlatform(copy, fakes));
     ASSERT_EQ(radio->Lista->topLevelItemCount(), 2);
+    features = StartWindowFeatures(*radio);
     page = new QLineEdit(fakes.web);
     page->setObjectName(QStringLiteral("page"));
     page->setFocusPolicy(Qt::StrongFocus);
@@ -24,6 +25,7 @@ void ActiveWindow::SetUp()
 
 void ActiveWindow::TearDown()
 {
+    features.reset();
     radio.reset();
     QApplication::processEvents();
 }

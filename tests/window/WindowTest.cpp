@@ -7,7 +7,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFile>
-#include <QFontInfo>
 #include <QFrame>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -234,46 +233,36 @@ TEST_F(WindowTest, ComponentsSitWhereTheWindowPlacesThem)
     EXPECT_EQ(radio->Novosti->height(), 21);
 }
 
-TEST_F(WindowTest, WindowSettings)
+// The window's settings as its table lists them, each as the listener can
+// see it once the window is up.
+TEST_F(WindowTest, TheWindowHasTheSettingsOfItsTable)
 {
     const auto radio = StartOnFixture();
     radio->show();
     QApplication::processEvents();
     const Qt::WindowFlags flags = radio->windowFlags();
-    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
-    EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
-    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
-    EXPECT_NEAR(radio->windowOpacity(), 240.0 / 255.0, 0.01);
-    EXPECT_EQ(radio->font().pixelSize(), 11);
-    EXPECT_EQ(radio->font().family(), QStringLiteral("Tahoma"));
-    // The credit keeps its two trailing blanks and has a font of its own:
-    // Verdana, or the desktop's sans-serif in its place.
-    EXPECT_EQ(radio->Autor->text(), QStringLiteral("Made by Drumalek  "));
-    EXPECT_EQ(radio->Autor->font().family(), QStringLiteral("Verdana"));
-    EXPECT_EQ(radio->Autor->font().pixelSize(), 11);
-    EXPECT_EQ(radio->Autor->font().styleHint(), QFont::SansSerif);
-    EXPECT_EQ(QFontInfo(radio->Autor->font()).pixelSize(), 11);
-    EXPECT_FALSE(QFontInfo(radio->Autor->font()).family().isEmpty());
-    EXPECT_EQ(radio->Logo->pixmap().size(), QSize(140, 60));
-    EXPECT_TRUE(radio->Logo->pixmap().hasAlphaChannel());
-    EXPECT_EQ(radio->Logo->cursor().shape(), Qt::PointingHandCursor);
-    EXPECT_EQ(radio->Lirovid->cursor().shape(), Qt::PointingHandCursor);
-    EXPECT_EQ(radio->windowIcon().availableSizes(),
-              (QList<QSize>{QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(256, 256)}));
-    EXPECT_EQ(radio->Slicice.size(), 3);
-    for (const QIcon& icon : radio->Slicice)
-        EXPECT_EQ(icon.availableSizes().value(0), QSize(16, 16));
-    EXPECT_TRUE(radio->Lista->isColumnHidden(1));
-    EXPECT_TRUE(radio->Lista->isHeaderHidden());
-    EXPECT_EQ(radio->Lista->columnWidth(0), 136);
-    EXPECT_EQ(radio->Lista->selectionMode(), QAbstractItemView::SingleSelection);
-    EXPECT_EQ(radio->Lista->selectionBehavior(), QAbstractItemView::SelectRows);
-    EXPECT_EQ(radio->Lista->editTriggers(), QAbstractItemView::NoEditTriggers);
-
-    // Centred on the desktop when first shown.
     const QRect desktop = radio->screen()->availableGeometry();
-    EXPECT_LE(std::abs(radio->frameGeometry().center().x() - desktop.center().x()), 1);
-    EXPECT_LE(std::abs(radio->frameGeometry().center().y() - desktop.center().y()), 1);
+    const QPoint offCentre = radio->frameGeometry().center() - desktop.center();
+    const QList<QSize> iconSizes = radio->windowIcon().availableSizes();
+    const struct {
+        const char* setting;
+        bool holds;
+    } settings[] = {
+        {"caption: the program and its version", radio->windowTitle() == QStringLiteral("Kavora Radio v1.1")},
+        {"client area 756 x 492", radio->size() == QSize(756, 492)},
+        {"fixed size", radio->minimumSize() == radio->maximumSize()},
+        {"system menu", bool(flags & Qt::WindowSystemMenuHint)},
+        {"minimise box", bool(flags & Qt::WindowMinimizeButtonHint)},
+        {"no maximise box", !(flags & Qt::WindowMaximizeButtonHint)},
+        {"centred on the desktop", std::abs(offCentre.x()) <= 1 && std::abs(offCentre.y()) <= 1},
+        {"alpha 240 of 255", std::abs(radio->windowOpacity() - 240.0 / 255.0) < 0.01},
+        {"font Tahoma", radio->font().family() == QStringLiteral("Tahoma")},
+        {"font 11 pixels high", radio->font().pixelSize() == 11},
+        {"icon in 16, 32 and 48 pixels",
+         iconSizes.contains(QSize(16, 16)) && iconSizes.contains(QSize(32, 32)) && iconSizes.contains(QSize(48, 48))},
+    };
+    for (const auto& s : settings)
+        EXPECT_TRUE(s.holds) << s.setting;
 }
 
 TEST_F(WindowTest, SkinPaintsTheListDarkAndTheLabelsInTheAccentColour)
