@@ -1,6 +1,7 @@
 #include "directory/DownloadToFile.h"
 
 #include "directory/DirectoryRows.h"
+#include "platform/Files.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,12 +11,6 @@
 #include <chrono>
 #include <filesystem>
 #include <system_error>
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -70,29 +65,17 @@ bool IsOwnSection(std::string_view name)
     });
 }
 
-bool SyncToDisk(QFileDevice& file)
+bool FlushToDisk(QFileDevice& file)
 {
-    if (!file.flush())
-        return false;
-#ifdef _WIN32
-    return _commit(file.handle()) == 0;
-#else
-    return ::fsync(file.handle()) == 0;
-#endif
+    return file.flush() && ::SyncToDisk(file.handle());
 }
 
 // A copy kept on a 304 is used as it stands, so only one of our own making
-// is: a regular file, not a link, and on Unix this user's (in a shared TEMP
-// another user could have put one there).
+// is: a regular file, not a link, and this user's (in a shared TEMP another
+// user could have put one there).
 bool IsOwnRegularFile(const QFileInfo& info)
 {
-    if (info.isSymLink() || !info.isFile())
-        return false;
-#ifdef _WIN32
-    return true;
-#else
-    return info.ownerId() == ::geteuid();
-#endif
+    return !info.isSymLink() && info.isFile() && OwnedByThisUser(info.ownerId());
 }
 
 // The copy's modification time when it is the server's Last-Modified from an
@@ -242,7 +225,7 @@ bool DownloadToFile(TTransfer& transfer, const QString& url, const QString& path
     if (!outcome.complete || !sink.HoldsDirectorySection())
         return false; // the new file goes, the old copy stays
 
-    if (!SyncToDisk(file))
+    if (!FlushToDisk(file))
         throw TLocalCopyWriteError();
     // After the last write, which would move it again. Failing is harmless:
     // the next start then asks for the whole file.
