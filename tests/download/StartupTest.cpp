@@ -131,6 +131,36 @@ TEST_F(Startup, EveryFaultLeavesTheLastGoodListInPlace)
     }
 }
 
+// The server below answers 304 whenever its file is not newer than the time
+// asked (Python's own server, Apache and Caddy compare so): asked with a time
+// in 2100, it would never send a change again.
+TEST_F(Startup, AServerTimeInTheFutureNeverFreezesTheList)
+{
+    const QString served = root.filePath(QStringLiteral("lista.txt"));
+    const QString baseUrl = server->Url(QStringLiteral("_since/"));
+    const QDateTime farAhead(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC);
+    const QByteArray changed = "[INFO]\r\nVerzija=v1.1\r\n[SRB]\r\nRadio Novi=http://127.0.0.1:9/novi\r\n";
+    SetModified(served, farAhead);
+    {
+        const TStartup first = Start(baseUrl);
+        EXPECT_EQ(first.ListCaptions(), kServerStations);
+        EXPECT_LT(Modified(copy), farAhead.addYears(-50));
+    }
+    WriteBytes(served, changed); // the server's clock is right again
+    {
+        const TStartup next = Start(baseUrl);
+        EXPECT_EQ(next.ListCaptions(), QStringList{QStringLiteral("Radio Novi")});
+        EXPECT_EQ(ReadBytes(copy), changed);
+    }
+    // A copy that an older version stamped with such a time is asked for whole.
+    SetModified(copy, farAhead);
+    WriteBytes(served, kServerFile);
+    {
+        const TStartup later = Start(baseUrl);
+        EXPECT_EQ(later.ListCaptions(), kServerStations);
+    }
+}
+
 // The copy of an earlier start stays byte for byte; without one, there is
 // still none, and the status line says the list could not be loaded.
 TEST_F(Startup, ACompressedDirectoryCutShortIsNoDownload)

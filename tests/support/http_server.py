@@ -31,6 +31,8 @@ Serves the files under --root (a folder by its index.html), and misbehaves on pu
                          the trailer: gzip's CRC and length, zlib's checksum; raw: the
                          data without its final block), badcheck (the CRC or checksum
                          wrong); the length announced is always the bytes sent
+  /_since/PATH           PATH with its Last-Modified, and 304 when If-Modified-Since is not
+                         older than the file, as Python's own server, Apache and Caddy compare
 Files are sent with their Last-Modified; If-Modified-Since is ignored (200 always).
 With --tls-cert and --tls-key it speaks https. Asked as a proxy (an absolute
 address in the request line) it answers from its own routes.
@@ -310,6 +312,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_body(200, str(self.headers).encode(), "text/plain")
         elif path.startswith("/_gzipbomb/"):
             self.send_gzip_bomb(int(parts[2]))
+        elif path.startswith("/_since/"):
+            rel = "/".join(parts[2:])
+            body = self.file_bytes(rel)
+            if body is None:
+                self.send_body(404, b"<html><body>Not found</body></html>", "text/html")
+                return
+            stamp = self.last_modified(rel)
+            asked = self.headers.get("If-Modified-Since")
+            try:
+                asked = email.utils.parsedate_to_datetime(asked).timestamp() if asked else None
+            except (TypeError, ValueError):
+                asked = None
+            modified = int(os.path.getmtime(os.path.join(self.root, urllib.parse.unquote(rel).lstrip("/"))))
+            if asked is not None and modified <= asked:
+                self.send_response(304)
+                self.send_header("Last-Modified", stamp["Last-Modified"])
+                self.end_headers()
+            else:
+                self.send_body(200, body, self.content_type(rel), stamp)
         elif path.startswith("/_encoded/"):
             self.send_encoded(parts[2], parts[3], "/".join(parts[4:]))
         else:
