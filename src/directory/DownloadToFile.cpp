@@ -1,6 +1,7 @@
 #include "directory/DownloadToFile.h"
 
 #include "directory/DirectoryRows.h"
+#include "platform/Files.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,12 +11,6 @@
 #include <chrono>
 #include <filesystem>
 #include <system_error>
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -70,36 +65,35 @@ bool IsOwnSection(std::string_view name)
     });
 }
 
-bool SyncToDisk(QFileDevice& file)
+bool FlushToDisk(QFileDevice& file)
 {
-    if (!file.flush())
-        return false;
-#ifdef _WIN32
-    return _commit(file.handle()) == 0;
-#else
-    return ::fsync(file.handle()) == 0;
-#endif
+    return file.flush() && ::SyncToDisk(file.handle());
 }
 
 // A copy kept on a 304 is used as it stands, so only one of our own making
-// is: a regular file, not a link, and on Unix this user's (in a shared TEMP
-// another user could have put one there).
+// is: a regular file, not a link, and this user's (in a shared TEMP another
+// user could have put one there).
 bool IsOwnRegularFile(const QFileInfo& info)
 {
-    if (info.isSymLink() || !info.isFile())
-        return false;
-#ifdef _WIN32
-    return true;
-#else
-    return info.ownerId() == ::geteuid();
-#endif
+    return !info.isSymLink() && info.isFile() && OwnedByThisUser(info.ownerId());
+}
+
+// How far a server's clock may run ahead of ours for its Last-Modified to
+// be kept. Asked with a later time, a server that answers 304 to whatever
+// is "not newer" than the question would keep the list as it is until then.
+constexpr qint64 kClockAllowanceSeconds = 5 * 60;
+
+bool LiesAhead(const QDateTime& time)
+{
+    return time.toSecsSinceEpoch() > QDateTime::currentSecsSinceEpoch() + kClockAllowanceSeconds;
 }
 
 // The copy's modification time when it is the server's Last-Modified from an
 // earlier download: the copy is our own regular file that holds a directory
 // section, and its time is whole seconds, as an HTTP date always is (a copy
-// that was not stamped carries its write time, with a fraction). Invalid
-// otherwise, and the download then asks for the whole file.
+// that was not stamped carries its write time, with a fraction), and not
+// ahead of the clock. Invalid otherwise, and the download then asks for the
+// whole file.
 QDateTime ServerTimeOfCopy(const QString& path)
 {
     const QFileInfo info(path);
@@ -124,7 +118,8 @@ QDateTime ServerTimeOfCopy(const QString& path)
         return {};
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
         std::chrono::file_clock::to_sys(written).time_since_epoch());
-    return QDateTime::fromSecsSinceEpoch(seconds.count(), Qt::UTC);
+    const QDateTime time = QDateTime::fromSecsSinceEpoch(seconds.count(), Qt::UTC);
+    return LiesAhead(time) ? QDateTime() : time;
 }
 
 } // namespace
@@ -242,11 +237,12 @@ bool DownloadToFile(TTransfer& transfer, const QString& url, const QString& path
     if (!outcome.complete || !sink.HoldsDirectorySection())
         return false; // the new file goes, the old copy stays
 
-    if (!SyncToDisk(file))
+    if (!FlushToDisk(file))
         throw TLocalCopyWriteError();
     // After the last write, which would move it again. Failing is harmless:
-    // the next start then asks for the whole file.
-    if (outcome.lastModified.isValid())
+    // the next start then asks for the whole file, as it does for a copy
+    // that keeps its write time.
+    if (outcome.lastModified.isValid() && !LiesAhead(outcome.lastModified))
         file.setFileTime(QDateTime::fromSecsSinceEpoch(outcome.lastModified.toSecsSinceEpoch(), Qt::UTC),
                          QFileDevice::FileModificationTime);
     file.close();

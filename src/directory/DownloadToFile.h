@@ -60,8 +60,10 @@ bool HoldsDirectorySection(std::string_view bytes);
 // The copy keeps the server's Last-Modified as its modification time; while
 // it is whole (our own regular file holding a directory section), the next
 // download asks with it (If-Modified-Since), and a 304 leaves the copy
-// untouched and counts as a complete download (true). A copy whose time
-// could not be set is fetched whole next time.
+// untouched and counts as a complete download (true). A Last-Modified
+// ahead of the local clock (by more than a few minutes) is not kept: the
+// copy keeps its write time. A copy whose time could not be set, or lies
+// ahead of the clock, is fetched whole next time.
 //
 // Throws TLocalCopyWriteError when the new file cannot be created, written or
 // put in place.

@@ -1,20 +1,13 @@
 #include "directory/EnvironmentDirectory.h"
 
+#include "platform/Files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <cstdlib>
 
-#ifdef Q_OS_LINUX
-#include <fcntl.h>
-#endif
-
 namespace {
-#ifdef _WIN32
-constexpr char kSeparator = '\\';
-#else
-constexpr char kSeparator = '/';
-#endif
 const char* const kLocalCopyName = "lista.dat";
 
 // A folder named by the platform's bytes, as a path that Qt's file classes
@@ -25,13 +18,11 @@ QString FolderPath(const std::string& bytes)
 {
     const QByteArray native = QByteArray::fromStdString(bytes);
     const QString decoded = QFile::decodeName(native);
-#ifdef Q_OS_LINUX
     if (QFile::encodeName(decoded) != native) {
-        const int folder = ::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0)
-            return QStringLiteral("/proc/self/fd/%1/").arg(folder);
+        const std::string held = HeldFolderPath(bytes);
+        if (!held.empty())
+            return QString::fromStdString(held);
     }
-#endif
     return decoded;
 }
 
@@ -43,8 +34,8 @@ std::string EnvironmentDirectory(const char* name)
     if (value == nullptr || *value == '\0')
         return {};
     std::string dir(value);
-    if (dir.back() != kSeparator)
-        dir.push_back(kSeparator);
+    if (dir.back() != PathSeparator())
+        dir.push_back(PathSeparator());
     return dir;
 }
 

@@ -1,5 +1,7 @@
 #include "directory/NetworkTransfer.h"
 
+#include "directory/ContentDecoder.h"
+
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
@@ -8,6 +10,7 @@
 #include <QTimer>
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -54,6 +57,13 @@ public:
         }
         if (failure_.isEmpty())
             MoveBody(); // whatever came with the end
+        if (failure_.isEmpty() && reply_.error() == QNetworkReply::NoError && IsSuccess(HttpStatus(reply_))) {
+            // A compressed body may be as long as announced and still cut
+            // short: only its own end says it is whole.
+            const TContentDecoder* decoder = Decoder();
+            if (decoder != nullptr && !decoder->Whole())
+                failure_ = QStringLiteral("the compressed body ended before its end");
+        }
         phase_.stop();
         whole_.stop();
 
@@ -91,8 +101,8 @@ private:
         if (!failure_.isEmpty())
             return;
         ArmIdleLimit();
-        // The length on the wire; Qt drops it when it inflates the body, and
-        // the inflated bytes are counted as they come (MoveBody).
+        // The length on the wire, compressed or not; the decoded bytes are
+        // counted as they come (MoveBody).
         const QVariant announced = reply_.header(QNetworkRequest::ContentLengthHeader);
         if (IsSuccess(HttpStatus(reply_)) && announced.isValid() && announced.toLongLong() > limits_.maxBodyBytes)
             Fail(QStringLiteral("the body is larger than %1 bytes").arg(limits_.maxBodyBytes));
@@ -108,17 +118,48 @@ private:
             reply_.skip(reply_.bytesAvailable());
             return;
         }
+        TContentDecoder* decoder = Decoder();
+        if (decoder == nullptr)
+            return;
+        const auto store = [this](std::string_view decoded) {
+            const auto n = qint64(decoded.size());
+            if (received_ + n > limits_.maxBodyBytes) {
+                Fail(QStringLiteral("the body is larger than %1 bytes").arg(limits_.maxBodyBytes));
+                return false;
+            }
+            if (sink_.write(decoded.data(), n) != n) {
+                Fail(QStringLiteral("the body could not be stored"));
+                return false;
+            }
+            received_ += n;
+            return true;
+        };
         std::array<char, kBlockSize> block;
         while (reply_.bytesAvailable() > 0) {
             const qint64 n = reply_.read(block.data(), qint64(block.size()));
             if (n <= 0)
                 break;
-            if (received_ + n > limits_.maxBodyBytes)
-                return Fail(QStringLiteral("the body is larger than %1 bytes").arg(limits_.maxBodyBytes));
-            if (sink_.write(block.data(), n) != n)
-                return Fail(QStringLiteral("the body could not be stored"));
-            received_ += n;
+            if (!decoder->Feed(std::string_view(block.data(), std::size_t(n)), store)) {
+                Fail(QStringLiteral("the compressed body is damaged")); // unless the sink already failed it
+                return;
+            }
         }
+    }
+
+    // The decoder for the final answer's body, made at its first bytes;
+    // none, and the transfer failed, when its encoding is not one we read.
+    TContentDecoder* Decoder()
+    {
+        if (!decoder_) {
+            const QByteArray header = reply_.rawHeader("Content-Encoding");
+            const auto encoding = TContentDecoder::FromHeader(std::string_view(header.constData(), std::size_t(header.size())));
+            if (!encoding) {
+                Fail(QStringLiteral("the body's encoding is not one this program reads"));
+                return nullptr;
+            }
+            decoder_.emplace(*encoding);
+        }
+        return &*decoder_;
     }
 
     void Fail(const QString& why)
@@ -139,7 +180,8 @@ private:
     QTimer whole_;
     QString phaseFailure_;
     QString failure_;
-    qint64 received_ = 0;
+    qint64 received_ = 0; // decoded bytes
+    std::optional<TContentDecoder> decoder_;
 };
 
 } // namespace
@@ -159,12 +201,9 @@ TTransferOutcome TNetworkTransfer::GetIfModifiedSince(const QString& url, const 
     QNetworkAccessManager manager;
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Kavora"));
-    // No Accept-Encoding of ours: Qt then asks for gzip and deflate itself
-    // and hands over the inflated bytes, which are what the copy must hold.
-    // Qt's own bomb check (a ratio past 10 MiB) is off: it would refuse a
-    // large file that compresses well, and it stalls a reply that has a read
-    // buffer; the size limit on the inflated bytes is the rule instead.
-    request.setDecompressedSafetyCheckThreshold(-1);
+    // Asked for by us, so Qt hands over the body as it came and we inflate
+    // it: Qt's own inflation takes a cut stream for a whole one.
+    request.setRawHeader("Accept-Encoding", "gzip, deflate");
     if (since.isValid())
         request.setHeader(QNetworkRequest::IfModifiedSinceHeader, since);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);

@@ -20,6 +20,15 @@ const QByteArray kServerFile = "[INFO]\r\nVerzija=v1.1\r\nInfo=Nove vijesti\r\n"
 const QStringList kServerStations = {QStringLiteral("Radio Jedan"), QStringLiteral("Radio Dva"),
                                      QStringLiteral("Radio Tri")};
 
+QByteArray ManyStations(int count)
+{
+    QByteArray file = "[INFO]\r\nVerzija=v1.1\r\nInfo=Vijesti\r\n[BiH]\r\n";
+    for (int i = 0; i < count; ++i)
+        file += "Radio " + QByteArray::number(i) + "=http://stream" + QByteArray::number(i % 97)
+                + ".example.net:8000/live" + QByteArray::number(i) + ".mp3|128k\r\n";
+    return file;
+}
+
 QStringList FolderEntries(const QString& dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);

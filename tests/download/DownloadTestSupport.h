@@ -80,4 +80,6 @@ extern const QByteArray kOldCopy;      // two stations
 extern const QStringList kOldStations;
 extern const QByteArray kServerFile;   // three stations
 extern const QStringList kServerStations;
+// A directory of `count` stations "Radio 0", "Radio 1"... under [BiH].
+QByteArray ManyStations(int count);
 

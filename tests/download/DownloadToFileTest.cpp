@@ -95,6 +95,14 @@ public:
 };
 
 const QDateTime kServerTime = QDateTime(QDate(2026, 5, 1), QTime(12, 30, 15), Qt::UTC);
+// A server whose clock is wrong, or one bad answer.
+const QDateTime kFarFuture = QDateTime(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC);
+
+// `seconds` from now, in whole seconds as an HTTP date is.
+QDateTime FromNow(qint64 seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + seconds, Qt::UTC);
+}
 
 } // namespace
 
@@ -114,6 +122,11 @@ TEST_F(DownloadToFileTest, AsksWhetherTheFileChangedOnlyWhenTheCopyIsAWholeCopyW
         {"a copy with a time of its own (a plain write)", kOldCopy, kServerTime.addMSecs(250), {}},
         {"an error page kept by an older version", "<html><body>Error</body></html>", kServerTime, {}},
         {"an empty copy", QByteArray(), kServerTime, {}},
+        // A time ahead of the clock would ask for changes after it: a server
+        // that answers 304 when "not newer" would never send one.
+        {"a copy with a time far ahead", kOldCopy, kFarFuture, {}},
+        {"a copy with a time an hour ahead", kOldCopy, FromNow(3600), {}},
+        {"a copy with a time a minute ahead (clocks a little apart)", kOldCopy, FromNow(60), FromNow(60)},
         // Kept on a 304, a copy is used as it stands: only our own file is.
         {"a link to a copy with the server's time", kOldCopy, kServerTime, {}, TKind::LinkToAFile},
         {"another user's copy with the server's time", kOldCopy, kServerTime, {}, TKind::AnotherUsersFile},
@@ -163,6 +176,20 @@ TEST_F(DownloadToFileTest, TheAnswerDecidesTheCopyAndItsTime)
     EXPECT_EQ(ReadBytes(copy), kServerFile);
     EXPECT_EQ(Modified(copy), kServerTime);
     EXPECT_EQ(FolderEntries(local.path()), QStringList{QStringLiteral("lista.dat")});
+
+    // A new file stamped ahead of the clock: the copy takes the bytes, not
+    // the time, and the next download asks for it whole.
+    for (const QDateTime& ahead : {kFarFuture, FromNow(3600)}) {
+        SCOPED_TRACE(ahead.toString(Qt::ISODate).toStdString());
+        transfer.notModified = false;
+        transfer.lastModified = ahead;
+        transfer.body = kServerFile + "; " + ahead.toString(Qt::ISODate).toLatin1() + "\r\n";
+        EXPECT_TRUE(DownloadToFile(transfer, url, copy));
+        EXPECT_EQ(ReadBytes(copy), transfer.body);
+        EXPECT_LT(Modified(copy), FromNow(60));
+        EXPECT_TRUE(DownloadToFile(transfer, url, copy));
+        EXPECT_EQ(transfer.asked.last(), QDateTime());
+    }
 
     // A new file without a Last-Modified: the next download asks for it whole.
     transfer.notModified = false;

@@ -180,6 +180,36 @@ TEST_F(NetworkTransfer, InflatesGzipAndCountsTheInflatedBytesAgainstTheCap)
     EXPECT_LT(peak - before, 32 * 1024) << "KiB above the start";
 }
 
+// The length announced is the bytes sent in every case: only the compressed
+// stream's own end tells a whole body from a cut one.
+TEST_F(NetworkTransfer, ACompressedBodyIsCompleteOnlyWhenItsStreamEnded)
+{
+    const QByteArray file = ManyStations(40);
+    WriteBytes(root.filePath(QStringLiteral("many.txt")), file);
+    struct Case {
+        const char* how;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"gzip/whole", true},         {"deflate/whole", true},     {"rawdeflate/whole", true},
+        {"gzip/half", false},         {"gzip/noend", false},       {"gzip/badcheck", false},
+        {"deflate/half", false},      {"deflate/noend", false},    {"deflate/badcheck", false},
+        {"rawdeflate/half", false},   {"rawdeflate/noend", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        TRecordingSink sink;
+        const TTransferOutcome outcome = Get(QStringLiteral("_encoded/%1/many.txt").arg(QLatin1String(c.how)), sink);
+        EXPECT_EQ(outcome.complete, c.complete) << outcome.error.toStdString();
+        if (c.complete) {
+            EXPECT_EQ(sink.body, file);
+        } else {
+            EXPECT_FALSE(outcome.error.isEmpty());
+            EXPECT_TRUE(file.startsWith(sink.body)) << "what came is the file's start, never anything else";
+        }
+    }
+}
+
 TEST_F(NetworkTransfer, FollowsAtMostFiveRedirectsAndStoresOnlyTheFinalBody)
 {
     struct Case {

@@ -14,15 +14,6 @@ const QDateTime kPublished(QDate(2026, 3, 2), QTime(9, 15, 0), Qt::UTC);
 const QByteArray kChangedFile = "[INFO]\r\nVerzija=v1.1\r\nInfo=Promjena\r\n"
                                 "[SRB]\r\nRadio Cetiri=http://127.0.0.1:9/cetiri\r\n";
 
-QByteArray ManyStations(int count)
-{
-    QByteArray file = "[INFO]\r\nVerzija=v1.1\r\nInfo=Vijesti\r\n[BiH]\r\n";
-    for (int i = 0; i < count; ++i)
-        file += "Radio " + QByteArray::number(i) + "=http://stream" + QByteArray::number(i % 97)
-                + ".example.net:8000/live" + QByteArray::number(i) + ".mp3|128k\r\n";
-    return file;
-}
-
 // The n-th request nginx served (from 1), waiting briefly for its log line;
 // status 0 when there is none.
 TNginx::TRequest Request(const TNginx& nginx, int n)

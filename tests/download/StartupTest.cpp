@@ -12,6 +12,8 @@ namespace {
 
 const QString kFatal = QStringLiteral("Kavora Radio ne moze da spasli radio listu!");
 const QString kNotice = QString::fromUtf8(kVersionNotice);
+const QString kLoaded = QStringLiteral("Status: Lista uspjesno ucitana..");
+const QString kNotLoaded = QStringLiteral("Status: Lista se nije mogla ucitati..");
 const QByteArray kStations = "[BiH]\r\nRadio Jedan=http://127.0.0.1:9/jedan\r\n"
                              "[CG]\r\nRadio Dva=http://127.0.0.1:9/dva\r\nRadio Tri=http://127.0.0.1:9/tri\r\n";
 
@@ -129,10 +131,75 @@ TEST_F(Startup, EveryFaultLeavesTheLastGoodListInPlace)
     }
 }
 
+// The server below answers 304 whenever its file is not newer than the time
+// asked (Python's own server, Apache and Caddy compare so): asked with a time
+// in 2100, it would never send a change again.
+TEST_F(Startup, AServerTimeInTheFutureNeverFreezesTheList)
+{
+    const QString served = root.filePath(QStringLiteral("lista.txt"));
+    const QString baseUrl = server->Url(QStringLiteral("_since/"));
+    const QDateTime farAhead(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC);
+    const QByteArray changed = "[INFO]\r\nVerzija=v1.1\r\n[SRB]\r\nRadio Novi=http://127.0.0.1:9/novi\r\n";
+    SetModified(served, farAhead);
+    {
+        const TStartup first = Start(baseUrl);
+        EXPECT_EQ(first.ListCaptions(), kServerStations);
+        EXPECT_LT(Modified(copy), farAhead.addYears(-50));
+    }
+    WriteBytes(served, changed); // the server's clock is right again
+    {
+        const TStartup next = Start(baseUrl);
+        EXPECT_EQ(next.ListCaptions(), QStringList{QStringLiteral("Radio Novi")});
+        EXPECT_EQ(ReadBytes(copy), changed);
+    }
+    // A copy that an older version stamped with such a time is asked for whole.
+    SetModified(copy, farAhead);
+    WriteBytes(served, kServerFile);
+    {
+        const TStartup later = Start(baseUrl);
+        EXPECT_EQ(later.ListCaptions(), kServerStations);
+    }
+}
+
+// The copy of an earlier start stays byte for byte; without one, there is
+// still none, and the status line says the list could not be loaded.
+TEST_F(Startup, ACompressedDirectoryCutShortIsNoDownload)
+{
+    const QByteArray file = ManyStations(40);
+    WriteBytes(root.filePath(QStringLiteral("lista.txt")), file);
+    const char* const cuts[] = {"gzip/half", "gzip/noend", "gzip/badcheck", "deflate/half",
+                                "deflate/noend", "rawdeflate/half", "rawdeflate/noend"};
+    for (const char* cut : cuts) {
+        SCOPED_TRACE(cut);
+        const QString baseUrl = server->Url(QStringLiteral("_encoded/%1/").arg(QLatin1String(cut)));
+        WriteBytes(copy, kOldCopy);
+        {
+            const TStartup startup = Start(baseUrl);
+            EXPECT_EQ(ReadBytes(copy), kOldCopy);
+            EXPECT_EQ(FolderEntries(local.path()), QStringList{QStringLiteral("lista.dat")});
+            EXPECT_EQ(startup.ListCaptions(), kOldStations);
+        }
+        QFile::remove(copy);
+        {
+            const TStartup startup = Start(baseUrl);
+            EXPECT_TRUE(FolderEntries(local.path()).isEmpty());
+            EXPECT_EQ(startup.ListRows(), 0);
+            EXPECT_EQ(startup.radio->Status->text(), kNotLoaded);
+        }
+    }
+    // Whole, the same answers are the file.
+    for (const char* whole : {"gzip/whole", "deflate/whole", "rawdeflate/whole"}) {
+        SCOPED_TRACE(whole);
+        WriteBytes(copy, kOldCopy);
+        const TStartup startup = Start(server->Url(QStringLiteral("_encoded/%1/").arg(QLatin1String(whole))));
+        EXPECT_EQ(ReadBytes(copy), file);
+        EXPECT_EQ(startup.ListRows(), 40);
+        EXPECT_EQ(startup.radio->Status->text(), kLoaded);
+    }
+}
+
 namespace {
 
-const QString kLoaded = QStringLiteral("Status: Lista uspjesno ucitana..");
-const QString kNotLoaded = QStringLiteral("Status: Lista se nije mogla ucitati..");
 
 // A transfer that sends `body` as a complete download, or fails without one.
 std::unique_ptr<TFakeTransfer> Answering(std::optional<QByteArray> body)

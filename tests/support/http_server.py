@@ -25,6 +25,14 @@ Serves the files under --root (a folder by its index.html), and misbehaves on pu
                          announces icy-br B instead of 128
   /_requests/PATH        how many requests for PATH (query left out) came so far, as text
   /_gzipbomb/MIB         gzip that inflates to MIB mebibytes of a directory file
+  /_encoded/E/HOW/PATH   PATH compressed with E (gzip; deflate, zlib-wrapped; rawdeflate,
+                         sent as "deflate" without the wrapper), HOW: whole, half (the
+                         first half of the compressed bytes), noend (everything before
+                         the trailer: gzip's CRC and length, zlib's checksum; raw: the
+                         data without its final block), badcheck (the CRC or checksum
+                         wrong); the length announced is always the bytes sent
+  /_since/PATH           PATH with its Last-Modified, and 304 when If-Modified-Since is not
+                         older than the file, as Python's own server, Apache and Caddy compare
 Files are sent with their Last-Modified; If-Modified-Since is ignored (200 always).
 With --tls-cert and --tls-key it speaks https. Asked as a proxy (an absolute
 address in the request line) it answers from its own routes.
@@ -116,6 +124,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
                              + ((mebibytes << 20) & 0xFFFFFFFF).to_bytes(4, "little"))
         except OSError:
             pass
+
+    def send_encoded(self, encoding, how, rel):
+        body = self.file_bytes(rel) or b""
+        wbits = {"gzip": 31, "deflate": 15, "rawdeflate": -15}[encoding]
+        trailer = {"gzip": 8, "deflate": 4, "rawdeflate": 0}[encoding]
+        packer = zlib.compressobj(6, zlib.DEFLATED, wbits)
+        if how == "noend" and encoding == "rawdeflate":
+            data = packer.compress(body) + packer.flush(zlib.Z_SYNC_FLUSH)  # no final block
+        else:
+            data = packer.compress(body) + packer.flush(zlib.Z_FINISH)
+        if how == "half":
+            data = data[: len(data) // 2]
+        elif how == "noend":
+            data = data[: len(data) - trailer]
+        elif how == "badcheck":
+            at = len(data) - trailer
+            data = data[:at] + bytes([data[at] ^ 0xFF]) + data[at + 1:]
+        self.send_body(200, data, "text/plain", {"Content-Encoding": "deflate" if trailer != 8 else "gzip"})
 
     def send_mp3_forever(self):
         """MPEG audio frame headers and silence, until the client goes."""
@@ -286,6 +312,27 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_body(200, str(self.headers).encode(), "text/plain")
         elif path.startswith("/_gzipbomb/"):
             self.send_gzip_bomb(int(parts[2]))
+        elif path.startswith("/_since/"):
+            rel = "/".join(parts[2:])
+            body = self.file_bytes(rel)
+            if body is None:
+                self.send_body(404, b"<html><body>Not found</body></html>", "text/html")
+                return
+            stamp = self.last_modified(rel)
+            asked = self.headers.get("If-Modified-Since")
+            try:
+                asked = email.utils.parsedate_to_datetime(asked).timestamp() if asked else None
+            except (TypeError, ValueError):
+                asked = None
+            modified = int(os.path.getmtime(os.path.join(self.root, urllib.parse.unquote(rel).lstrip("/"))))
+            if asked is not None and modified <= asked:
+                self.send_response(304)
+                self.send_header("Last-Modified", stamp["Last-Modified"])
+                self.end_headers()
+            else:
+                self.send_body(200, body, self.content_type(rel), stamp)
+        elif path.startswith("/_encoded/"):
+            self.send_encoded(parts[2], parts[3], "/".join(parts[4:]))
         else:
             body = self.file_bytes(path)
             if body is None:
