@@ -2,7 +2,7 @@
 """Activation to first audio out: our player beside a cold `mpv --no-video`.
 
 Usage: activation_bench.py [PATH/TO/activation_probe [RUNS]]
-Starts icecast2 with two 128 kbps MP3 mounts (tests/support/streams.py) and
+Starts icecast2 with two 128 kbps MP3 mounts (tests/harness/streams.py) and
 measures, median of RUNS (5):
   - activation: our player from assigning the address to its first audio
     out, against a cold mpv process from its start to "starting audio
@@ -22,8 +22,7 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
-from streams import Icecast  # noqa: E402
+from harness.streams import Icecast
 
 MPV = ["mpv", "--no-config", "--no-video", "--ao=null", "--ytdl=no", "--msg-level=all=v", "--no-terminal",
        "--log-file=/dev/stdout"]

@@ -23,15 +23,13 @@ import tempfile
 import threading
 import time
 
-REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(REPO, "demo"))
-sys.path.insert(0, os.path.join(REPO, "tests", "support"))
+from harness.desktop import Desktop
+from harness.servers import DEMO_SITE, Servers
+from harness.titles import MAIN_TITLE as TITLE
 
-from desktop import Desktop  # noqa: E402
-from streams import Icecast  # noqa: E402
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 RATE = 44100
-TITLE = "Kavora Radio v1.1"
 # Two stations a switch can tell apart by ear: zero crossings per 10 ms.
 TONE_A, TONE_B = 440, 880
 STATION_A, STATION_B = "Stanica A", "Stanica B"
@@ -62,52 +60,23 @@ def bench_line(figure, ours, peer=None, goal="-", digits=0):
 
 # -- servers -------------------------------------------------------------------
 
-class Servers:
+class BenchServers(Servers):
     """The directory server (a static site with our list and the demo's home
     page) and icecast with the two tone stations."""
 
     NEWS = "Mjerenje: dvije stanice sa lokalnog servera, ton od 440 i od 880 Hz."
 
     def __init__(self, workdir, log, news=NEWS):
-        self.workdir = workdir
-        self.log = log
+        super().__init__(workdir, [("/a.mp3", "mp3", [TONE_A]), ("/b.mp3", "mp3", [TONE_B])], log)
         self.news = news
-        self.site = os.path.join(workdir, "site")
-        self.http = None
-        self.icecast = None
 
     def __enter__(self):
-        os.makedirs(self.site)
+        return self.start()
+
+    def _fill_site(self):
         for name in ("index.html", "style.css"):
-            shutil.copy(os.path.join(REPO, "demo", "site", name), self.site)
-        self.http = subprocess.Popen([sys.executable, os.path.join(REPO, "tests", "support", "http_server.py"),
-                                      "--root", self.site], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=self.log, text=True)
-        first = self.http.stdout.readline().split()
-        if len(first) != 2 or first[0] != "PORT":
-            raise RuntimeError("directory server did not start")
-        self.http_port = int(first[1])
-        self.icecast = Icecast()
-        self.icecast.start()
-        self.icecast.add_source("/a.mp3", "mp3", [TONE_A])
-        self.icecast.add_source("/b.mp3", "mp3", [TONE_B])
+            shutil.copy(os.path.join(DEMO_SITE, name), self.site)
         self._write_directory()
-        return self
-
-    def __exit__(self, *exc):
-        if self.icecast:
-            self.icecast.stop()
-        if self.http and self.http.poll() is None:
-            self.http.stdin.close()
-            try:
-                self.http.wait(3)
-            except subprocess.TimeoutExpired:
-                self.http.kill()
-                self.http.wait()
-
-    @property
-    def base_url(self):
-        return "http://127.0.0.1:%d/" % self.http_port
 
     def url(self, mount):
         return self.icecast.url(mount)
@@ -475,12 +444,12 @@ def cpu_percent(root, seconds):
 class Session:
     """A desktop, the servers and the sink's recorder, for one benchmark run."""
 
-    def __init__(self, news=Servers.NEWS, low_latency=True):
+    def __init__(self, news=BenchServers.NEWS, low_latency=True):
         self.low_latency = low_latency
         self.workdir = tempfile.mkdtemp(prefix="kavora-bench-")
         self.log = open(os.path.join(self.workdir, "log.txt"), "w")
         self.desktop = Desktop(self.workdir, log=self.log)
-        self.servers = Servers(self.workdir, self.log, news)
+        self.servers = BenchServers(self.workdir, self.log, news)
 
     def __enter__(self):
         self.desktop.start()
@@ -507,7 +476,7 @@ class Ours:
     asking the accessibility bus, which is then left off for this one."""
 
     def __init__(self, session, extra_env=None, layout=None):
-        from accessibility import find_application, wait_for, wait_for_window
+        from harness.accessibility import find_application, wait_for, wait_for_window
         self.session = session
         binary = os.environ.get("KAVORA_BINARY", os.path.join(REPO, "build", "kavora-radio"))
         temp = tempfile.mkdtemp(prefix="temp-", dir=session.workdir)

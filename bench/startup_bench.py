@@ -15,9 +15,12 @@ import sys
 import tempfile
 import time
 
+from harness.processes import end_group
+from harness.servers import DirectoryServer
+from harness.session import Session
+from harness.titles import MAIN_TITLE, SPLASH_TITLE
+
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(REPO, "tests", "entry"))
-from entry_test import MAIN_TITLE, SPLASH_TITLE, DirectoryServer, Session, end_group  # noqa: E402
 
 RUNS = 7
 MAP_NOTIFY = 19

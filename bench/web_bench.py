@@ -17,13 +17,14 @@ import shutil
 import signal
 import statistics
 import subprocess
-import sys
 import tempfile
 import time
 
+from harness.desktop import start_display
+from harness.servers import HttpServer
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
-HTTP_SERVER = os.path.join(REPO, "tests", "support", "http_server.py")
 MAIN_TITLE = "^Kavora Radio v1.1$"
 BOX_TITLE = "^Kavora Radio$"
 PEER_TITLE = ".*"  # the view may take the page's title
@@ -39,18 +40,8 @@ HOME_PAGE = """<!DOCTYPE html>
 
 
 def start_server(root):
-    process = subprocess.Popen([sys.executable, HTTP_SERVER, "--root", root],
-                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-    line = process.stdout.readline()
-    assert line.startswith("PORT "), line
-    return process, int(line.split()[1])
-
-
-def free_display():
-    for n in range(90, 200):
-        if not os.path.exists("/tmp/.X11-unix/X%d" % n) and not os.path.exists("/tmp/.X%d-lock" % n):
-            return n
-    raise RuntimeError("no free X display")
+    server = HttpServer(root).start()
+    return server.process, server.port
 
 
 def stop(process, timeout=5):
@@ -229,17 +220,11 @@ def main():
             with open(path, "wb") as f:
                 f.write(directory)
 
-        display = free_display()
-        xvfb = subprocess.Popen(["Xvfb", ":%d" % display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        xvfb, display = start_display(1280, 1024)
         processes.append(xvfb)
-        env = dict(os.environ, DISPLAY=":%d" % display, QT_QPA_PLATFORM="xcb", TEMP=work,
+        env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", TEMP=work,
                    KAVORA_DIRECTORY_URL=base, XDG_RUNTIME_DIR=os.path.join(work, "run"))
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
-        for _ in range(100):
-            if subprocess.run(["xdotool", "getmouselocation"], env=env, capture_output=True).returncode == 0:
-                break
-            time.sleep(0.05)
 
         # Sound goes to a private PulseAudio null sink, for both.
         if shutil.which("pulseaudio"):

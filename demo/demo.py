@@ -1,4 +1,4 @@
-"""Runs the player against the demo servers (see servers.py).
+"""Runs the player against the demo servers (tests/harness/servers.py).
 
 With a display: the player opens on it and the demo ends when its window is
 closed. Without one ($DISPLAY empty): a private Xvfb display and a null-sink
@@ -14,13 +14,10 @@ import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-
-from servers import DemoServers, STREAMS  # noqa: E402
+from harness.servers import STREAMS, DemoServers
+from harness.titles import MAIN_TITLE as TITLE
 
 STATION = "Kavora Šlager"
-TITLE = "Kavora Radio v1.1"
 
 
 def describe(servers):
@@ -44,10 +41,10 @@ def run_on_display(binary, env):
 
 
 def run_headless(binary, servers, env, workdir, screenshot, log):
-    from desktop import Desktop
+    from harness.desktop import Desktop
     with Desktop(workdir, log=log) as desktop:
         os.environ.update(desktop.environ())
-        from accessibility import find_application, wait_for, wait_for_window
+        from harness.accessibility import find_application, wait_for, wait_for_window
         print("No display: running under Xvfb %s with a null sound sink." % desktop.env["DISPLAY"])
         app = subprocess.Popen([binary], env=desktop.environ(env), stdout=log, stderr=log)
         try:

@@ -21,41 +21,21 @@ import os
 import pty
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import threading
 import tty
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-REPO = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(REPO, "demo"))
-sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
 
-from accessibility import wait_for  # noqa: E402
-from desktop import Desktop, _read_line_from_fd  # noqa: E402
-import e2e_test  # noqa: E402
+from harness.checks import program_test_main, wait_for
+from harness.desktop import Desktop
+from harness.servers import HttpServer
+from harness.titles import MAIN_TITLE as TITLE
 
-TITLE = "Kavora Radio v1.1"
-HTTP_SERVER = os.path.join(REPO, "tests", "support", "http_server.py")
 ORCA = os.path.join(HERE, "orca_alone.py")  # Orca, whatever other Orca runs on the machine
 SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)'\s*\{'established'")
 WAIT = 12  # seconds for each utterance: generous, a loaded machine is slow
-
-
-class PrivateDesktop(Desktop):
-    """The demo's desktop on a display that Xvfb picks itself (-displayfd)."""
-
-    def _start_x(self):
-        read_fd, write_fd = os.pipe()
-        self.spawn(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-                    "%dx%dx24" % (self.WIDTH, self.HEIGHT), "-nolisten", "tcp"], pass_fds=(write_fd,))
-        os.close(write_fd)
-        try:
-            self.env["DISPLAY"] = ":" + _read_line_from_fd(read_fd, 10, "Xvfb")
-        finally:
-            os.close(read_fd)
-        self.env["WAYLAND_DISPLAY"] = None  # the program must not pick another display
 
 
 class SpeechLog:
@@ -184,13 +164,11 @@ def run(binary, checks, keep):
     os.makedirs(temp)
     log = open(os.path.join(work, "log.txt"), "w")
     speech = SpeechLog(os.path.join(work, "orca.log"))
-    http = None
+    http = HttpServer(site, log)
     try:
-        http = subprocess.Popen(["/usr/bin/python3", HTTP_SERVER, "--root", site], stdin=subprocess.PIPE,
-                                stdout=subprocess.PIPE, stderr=log, text=True)
-        port = int(http.stdout.readline().split()[1])
+        port = http.start().port
         write_site(site, port)
-        with PrivateDesktop(work, log=log, sound=False) as desktop:
+        with Desktop(work, log=log, sound=False) as desktop:
             private = {"HOME": work, "XDG_CONFIG_HOME": os.path.join(work, "config"),
                        "XDG_DATA_HOME": os.path.join(work, "data"), "XDG_CACHE_HOME": os.path.join(work, "cache")}
             app = desktop.spawn([binary], env=desktop.environ(dict(private, **{
@@ -200,9 +178,7 @@ def run(binary, checks, keep):
                           env=desktop.environ(dict(private, GSETTINGS_BACKEND="memory")))
             drive(desktop, speech, app, checks)
     finally:
-        if http is not None:
-            http.stdin.close()
-            http.wait(5)
+        http.stop()
         speech.close()
         log.close()
         if checks.failed or keep:
@@ -215,7 +191,7 @@ def main():
     if shutil.which("orca") is None:
         print("orca is not installed (scripts/setup installs it)", file=sys.stderr)
         return 1
-    return e2e_test.main(run)
+    return program_test_main(run)
 
 
 if __name__ == "__main__":

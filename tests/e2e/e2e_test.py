@@ -11,24 +11,18 @@ accessibility tree (AT-SPI) and the window's own properties (xwininfo).
 Every check prints PASS or FAIL; the run goes on as far as it can after a
 failure, and ends with status 1 when any check failed.
 """
-import argparse
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-REPO = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(REPO, "demo"))
-sys.path.insert(0, HERE)
+from harness.checks import program_test_main, wait_for
+from harness.desktop import Desktop
+from harness.servers import STREAMS, DemoServers
+from harness.sound import Recording, rms, tone_frequency
+from harness.titles import MAIN_TITLE as TITLE
 
-from desktop import Desktop  # noqa: E402
-from servers import DemoServers, STREAMS  # noqa: E402
-from sound import Recording, rms, tone_frequency  # noqa: E402
-
-TITLE = "Kavora Radio v1.1"
 CLIENT = (756, 492)
 RATE = 44100
 
@@ -42,22 +36,9 @@ STATIONS = [
 ]
 
 
-class Checks:
-    def __init__(self):
-        self.failed = []
-
-    def check(self, name, ok, detail=""):
-        print("%s  %s%s" % ("PASS" if ok else "FAIL", name, ("  (%s)" % detail) if detail else ""),
-              flush=True)
-        if not ok:
-            self.failed.append(name)
-        return ok
-
-
 def play_and_stop(desktop, tree, status, station, recording, checks):
     """Double click on the station row, then Stop: the tone comes and goes with
     the status line."""
-    from accessibility import wait_for
     name, mount, playing = station
     tone = next(s.tone_hz for s in STREAMS if s.mount == mount)
     row = wait_for(lambda: tree.find(role="table cell", name=name), 10)
@@ -86,7 +67,7 @@ def play_and_stop(desktop, tree, status, station, recording, checks):
 
 
 def drive(app, desktop, servers, recording, temp, checks):
-    from accessibility import find_application, wait_for, wait_for_window
+    from harness.accessibility import find_application, wait_for_window
 
     tree = find_application(app.pid, 30)
     if not checks.check("program shows up on the accessibility bus", tree is not None):
@@ -167,24 +148,5 @@ def run(binary, checks, keep):
             shutil.rmtree(work, ignore_errors=True)
 
 
-def main(run=run):
-    """The command line of a test of the whole program, which `run` carries out."""
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--binary")
-    ap.add_argument("--keep", action="store_true", help="keep the work folder")
-    args = ap.parse_args()
-    args.binary = os.environ.get("KAVORA_E2E_BINARY") or args.binary
-    if not args.binary or not os.access(args.binary, os.X_OK):
-        print("no program to test: give --binary or KAVORA_E2E_BINARY", file=sys.stderr)
-        return 2
-    checks = Checks()
-    started = time.monotonic()
-    run(os.path.abspath(args.binary) if os.sep in args.binary else shutil.which(args.binary),
-        checks, args.keep)
-    print("%d check(s) failed; %.1f s" % (len(checks.failed), time.monotonic() - started)
-          if checks.failed else "all checks passed; %.1f s" % (time.monotonic() - started))
-    return 1 if checks.failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(program_test_main(run))

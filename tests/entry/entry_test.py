@@ -18,181 +18,18 @@ CASE is one of:
 Every check prints PASS or FAIL; the status is 1 when any check failed.
 """
 import argparse
-import http.server
 import os
-import re
 import shutil
-import socketserver
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
-from e2e_test import Checks  # noqa: E402  (it brings demo/ onto the path)
-from desktop import end_group  # noqa: E402
-
-MAIN_TITLE = "Kavora Radio v1.1"
-SPLASH_TITLE = "Kavora Radio - ucitavanje"
-DIRECTORY = b"[INFO]\r\nVerzija=v1.1\r\n[Kavora]\r\nRadio Ton=http://127.0.0.1:9/ton.mp3\r\n"
-PAGE = b"<html><body style='background:#2f2f2f'></body></html>"
-
-
-class DirectoryServer:
-    """The directory server on 127.0.0.1: lista.txt and a home page, or, with
-    never_answer, a server that takes each request and never answers. Counts
-    the requests for lista.txt."""
-
-    def __init__(self, never_answer=False):
-        self.directory_requests = 0
-        self.stop = threading.Event()
-        outer = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            protocol_version = "HTTP/1.1"
-
-            def log_message(self, *args):
-                pass
-
-            def do_GET(self):
-                if self.path.endswith("/lista.txt"):
-                    outer.directory_requests += 1
-                if never_answer:
-                    outer.stop.wait()
-                    return
-                body = DIRECTORY if self.path.endswith("/lista.txt") else PAGE
-                self.send_response(200)
-                self.send_header("Content-Type", "text/plain" if body is DIRECTORY else "text/html")
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
-
-        class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-            daemon_threads = True
-
-        self.server = Server(("127.0.0.1", 0), Handler)
-        self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-
-    def close(self):
-        self.stop.set()
-        self.server.shutdown()
-        self.server.server_close()
-
-
-def start_with_address_line(cmd, what, **kw):
-    """Starts cmd, which writes one line (its address) to the pipe it is given
-    as fd 1; returns (process, line)."""
-    read_fd, write_fd = os.pipe()
-    proc = subprocess.Popen([c.replace("{fd}", str(write_fd)) for c in cmd], pass_fds=(write_fd,),
-                            start_new_session=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kw)
-    os.close(write_fd)
-    data = b""
-    deadline = time.monotonic() + 15
-    os.set_blocking(read_fd, False)
-    while b"\n" not in data and time.monotonic() < deadline and proc.poll() is None:
-        try:
-            chunk = os.read(read_fd, 256)
-        except BlockingIOError:
-            time.sleep(0.01)
-            continue
-        if not chunk:
-            break
-        data += chunk
-    os.close(read_fd)
-    if b"\n" not in data:
-        end_group(proc)
-        raise RuntimeError("%s did not start" % what)
-    return proc, data.split(b"\n", 1)[0].decode().strip()
-
-
-def holds_display(pid, number):
-    """Whether process pid listens on the display's abstract socket, the one
-    clients try first. Two Xvfb started at the same instant with -displayfd can
-    both report one number; only one of them holds this socket."""
-    wanted = "@/tmp/.X11-unix/X%s" % number
-    try:
-        held = {os.readlink("/proc/%d/fd/%s" % (pid, fd)) for fd in os.listdir("/proc/%d/fd" % pid)}
-        with open("/proc/net/unix") as table:
-            return any(line.split()[-1] == wanted and "socket:[%s]" % line.split()[6] in held
-                       for line in table if len(line.split()) >= 8)
-    except OSError:
-        return False
-
-
-def start_display(attempts=5):
-    """Xvfb on a display it picks itself: (process, number). It never resets:
-    a client of another test that lost the race for the same number may come
-    and go on it, and a reset at that moment turns our program away."""
-    for _ in range(attempts):
-        xvfb, number = start_with_address_line(
-            ["Xvfb", "-displayfd", "{fd}", "-nolisten", "tcp", "-noreset", "-screen", "0", "1280x800x24"], "Xvfb")
-        if holds_display(xvfb.pid, number):
-            return xvfb, number
-        end_group(xvfb)
-    raise RuntimeError("no Xvfb got a display of its own")
-
-
-class Session:
-    """A private X display (Xvfb on a display it picks itself), optionally a
-    private session bus, a runtime folder and a scratch TEMP."""
-
-    def __init__(self, work, bus=True):
-        self.work = work
-        self.procs = []
-        self.runtime = os.path.join(work, "runtime")
-        self.temp = os.path.join(work, "temp")
-        os.makedirs(self.runtime, mode=0o700)
-        os.makedirs(self.temp)
-        xvfb, number = start_display()
-        self.procs.append(xvfb)
-        self.display = ":" + number
-        self.bus = None
-        if bus:
-            daemon, self.bus = start_with_address_line(
-                ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address={fd}"], "dbus-daemon")
-            self.procs.append(daemon)
-
-    def close(self):
-        for proc in reversed(self.procs):
-            end_group(proc)
-
-    def environ(self, **extra):
-        env = {k: v for k, v in os.environ.items()
-               if k not in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")}
-        env.update(DISPLAY=self.display, QT_QPA_PLATFORM="xcb", TEMP=self.temp, HOME=self.work,
-                   XDG_RUNTIME_DIR=self.runtime, no_proxy="127.0.0.1",
-                   DBUS_SESSION_BUS_ADDRESS=self.bus or "unix:path=/nonexistent/kavora-no-bus")
-        env.update(extra)
-        return env
-
-    def run(self, *cmd, **env):
-        return subprocess.run(list(cmd), env=self.environ(**env), capture_output=True, text=True, timeout=20)
-
-    def visible(self, title):
-        """Ids of the visible windows titled exactly `title`."""
-        found = self.run("xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(title))
-        return [int(w) for w in found.stdout.split()]
-
-    def stacking(self):
-        """Top-level window ids, top first."""
-        tree = self.run("xwininfo", "-root", "-children").stdout
-        return [int(m.group(1), 16) for m in re.finditer(r"^\s+(0x[0-9a-f]+) ", tree, re.M)]
-
-    def wait_for(self, probe, timeout, interval=0.05):
-        deadline = time.monotonic() + timeout
-        while True:
-            value = probe()
-            if value or time.monotonic() >= deadline:
-                return value
-            time.sleep(interval)
-
-    def bus_names(self):
-        reply = self.run("dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
-                         "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames")
-        return re.findall(r'string "([^"]+)"', reply.stdout)
+from harness.checks import Checks
+from harness.processes import end_group
+from harness.servers import SMALL_DIRECTORY as DIRECTORY, DirectoryServer
+from harness.session import Session
+from harness.titles import MAIN_TITLE, SPLASH_TITLE
 
 
 def allow_core_files():

@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 // Stream faults through the window, with the real engine and real servers:
-// icecast2 fed by ffmpeg (tests/support/streams.py) and the test HTTP server.
+// icecast2 fed by ffmpeg (tests/harness/streams.py) and the test HTTP server.
 // Whatever the server does, the window keeps answering and never crashes;
 // a stream gone for good ends in the "could not be loaded" text, one that
 // comes back is played again.

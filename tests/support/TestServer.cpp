@@ -7,7 +7,7 @@ THttpTestServer::THttpTestServer(const QString& root, const QStringList& options
     if (options.contains(QStringLiteral("--tls-cert")))
         scheme_ = QStringLiteral("https");
     process_.setProgram(QStringLiteral("/usr/bin/python3"));
-    process_.setArguments(QStringList{QStringLiteral(KAVORA_TEST_SUPPORT_DIR "/http_server.py"), QStringLiteral("--root"), root}
+    process_.setArguments(QStringList{QStringLiteral(KAVORA_TEST_HARNESS_DIR "/http_server.py"), QStringLiteral("--root"), root}
                           + options);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start();

@@ -6,7 +6,7 @@
 
 TTestStreams::TTestStreams(const QStringList& sources)
 {
-    QStringList arguments{QStringLiteral(KAVORA_TEST_SUPPORT_DIR "/streams.py")};
+    QStringList arguments{QStringLiteral(KAVORA_TEST_HARNESS_DIR "/streams.py")};
     for (const QString& source : sources)
         arguments << QStringLiteral("--source") << source;
     process_.setProgram(QStringLiteral("/usr/bin/python3"));

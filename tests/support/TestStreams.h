@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-// tests/support/streams.py: icecast2 on 127.0.0.1 with ffmpeg sources, all
+// tests/harness/streams.py: icecast2 on 127.0.0.1 with ffmpeg sources, all
 // ended with this object. Waiting on it keeps the event loop running, so
 // the player's timers and events go on meanwhile.
 class TTestStreams {

@@ -18,13 +18,10 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-REPO = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(REPO, "demo"))
-sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
 
-from desktop import Desktop  # noqa: E402
-from e2e_test import Checks  # noqa: E402
-from servers import HTTP_SERVER, end_process  # noqa: E402
+from harness.checks import Checks
+from harness.desktop import Desktop
+from harness.servers import HttpServer
 
 TITLE = "Kavora Radio v1.1"
 DIRECTORY = b"[INFO]\r\nVerzija=v1.1\r\n[BiH]\r\nRadio Jedan=http://127.0.0.1:9/a\r\n"
@@ -102,10 +99,9 @@ def main():
     with open(os.path.join(site, "lista.txt"), "wb") as f:
         f.write(DIRECTORY)
     shutil.copy(os.path.join(HERE, "pages", "storage.html"), os.path.join(site, "index.html"))
-    server = subprocess.Popen([sys.executable, HTTP_SERVER, "--root", site],
-                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    server = HttpServer(site).start()
     try:
-        base_url = "http://127.0.0.1:%s/" % server.stdout.readline().split()[1]
+        base_url = server.base_url
         with Desktop(os.path.join(work, "desktop"), accessibility=False, sound=False) as desktop:
             # As a listener starts it.
             stderr, code, page_ran, home, runtime = run_program(binary, desktop, base_url,
@@ -129,8 +125,7 @@ def main():
                 checks.check("debug run: %s comes through" % name, said in stderr,
                              "" if said in stderr else stderr[-400:])
     finally:
-        server.stdin.close()
-        end_process(server)
+        server.stop()
         if checks.failed:
             print("work folder kept:", work)
         else:

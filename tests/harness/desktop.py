@@ -8,49 +8,39 @@ process id (its process group, so what a bus daemon spawned goes with it).
 """
 import ctypes
 import os
-import random
 import re
-import signal
 import subprocess
 import time
 
-
-def end_group(proc, grace=3.0):
-    """Ends a process we started in its own session, with whatever it spawned."""
-    if proc is None:
-        return
-    try:
-        os.killpg(proc.pid, signal.SIGTERM)
-    except ProcessLookupError:
-        pass
-    try:
-        proc.wait(grace)
-    except subprocess.TimeoutExpired:
-        pass
-    try:
-        os.killpg(proc.pid, signal.SIGKILL)
-    except ProcessLookupError:
-        pass
-    proc.wait()
+from harness.processes import end_group, start_with_address_line
 
 
-def _read_line_from_fd(fd, timeout, what):
-    deadline = time.monotonic() + timeout
-    data = b""
-    os.set_blocking(fd, False)
-    while time.monotonic() < deadline:
-        try:
-            chunk = os.read(fd, 4096)
-        except BlockingIOError:
-            chunk = None
-        if chunk:
-            data += chunk
-            if b"\n" in data:
-                return data.split(b"\n", 1)[0].decode().strip()
-        elif chunk == b"":
-            break
-        time.sleep(0.02)
-    raise RuntimeError("%s did not start" % what)
+def holds_display(pid, number):
+    """Whether process pid listens on the display's abstract socket, the one
+    clients try first. Two Xvfb started at the same instant with -displayfd can
+    both report one number; only one of them holds this socket."""
+    wanted = "@/tmp/.X11-unix/X%s" % number
+    try:
+        held = {os.readlink("/proc/%d/fd/%s" % (pid, fd)) for fd in os.listdir("/proc/%d/fd" % pid)}
+        with open("/proc/net/unix") as table:
+            return any(line.split()[-1] == wanted and "socket:[%s]" % line.split()[6] in held
+                       for line in table if len(line.split()) >= 8)
+    except OSError:
+        return False
+
+
+def start_display(width=1280, height=800, attempts=5, stderr=subprocess.DEVNULL):
+    """Xvfb on a display it picks itself (-displayfd): (process, ":N"). It
+    never resets: a client of another test that lost the race for the same
+    number may come and go on it, and a reset at that moment turns ours away."""
+    for _ in range(attempts):
+        xvfb, number = start_with_address_line(
+            ["Xvfb", "-displayfd", "{fd}", "-nolisten", "tcp", "-noreset", "-screen", "0",
+             "%dx%dx24" % (width, height)], "Xvfb", stderr=stderr)
+        if holds_display(xvfb.pid, number):
+            return xvfb, ":" + number
+        end_group(xvfb)
+    raise RuntimeError("no Xvfb got a display of its own")
 
 
 class Desktop:
@@ -107,35 +97,15 @@ class Desktop:
 
     # -- parts ---------------------------------------------------------------
     def _start_x(self):
-        # A display number far from the usual :0 and :99, tried until one is free.
-        for _attempt in range(20):
-            number = random.randint(200, 30000)
-            if os.path.exists("/tmp/.X%d-lock" % number):
-                continue
-            proc = self.spawn(["Xvfb", ":%d" % number, "-screen", "0",
-                                "%dx%dx24" % (self.WIDTH, self.HEIGHT), "-nolisten", "tcp"])
-            display = ":%d" % number
-            deadline = time.monotonic() + 10
-            while proc.poll() is None and time.monotonic() < deadline:
-                probe = subprocess.run(["xdpyinfo", "-display", display], capture_output=True)
-                if probe.returncode == 0:
-                    self.env["DISPLAY"] = display
-                    self.env["WAYLAND_DISPLAY"] = None  # the program must not pick another display
-                    return
-                time.sleep(0.05)
-            end_group(proc)
-            self.procs.remove(proc)
-        raise RuntimeError("Xvfb did not start")
+        xvfb, self.env["DISPLAY"] = start_display(self.WIDTH, self.HEIGHT, stderr=self.log)
+        self.procs.append(xvfb)
+        self.env["WAYLAND_DISPLAY"] = None  # the program must not pick another display
 
     def _start_buses(self):
-        read_fd, write_fd = os.pipe()
-        self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                     "--print-address=%d" % write_fd], pass_fds=(write_fd,))
-        os.close(write_fd)
-        try:
-            self.env["DBUS_SESSION_BUS_ADDRESS"] = _read_line_from_fd(read_fd, 10, "dbus-daemon")
-        finally:
-            os.close(read_fd)
+        daemon, self.env["DBUS_SESSION_BUS_ADDRESS"] = start_with_address_line(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address={fd}"],
+            "dbus-daemon", env=self.environ(), stderr=self.log)
+        self.procs.append(daemon)
         # Asking for the accessibility bus starts it, as a child of our session bus.
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:

@@ -9,6 +9,8 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
+from harness.checks import wait_for  # noqa: E402
+
 
 class Node:
     def __init__(self, accessible):
@@ -83,18 +85,6 @@ def find_application(pid, timeout):
                 pass
         time.sleep(0.2)
     return None
-
-
-def wait_for(probe, timeout, interval=0.1):
-    """Calls probe until it returns something true; returns that, or None."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = probe()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            return None
-        time.sleep(interval)
 
 
 def wait_for_window(desktop, tree, title, timeout, on_message_box):
