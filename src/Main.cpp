@@ -217,6 +217,7 @@ void TRadio::CreateComponents()
     LetOnlyLeftDoubleClicksActivate(*Lista);
     left->addWidget(Lista, 1);
     stationList_ = std::make_unique<TStationList>(*Lista, Slicice, platform_.LocalCopyPath);
+    connect(stationList_.get(), &TStationList::Loaded, this, &TRadio::ListLoaded);
 
     HideIT = MakeButton(QStringLiteral("HideIT"), QStringLiteral("<"), Dno);
     HideIT->setFixedSize(16, 17);
@@ -276,7 +277,11 @@ void TRadio::WireHandlers()
     connect(Lirovid, &TEffectLabel::Click, this, method(&TRadio::LirovidClick));
     connect(Logo, &TClickImage::Click, this, method(&TRadio::LirovidClick));
     for (QPushButton* button : RegionButtons())
-        connect(button, &QPushButton::clicked, this, [this, report, button] { report([&] { BiHClick(button); }); });
+        connect(button, &QPushButton::clicked, this, [this, report, button] {
+            // The click has toggled the button; it latches when its list is in.
+            button->setChecked(!button->isChecked());
+            report([&] { BiHClick(button); });
+        });
     connect(Scroller, &QTimer::timeout, this, method(&TRadio::ScrollerTimer));
     MyEvents->OnMessage = [this, report](QObject* target, QEvent* event, bool& handled) {
         report([&] { MyEventsMessage(target, event, handled); });
@@ -415,21 +420,22 @@ void TRadio::closeEvent(QCloseEvent* event)
 
 void TRadio::LoadDirectory()
 {
-    std::vector<TListLoadStep> steps;
-    for (std::string_view section : kDirectorySections)
-        steps.emplace_back(std::string(section));
-    stationList_->Load(std::move(steps));
+    stationList_->Load({kDirectorySections.begin(), kDirectorySections.end()});
+    // The start-up goes on to its notices with the whole list in.
+    stationList_->Wait();
     Status->setText(ListLoadedStatus(Server.DirectoryRead));
 }
 
 void TRadio::BiHClick(QPushButton* sender)
 {
+    // The button latches once its list is in; a newer click's load replaces
+    // this one, and with it this latch.
     const auto latch = [this, sender] {
         for (QPushButton* button : RegionButtons())
             button->setChecked(false);
         sender->setChecked(true);
     };
-    stationList_->Load({"LINKS", "Kavora", latch, sender->objectName().toStdString()});
+    stationList_->Load({"LINKS", "Kavora", sender->objectName().toStdString()}, latch);
 }
 
 std::optional<TDirectoryRow> TRadio::SelectedRow() const { return stationList_->SelectedRow(); }

@@ -128,6 +128,9 @@ signals:
     void RowPressed();
     // The status line now says `text`.
     void StatusTextChange(const QString& text);
+    // The list holds every row of its latest load (the start-up's, or a
+    // region button's, which has latched by then).
+    void ListLoaded();
 
 protected:
     void showEvent(QShowEvent* event) override;

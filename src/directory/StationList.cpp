@@ -1,106 +1,120 @@
 #include "directory/StationList.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTreeWidget>
 
 namespace {
 
 constexpr int kRowKindRole = Qt::UserRole;
 
+// A batch ends after 8 ms of work, so that adding it and the repaint that
+// follows fit in the rest of a 16 ms frame. The clock is read every 64 rows
+// and at each new section only.
+constexpr qint64 kBatchNs = 8'000'000;
+constexpr std::size_t kRowsBetweenClockReads = 64;
+
 } // namespace
-
-// Where a batch ends: after 8 ms of work, so that adding the batch and the
-// repaint that follows fit in the rest of a 16 ms frame. The clock is read
-// every 64 rows only.
-class TStationList::TBatch {
-public:
-    TBatch() { clock_.start(); }
-    bool Full()
-    {
-        return ++steps_ % 64 == 0 && clock_.nsecsElapsed() >= 8'000'000;
-    }
-    void Restart() { clock_.restart(); }
-
-private:
-    QElapsedTimer clock_;
-    unsigned steps_ = 0;
-};
 
 TStationList::TStationList(QTreeWidget& list, QList<QIcon> icons, QString localCopyPath)
     : list_(list), icons_(std::move(icons)), localCopyPath_(std::move(localCopyPath))
 {
+    nextBatch_.setInterval(0);
+    connect(&nextBatch_, &QTimer::timeout, this, &TStationList::Continue);
 }
 
-void TStationList::Load(std::vector<TListLoadStep> steps)
+void TStationList::Load(std::vector<std::string> sections, std::function<void()> whole)
 {
-    waiting_ = std::move(steps);
-    ++latest_;
-    if (running_)
-        return; // the running load sees latest_ move on after its batch and gives way
-
-    running_ = true;
-    struct TIdle {
-        TStationList& self;
-        ~TIdle()
-        {
-            self.running_ = false;
-            self.waiting_.reset(); // an error ended the load: what waited for it goes too
-        }
-    } idle{*this};
-    while (waiting_) {
-        const std::vector<TListLoadStep> current = std::move(*waiting_);
-        waiting_.reset();
-        Run(current, latest_);
-    }
-}
-
-void TStationList::Cancel()
-{
-    ++latest_;
-    waiting_.reset();
-}
-
-void TStationList::Run(const std::vector<TListLoadStep>& steps, unsigned load)
-{
+    // The running load's rows and its reading of the file go before the new
+    // reading is made, so that two never coexist.
+    load_.reset();
     list_.clear();
-    const TProfileFile file = TProfileFile::Open(localCopyPath_);
+    TProfileFile file = TProfileFile::Open(localCopyPath_);
     const TTextEncoding encoding = DetectDirectoryEncoding(file.Bytes());
-    for (const TListLoadStep& step : steps) {
-        if (const auto* section = std::get_if<std::string>(&step)) {
-            if (!LoadDirectorySection(file, encoding, *section, load))
-                return;
-        } else {
-            std::get<std::function<void()>>(step)();
-        }
+    std::vector<std::string> entries;
+    if (!sections.empty())
+        entries = file.ReadSectionValues(sections.front());
+    load_.emplace(TLoad{std::move(sections), std::move(whole), std::move(file), encoding, 0, std::move(entries), 0});
+    nextBatch_.start();
+    Continue();
+}
+
+void TStationList::Cancel() { Stop(); }
+
+void TStationList::Continue()
+{
+    if (!load_)
+        return;
+    bool whole = false;
+    try {
+        whole = AddBatch(*load_);
+    } catch (...) {
+        // The load ends where it failed; the rows before stay.
+        Stop();
+        if (waiting_ == nullptr)
+            throw; // to the application's error handler
+        failure_ = std::current_exception();
+        return;
     }
+    if (!whole)
+        return;
+    const std::function<void()> action = std::move(load_->whole);
+    nextBatch_.stop();
+    load_.reset();
+    if (action)
+        action();
+    emit Loaded();
+    if (!load_ && waiting_ != nullptr) // neither of them started another
+        waiting_->quit();
 }
 
-bool TStationList::PendingEvents(TBatch& batch, unsigned load)
+bool TStationList::AddBatch(TLoad& load)
 {
-    QCoreApplication::processEvents();
-    batch.Restart();
-    return load == latest_;
-}
-
-bool TStationList::LoadDirectorySection(const TProfileFile& file, TTextEncoding encoding, std::string_view section,
-                                        unsigned load)
-{
-    const std::vector<std::string> entries = file.ReadSectionValues(section);
+    QElapsedTimer clock;
+    clock.start();
     QList<QTreeWidgetItem*> rows;
-    TBatch batch;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        rows.append(MakeItem(RowFromEntry(entries[i], section, encoding)));
-        if (!batch.Full() && i + 1 < entries.size())
+    bool whole = false;
+    for (std::size_t made = 0;;) {
+        if (load.entry < load.entries.size()) {
+            const std::string_view section = load.sections[load.section];
+            rows.append(MakeItem(RowFromEntry(load.entries[load.entry++], section, load.encoding)));
+            if (++made % kRowsBetweenClockReads == 0 && clock.nsecsElapsed() >= kBatchNs)
+                break;
             continue;
-        // One insertion per batch: the list lays itself out and repaints
-        // once for it, not once a row.
-        list_.addTopLevelItems(rows);
-        rows.clear();
-        if (!PendingEvents(batch, load))
-            return false;
+        }
+        if (++load.section >= load.sections.size()) {
+            whole = true;
+            break;
+        }
+        load.entries = load.file.ReadSectionValues(load.sections[load.section]);
+        load.entry = 0;
+        if (clock.nsecsElapsed() >= kBatchNs)
+            break;
     }
-    return true;
+    // One insertion per batch: the list lays itself out and repaints once
+    // for it, not once a row.
+    list_.addTopLevelItems(rows);
+    return whole;
+}
+
+void TStationList::Stop()
+{
+    nextBatch_.stop();
+    load_.reset();
+    if (waiting_ != nullptr)
+        waiting_->quit();
+}
+
+void TStationList::Wait()
+{
+    if (load_) {
+        QEventLoop wait;
+        waiting_ = &wait;
+        wait.exec();
+        waiting_ = nullptr;
+    }
+    if (failure_)
+        std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
 QTreeWidgetItem* TStationList::MakeItem(const TDirectoryRow& row) const

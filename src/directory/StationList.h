@@ -1,61 +1,82 @@
 #pragma once
 #include "directory/DirectoryRows.h"
+#include "directory/ProfileReader.h"
 
 #include <QIcon>
 #include <QList>
+#include <QObject>
 #include <QString>
+#include <QTimer>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
+class QEventLoop;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// One step of a list load: append the rows of the named section, or run an
-// action between two sections (a region button latches itself there).
-using TListLoadStep = std::variant<std::string, std::function<void()>>;
-
 // Fills the station list from the local copy of the directory.
 //
-// Rows go in a batch at a time, each batch added to the list at once, and
-// between batches the window's pending events run (at least every 16 ms), so
-// the ticker moves and clicks are handled during a long load.
+// A load reads the copy once and adds its rows a batch at a time, each batch
+// added to the list at once: the first batch before Load returns, each
+// further one on its own turn of the event loop (a zero-interval timer). So
+// the ticker moves and clicks are handled during a long load, at least every
+// 16 ms or so, and a short list is whole as soon as it is asked for.
 //
-// A load asked for while one is running - from one of those events - takes
-// the running one's place: that one stops after its batch and unwinds, and
-// only then does the newer one start, from the caller of the first. Loads
-// never nest, so a burst of clicks holds one reading of the file at a time.
-class TStationList {
+// One load runs at a time. A load asked for while one runs - from one of
+// those clicks - replaces it: its rows and its reading of the file go, and
+// what it was to do when whole is never done.
+class TStationList : public QObject {
+    Q_OBJECT
 public:
     // `icons` are the row images by TRowKind.
     TStationList(QTreeWidget& list, QList<QIcon> icons, QString localCopyPath);
 
-    // Clears the list and runs the steps in order on a fresh reading of the
-    // local copy. Called during a running load, it returns at once and the
-    // steps run after that load has unwound; the newest such call wins.
-    void Load(std::vector<TListLoadStep> steps);
+    // Clears the list and appends the rows of `sections`, in order, from a
+    // fresh reading of the local copy; `whole` runs once the last row is in
+    // (a region button latches itself there), then Loaded is sent.
+    void Load(std::vector<std::string> sections, std::function<void()> whole = {});
 
-    // The running load adds no more rows, and one waiting for it is dropped.
+    // The running load adds no more rows.
     void Cancel();
+
+    // Returns once no load runs any more - the running one, or one that
+    // replaced it, is whole, or was cancelled - with the window's events
+    // handled meanwhile. An error that ended the load is thrown here.
+    void Wait();
 
     // The row under the list's selection, if any.
     std::optional<TDirectoryRow> SelectedRow() const;
 
+signals:
+    // The list holds every row of the latest load.
+    void Loaded();
+
 private:
-    class TBatch;
-    void Run(const std::vector<TListLoadStep>& steps, unsigned load);
-    // False when a newer load or Cancel has ended this one.
-    bool LoadDirectorySection(const TProfileFile& file, TTextEncoding encoding, std::string_view section, unsigned load);
-    // Lets the window's pending events run and starts the next batch.
-    bool PendingEvents(TBatch& batch, unsigned load);
+    // The one load running: the reading of the file and how far it got.
+    struct TLoad {
+        std::vector<std::string> sections;
+        std::function<void()> whole;
+        TProfileFile file;
+        TTextEncoding encoding;
+        std::size_t section = 0;          // the section being added
+        std::vector<std::string> entries; // its entries
+        std::size_t entry = 0;            // the next one to add
+    };
+
+    // Adds one batch; true when the load is whole.
+    bool AddBatch(TLoad& load);
+    void Continue();
+    void Stop();
     QTreeWidgetItem* MakeItem(const TDirectoryRow& row) const;
 
     QTreeWidget& list_;
     const QList<QIcon> icons_;
     const QString localCopyPath_;
-    bool running_ = false;
-    unsigned latest_ = 0; // raised by every Load and Cancel
-    std::optional<std::vector<TListLoadStep>> waiting_;
+    std::optional<TLoad> load_; // none: idle
+    QTimer nextBatch_;
+    QEventLoop* waiting_ = nullptr; // Wait's, while it runs
+    std::exception_ptr failure_;    // what ended a load that Wait waits for
 };

@@ -2,6 +2,7 @@
 #include "Main.h"
 #include "faults/Soak.h"
 #include "support/TestFiles.h"
+#include "support/Wait.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -97,11 +98,19 @@ TEST(RegionSoak, SixtyClicksDuringALongLoadTakeTheMemoryOfOneLoad)
     TRadio radio(FakePlatform(path, fakes));
     ASSERT_EQ(radio.Lista->topLevelItemCount(), 1 + kStations);
 
+    int loaded = 0;
+    QObject::connect(&radio, &TRadio::ListLoaded, [&] { ++loaded; });
+    const auto loadRegion = [&] {
+        const int before = loaded;
+        radio.BiH->click();
+        return SpinUntil([&] { return loaded > before; }, 60000);
+    };
+
     // One load of the region on its own.
-    radio.BiH->click();
+    ASSERT_TRUE(loadRegion());
     ResidentBytes();
     ASSERT_TRUE(ResetPeakResident());
-    radio.BiH->click();
+    ASSERT_TRUE(loadRegion());
     const qint64 singlePeak = PeakResidentBytes();
     const qint64 singleAfter = ResidentBytes();
 
@@ -111,17 +120,22 @@ TEST(RegionSoak, SixtyClicksDuringALongLoadTakeTheMemoryOfOneLoad)
     QEventLoop burst;
     int clicks = 0;
     int clicksDuringALoad = 0;
+    int loadedAtLastClick = -1;
     for (int i = 0; i < kClicks; ++i)
         QTimer::singleShot(50 * (i + 1), &radio, [&] {
             // A list still filling: the click comes during a load.
             if (radio.Lista->topLevelItemCount() < 1 + kStations)
                 ++clicksDuringALoad;
             const int click = ++clicks;
+            if (click == kClicks)
+                loadedAtLastClick = loaded;
             radio.BiH->click();
             if (click == kClicks)
                 burst.quit();
         });
     burst.exec();
+    // Then the last click's list comes whole.
+    ASSERT_TRUE(SpinUntil([&] { return loaded > loadedAtLastClick; }, 60000));
     const qint64 burstPeak = PeakResidentBytes();
     const qint64 burstAfter = ResidentBytes();
 

@@ -3,13 +3,16 @@
 #include "Main.h"
 #include "playback/Player.h"
 #include "support/TestFiles.h"
+#include "support/Wait.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "window/EffectLabel.h"
@@ -111,51 +114,143 @@ TEST_F(StationListTest, AHugeStationNameIsCutForTheScreenOnly)
     EXPECT_EQ(ReadBytes(Path()), copy);
 }
 
-// Region clicks that come while a long load is running: none of them runs
-// inside the load it interrupts. The load gives way after its batch, and
-// only the newest click's load runs, once the interrupted one has returned.
-TEST_F(StationListTest, ANewerLoadStartsOnlyAfterTheRunningOneHasUnwound)
+namespace {
+
+// Runs the event loop for `turns` turns: as many ticks of a zero-interval
+// timer, as the list's loader gets.
+void RunEventLoopTurns(int turns)
+{
+    QEventLoop loop;
+    QTimer turn;
+    turn.setInterval(0);
+    int fired = 0;
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        if (++fired == turns)
+            loop.quit();
+    });
+    turn.start();
+    loop.exec();
+}
+
+} // namespace
+
+// A long load: the first batch is in when Load returns, the rest come one
+// batch per turn of the event loop, and the window's own events run between
+// them. Only the whole list runs what the load was to do when whole.
+TEST_F(StationListTest, ALongLoadAddsItsRowsBatchByBatchBetweenTheWindowsEvents)
 {
     WriteBytes(Path(), Entries("BiH", 50000) + Entries("SRB", 3));
     QTreeWidget list;
     TStationList stations(list, {}, Path());
+    int wholes = 0;
+    int loaded = 0;
+    QObject::connect(&stations, &TStationList::Loaded, [&] { ++loaded; });
+    QList<int> rowsSeenByTheWindow;
+    QTimer window; // stands for the ticker and the clicks
+    window.setInterval(0);
+    QObject::connect(&window, &QTimer::timeout, [&] { rowsSeenByTheWindow << list.topLevelItemCount(); });
+    window.start();
 
-    bool inClick = false;
-    QStringList ran; // each step, and whether it ran inside the click's handler
-    const auto step = [&](const QString& what) {
-        return std::function<void()>([&, what] { ran << what + (inClick ? QStringLiteral(", inside") : QString()); });
-    };
-    int rowsWhenInterrupted = -1;
+    stations.Load({"BiH", "SRB"}, [&] { ++wholes; });
+    const int rowsAtReturn = list.topLevelItemCount();
+    EXPECT_GT(rowsAtReturn, 0);
+    EXPECT_LT(rowsAtReturn, 50000);
+    EXPECT_EQ(wholes, 0);
+    ASSERT_TRUE(SpinUntil([&] { return loaded > 0; }, 30000));
+    window.stop();
+
+    ASSERT_EQ(list.topLevelItemCount(), 50003);
+    EXPECT_EQ(list.topLevelItem(50000)->text(0), QStringLiteral("Radio SRB 0"));
+    EXPECT_EQ(wholes, 1);
+    EXPECT_EQ(loaded, 1);
+    // The window ran while the list was partly filled, more than once.
+    const auto partly = std::count_if(rowsSeenByTheWindow.begin(), rowsSeenByTheWindow.end(),
+                                      [](int rows) { return rows > 0 && rows < 50003; });
+    EXPECT_GE(partly, 2) << rowsSeenByTheWindow.size() << " turns";
+}
+
+// Clicks that come while a long load runs: each load takes the running one's
+// place right there, in the click's own turn of the event loop, and the load
+// replaced never finishes, nor does what it was to do when whole.
+TEST_F(StationListTest, ANewerLoadReplacesTheRunningOneAtOnce)
+{
+    WriteBytes(Path(), Entries("BiH", 50000) + Entries("SRB", 3));
+    QTreeWidget list;
+    TStationList stations(list, {}, Path());
+    QStringList ran;
+    int loaded = 0;
+    QObject::connect(&stations, &TStationList::Loaded, [&] { ++loaded; });
+
+    int rowsWhenClicked = -1;
+    int rowsAfterTheClicks = -1;
     QTimer::singleShot(0, [&] {
-        inClick = true;
-        rowsWhenInterrupted = list.topLevelItemCount();
-        // Two clicks in one turn of the event loop: the second wins.
-        stations.Load({step(QStringLiteral("older click")), "SRB"});
-        stations.Load({"SRB", step(QStringLiteral("newer click"))});
-        inClick = false;
+        rowsWhenClicked = list.topLevelItemCount();
+        // Two clicks in one turn of the event loop: a long load, then a short one.
+        stations.Load({"BiH"}, [&] { ran << QStringLiteral("older click"); });
+        stations.Load({"SRB"}, [&] { ran << QStringLiteral("newer click"); });
+        rowsAfterTheClicks = list.topLevelItemCount();
         ran << QStringLiteral("clicks returned");
     });
-    stations.Load({step(QStringLiteral("first, before")), "BiH", step(QStringLiteral("first, after"))});
+    stations.Load({"BiH"}, [&] { ran << QStringLiteral("first"); });
+    stations.Wait();
 
-    ASSERT_GE(rowsWhenInterrupted, 0);
-    ASSERT_LT(rowsWhenInterrupted, 50000); // the clicks came during the first load
-    EXPECT_EQ(ran, (QStringList{QStringLiteral("first, before"), QStringLiteral("clicks returned"),
-                                QStringLiteral("newer click")}));
+    ASSERT_GT(rowsWhenClicked, 0);
+    ASSERT_LT(rowsWhenClicked, 50000); // the clicks came during the first load
+    EXPECT_EQ(rowsAfterTheClicks, 3);  // a short list is whole before its click returns
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("newer click"), QStringLiteral("clicks returned")}));
+    EXPECT_EQ(loaded, 1);
     ASSERT_EQ(list.topLevelItemCount(), 3);
     EXPECT_EQ(list.topLevelItem(0)->text(0), QStringLiteral("Radio SRB 0"));
 
-    // Idle again: the next load runs at once.
-    stations.Load({step(QStringLiteral("later"))});
-    EXPECT_EQ(ran.last(), QStringLiteral("later"));
-    EXPECT_EQ(list.topLevelItemCount(), 0);
+    // Nothing of the loads replaced comes later.
+    RunEventLoopTurns(20);
+    EXPECT_EQ(list.topLevelItemCount(), 3);
+    EXPECT_EQ(ran.size(), 2);
 }
 
 TEST_F(StationListTest, ClosingTheWindowDuringALoadStopsIt)
 {
     const auto radio = Start(Entries("BiH", 50000));
     ASSERT_EQ(radio->Lista->topLevelItemCount(), 50000);
-    QTimer::singleShot(0, radio.get(), [&] { radio->close(); });
+    int loaded = 0;
+    QObject::connect(radio.get(), &TRadio::ListLoaded, [&] { ++loaded; });
     radio->BiH->click();
-    EXPECT_GT(radio->Lista->topLevelItemCount(), 0);
-    EXPECT_LT(radio->Lista->topLevelItemCount(), 50000);
+    const int rowsWhenClosed = radio->Lista->topLevelItemCount();
+    ASSERT_LT(rowsWhenClosed, 50000); // still loading
+    radio->close();
+    RunEventLoopTurns(20);
+    EXPECT_EQ(radio->Lista->topLevelItemCount(), rowsWhenClosed);
+    EXPECT_EQ(loaded, 0);
+    EXPECT_FALSE(radio->BiH->isChecked()) << "a load that never finished latches nothing";
+}
+
+// A region button is latched once its list is in, so the latched button
+// always names the list shown; a click whose load is replaced latches nothing.
+TEST_F(StationListTest, ARegionButtonLatchesWhenItsListIsIn)
+{
+    const auto radio = Start(Entries("SRB", 3) + Entries("BiH", 50000) + Entries("CG", 2));
+    int loaded = 0;
+    QObject::connect(radio.get(), &TRadio::ListLoaded, [&] { ++loaded; });
+    radio->SRB->click();
+    ASSERT_EQ(loaded, 1); // a short list is in at once
+    EXPECT_TRUE(radio->SRB->isChecked());
+
+    radio->BiH->click();
+    EXPECT_TRUE(radio->SRB->isChecked()) << "the list shown is still filling";
+    EXPECT_FALSE(radio->BiH->isChecked());
+    ASSERT_TRUE(SpinUntil([&] { return loaded == 2; }, 30000));
+    EXPECT_EQ(radio->Lista->topLevelItemCount(), 50000);
+    EXPECT_TRUE(radio->BiH->isChecked());
+    EXPECT_FALSE(radio->SRB->isChecked());
+
+    radio->SRB->click();
+    radio->BiH->click(); // replaced by the next click before its list is in
+    radio->CG->click();
+    EXPECT_EQ(loaded, 4);
+    EXPECT_EQ(radio->Lista->topLevelItemCount(), 2);
+    for (QPushButton* button : radio->RegionButtons())
+        EXPECT_EQ(button->isChecked(), button == radio->CG) << button->objectName().toStdString();
+    RunEventLoopTurns(20);
+    EXPECT_EQ(loaded, 4);
+    EXPECT_TRUE(radio->CG->isChecked());
 }

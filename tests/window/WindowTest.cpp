@@ -167,7 +167,7 @@ TEST_F(WindowTest, UtfEightDirectoryMarksRowsByTheUtfEightSigns)
 TEST_F(WindowTest, RegionClickDuringALongLoadLeavesOnlyTheNewerList)
 {
     QByteArray copy = "[LINKS]\r\nPortal=http://portal.example/\r\n[BiH]\r\n";
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 50000; ++i)
         copy += "Radio " + QByteArray::number(i) + "=http://127.0.0.1:1/" + QByteArray::number(i) + "\r\n";
     copy += "[SRB]\r\nRadio Beograd=http://127.0.0.1:1/srb\r\n";
     const auto radio = Start(copy);
@@ -180,7 +180,7 @@ TEST_F(WindowTest, RegionClickDuringALongLoadLeavesOnlyTheNewerList)
     radio->LoadDirectory();
 
     ASSERT_GT(rowsWhenClicked, 0);
-    ASSERT_LT(rowsWhenClicked, 3000); // the click came in the middle of the load
+    ASSERT_LT(rowsWhenClicked, 50000); // the click came in the middle of the load
     const std::vector<Row> expected = {{kBullet + "Portal", "http://portal.example/", 2},
                                        {"Radio Beograd", "http://127.0.0.1:1/srb", 0}};
     EXPECT_EQ(Rows(*radio), expected);
