@@ -167,8 +167,9 @@ TEST(StationPlayerRetries, WhatHappensAfterAStreamPlayed)
          {live, live, live}, {Trying, Playing, Trying, Playing}},
         {"Stop during the tries ends them",
          [](TStation& s) { s.player->stop(); Spin(150); }, {live}, {Trying, Playing, Trying, Stopped}},
-        {"another station during the tries ends them",
-         [&other](TStation& s) { s.player->setURL(other); Spin(150); }, {live, other}, {Trying, Playing, Trying}},
+        {"another station during the tries ends them, and the window is told of it",
+         [&other](TStation& s) { s.player->setURL(other); Spin(150); }, {live, other},
+         {Trying, Playing, Trying, Trying}},
         {"closing during the tries ends them",
          [](TStation& s) { s.player->close(); Spin(150); }, {live}, {Trying, Playing, Trying, Stopped}},
     };
