@@ -66,7 +66,7 @@ void TEngineSwitch::Open(const QString& address)
     DropAhead();
     if (phase_ == TSwitchPhase::Switching)
         other_->Stop();
-    Become(TSwitchPhase::Idle);
+    phase_ = TSwitchPhase::Idle;
     current_->Open(address); // may fail from inside the call
 }
 
@@ -78,11 +78,11 @@ void TEngineSwitch::Ask(const QString& address, bool sounding)
         ahead_.clear();
         std::swap(current_, other_);
         if (sounding && !ready) {
-            Become(TSwitchPhase::Switching);
+            phase_ = TSwitchPhase::Switching;
             return;
         }
         other_->Stop(); // what sounded before, if anything
-        Become(TSwitchPhase::Idle);
+        phase_ = TSwitchPhase::Idle;
         LetOut(ready);
         return;
     }
@@ -91,7 +91,7 @@ void TEngineSwitch::Ask(const QString& address, bool sounding)
             Other();
             ahead_.clear();
             std::swap(current_, other_);
-            Become(TSwitchPhase::Switching);
+            phase_ = TSwitchPhase::Switching;
         }
         current_->Open(address, false); // may fail from inside the call
         return;
@@ -105,7 +105,7 @@ void TEngineSwitch::OpenAhead(const QString& address)
         return;
     TEngine& other = Other();
     ahead_ = address;
-    Become(TSwitchPhase::OpeningAhead);
+    phase_ = TSwitchPhase::OpeningAhead;
     other.Open(address, false); // may fail from inside the call
 }
 
@@ -114,7 +114,7 @@ void TEngineSwitch::DropAhead()
     if (phase_ != TSwitchPhase::OpeningAhead && phase_ != TSwitchPhase::ReadyAhead)
         return;
     ahead_.clear();
-    Become(TSwitchPhase::Idle);
+    phase_ = TSwitchPhase::Idle;
     other_->Stop();
 }
 
@@ -123,14 +123,14 @@ void TEngineSwitch::Stop()
     DropAhead();
     if (phase_ == TSwitchPhase::Switching)
         other_->Stop();
-    Become(TSwitchPhase::Idle);
+    phase_ = TSwitchPhase::Idle;
     current_->Stop();
 }
 
 void TEngineSwitch::Close()
 {
     ahead_.clear();
-    Become(TSwitchPhase::Idle);
+    phase_ = TSwitchPhase::Idle;
     if (other_)
         other_->Close();
     current_->Close();
@@ -173,7 +173,7 @@ void TEngineSwitch::CurrentPlaying(int bitRate)
     }
     // The new station is ready: the one before stops in the same turn.
     other_->Stop();
-    Become(TSwitchPhase::Idle);
+    phase_ = TSwitchPhase::Idle;
     LetOut(true);
 }
 
@@ -181,14 +181,14 @@ void TEngineSwitch::CurrentLost(TEngineFailure why)
 {
     // The station asked for cannot be opened so: the one before stops now.
     other_->Stop();
-    Become(TSwitchPhase::Idle);
+    phase_ = TSwitchPhase::Idle;
     emit Failed(why);
 }
 
 void TEngineSwitch::OtherPlaying()
 {
     if (phase_ == TSwitchPhase::OpeningAhead)
-        Become(TSwitchPhase::ReadyAhead);
+        phase_ = TSwitchPhase::ReadyAhead;
 }
 
 void TEngineSwitch::OtherLost()

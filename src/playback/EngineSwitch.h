@@ -31,8 +31,6 @@ public:
     ~TEngineSwitch() override;
 
     TSwitchPhase Phase() const { return phase_; }
-    // What is opened ahead (empty when nothing is).
-    QString Ahead() const { return ahead_; }
 
     // Opens `address` on the current engine, its sound out at once; whatever
     // else sounds or is held stops.
@@ -73,7 +71,6 @@ signals:
 private:
     void Attach(TEngine* engine);
     TEngine& Other();
-    void Become(TSwitchPhase phase) { phase_ = phase; }
     // The current engine's sound goes out; `ready`: it has it already.
     void LetOut(bool ready);
     void CurrentPlaying(int bitRate);
@@ -85,7 +82,7 @@ private:
     std::unique_ptr<TEngine> current_;
     std::unique_ptr<TEngine> other_;
     TSwitchPhase phase_ = TSwitchPhase::Idle;
-    QString ahead_;
+    QString ahead_; // what is opened ahead (empty when nothing is)
     int bufferingTime_ = 0;
     int volume_ = 50;
 };

@@ -66,8 +66,6 @@ public:
     void HeadStart(const QString& url) override;
     void DropHeadStart() override;
 
-    TStationPhase Phase() const { return phase_; }
-
 private:
     void EnginePlaying();
     void EngineBitRateChanged();

@@ -4,11 +4,17 @@
 // out, "A-" when it stops).
 #include "window/HeadStart.h"
 #include "playback/StationPlayer.h"
+#include "playback/engine/MpvEngine.h"
 #include "support/Fakes.h"
 #include "support/QtPrinting.h"
+#include "support/TestStreams.h"
 #include "support/Wait.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -53,6 +59,50 @@ TDirectoryRow Row(const QString& address, TRowKind kind = TRowKind::Station)
     row.kind = kind;
     return row;
 }
+
+// Passes connections on to `target` and counts what the server sends.
+class TCountingProxy {
+public:
+    explicit TCountingProxy(const QUrl& target) : target_(target)
+    {
+        listening_ = server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* client = server_.nextPendingConnection()) {
+                ++connections;
+                ++open;
+                auto* upstream = new QTcpSocket(client);
+                QObject::connect(client, &QTcpSocket::readyRead, upstream, [=] { upstream->write(client->readAll()); });
+                QObject::connect(upstream, &QTcpSocket::readyRead, client, [=, this] {
+                    const QByteArray bytes = upstream->readAll();
+                    bytesFromServer += bytes.size();
+                    client->write(bytes);
+                });
+                QObject::connect(client, &QTcpSocket::disconnected, [=, this] {
+                    --open;
+                    upstream->abort();
+                    client->deleteLater();
+                });
+                upstream->connectToHost(QHostAddress::LocalHost, quint16(target_.port()));
+            }
+        });
+    }
+    bool Listening() const { return listening_; }
+    QString Url() const
+    {
+        QUrl url = target_;
+        url.setPort(server_.serverPort());
+        return url.toString();
+    }
+
+    int connections = 0;
+    int open = 0;
+    qint64 bytesFromServer = 0;
+
+private:
+    QUrl target_;
+    QTcpServer server_;
+    bool listening_ = false;
+};
 
 } // namespace
 
@@ -132,4 +182,39 @@ TEST(HeadStart, AKeyboardWalkThroughFiftyRowsOpensOnlyWhereItRests)
     EXPECT_EQ(station.Opens(), 1);
     EXPECT_NE(station.OpenedWith(QStringLiteral("http://127.0.0.1:9/s50.mp3")), nullptr) << "where it rested";
     EXPECT_EQ(station.states, S{});
+}
+
+// The real engine against icecast, with the program's own times: a
+// selection that rests and is never played costs the station's server its
+// first burst and a moment of stream, then the connection is closed, so a
+// rest of any length costs no more.
+TEST(HeadStartCost, ASelectionNeverPlayedCostsTheServerAtMost100KB)
+{
+    TTestStreams streams({QStringLiteral("/tone.mp3=mp3:440")});
+    ASSERT_TRUE(streams.Ready());
+    TCountingProxy proxy(QUrl(streams.Url(QStringLiteral("/tone.mp3"))));
+    ASSERT_TRUE(proxy.Listening());
+    {
+        // A listener of our own first, until the server's burst is whole:
+        // a source just started has less to send.
+        QTcpSocket probe;
+        qint64 received = 0;
+        QObject::connect(&probe, &QTcpSocket::readyRead, [&] { received += probe.readAll().size(); });
+        probe.connectToHost(QHostAddress::LocalHost, quint16(QUrl(streams.Url({})).port()));
+        probe.write("GET /tone.mp3 HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+        ASSERT_TRUE(SpinUntil([&] { return received >= 64 * 1024; }, 15000));
+    }
+    qputenv("KAVORA_MPV_AO", "null");
+    TStationPlayer player(MpvEngines());
+    THeadStart headStart(player);
+    const TDirectoryRow row = Row(proxy.Url());
+    headStart.Selected(&row);
+    ASSERT_TRUE(SpinUntil([&] { return proxy.connections > 0; }, 5000)) << "opened where it rests";
+    ASSERT_TRUE(SpinUntil([&] { return proxy.open == 0; }, 10000)) << "the early connection is closed";
+    Spin(500); // the selection rests on: nothing is opened again
+    EXPECT_EQ(proxy.connections, 1);
+    EXPECT_GT(proxy.bytesFromServer, 60 * 1024) << "the engine read the server's burst";
+    EXPECT_LE(proxy.bytesFromServer, 100 * 1024);
+    std::printf("a rested selection never played: %lld bytes from the server\n",
+                static_cast<long long>(proxy.bytesFromServer));
 }
