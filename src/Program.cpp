@@ -21,7 +21,7 @@
 TRadioPlatform RealPlatform()
 {
     TRadioPlatform p;
-    p.MakePlayer = [](QObject* parent) -> TPlayer* { return new TStationPlayer(MpvEngines(), {}, parent); };
+    p.MakePlayer = [](QObject* parent) -> TPlayer* { return new TStationPlayer(MpvEngines(), {}, {}, parent); };
     p.MakeWebPane = [](QWidget* parent) -> TWebPane* { return new TWebEnginePane(parent); };
     p.Shell = std::make_unique<TDesktopShell>();
     p.Transfer = std::make_unique<TNetworkTransfer>();

@@ -1,306 +1,231 @@
 #include "playback/StationPlayer.h"
 
-#include "playlists/StreamAddress.h"
 #include "playlists/PlaylistFormats.h"
+#include "playlists/StreamAddress.h"
 
-TStationPlayer::TStationPlayer(TEngineFactory makeEngine, TReconnectPolicy reconnect, QObject* parent)
-    : TPlayer(parent), makeEngine_(std::move(makeEngine)), engine_(makeEngine_()), reconnect_(std::move(reconnect))
+int StateOf(TStationPhase phase)
+{
+    switch (phase) {
+    case TStationPhase::Fresh:
+        return 0;
+    case TStationPhase::Stopped:
+        return PlayState::Stopped;
+    case TStationPhase::Playing:
+        return PlayState::Playing;
+    case TStationPhase::Ended:
+        return PlayState::MediaEnded;
+    case TStationPhase::Failed:
+        return PlayState::Ready;
+    case TStationPhase::Resolving:
+    case TStationPhase::ResolvingRefused:
+    case TStationPhase::OpeningStation:
+    case TStationPhase::OpeningEntry:
+    case TStationPhase::WaitingToRetry:
+    case TStationPhase::Retrying:
+        return PlayState::Transitioning;
+    }
+    return 0;
+}
+
+TStationPlayer::TStationPlayer(TEngineFactory makeEngine, TReconnectPolicy reconnect, TResolverTimes resolver,
+                               QObject* parent)
+    : TPlayer(parent), switch_(std::move(makeEngine)), reconnect_(std::move(reconnect)), resolver_(resolver)
 {
     clock_.start();
-    Attach(engine_.get());
-    nextTry_.setSingleShot(true);
-    connect(&nextTry_, &QTimer::timeout, this, [this] { engine_->Open(engineAddress_); });
-    connect(&resolver_, &TPlaylistResolver::Resolved, this, &TStationPlayer::Resolved);
-    connect(&resolver_, &TPlaylistResolver::Failed, this, [this] {
-        resolving_ = false;
-        Report(PlayState::Ready);
+    retry_.setSingleShot(true);
+    connect(&retry_, &QTimer::timeout, this, [this] {
+        Enter(TStationPhase::Retrying);
+        switch_.Open(engineAddress_);
     });
+    connect(&switch_, &TEngineSwitch::Playing, this, &TStationPlayer::EnginePlaying);
+    connect(&switch_, &TEngineSwitch::BitRateChanged, this, &TStationPlayer::EngineBitRateChanged);
+    connect(&switch_, &TEngineSwitch::Ended, this, &TStationPlayer::EngineEnded);
+    connect(&switch_, &TEngineSwitch::Failed, this, &TStationPlayer::EngineFailed);
+    connect(&switch_, &TEngineSwitch::TitleChanged, this, &TPlayer::NowPlayingChange);
+    connect(&resolver_, &TPlaylistResolver::Resolved, this, &TStationPlayer::Resolved);
+    connect(&resolver_, &TPlaylistResolver::Failed, this, [this] { Enter(TStationPhase::Failed); });
 }
 
 TStationPlayer::~TStationPlayer() = default;
 
-// The engines swap roles at a handover: each one's events go to the handlers
-// of the role it has at the time they come.
-void TStationPlayer::Attach(TEngine* engine)
-{
-    const auto current = [this, engine] { return engine == engine_.get(); };
-    const auto next = [this, engine] { return engine == next_.get() && !nextUrl_.isEmpty(); };
-    connect(engine, &TEngine::Opening, this, [=, this] {
-        if (current())
-            EngineOpening();
-    });
-    connect(engine, &TEngine::Playing, this, [=, this] {
-        if (current())
-            EnginePlaying();
-        else if (next())
-            NextPlaying();
-    });
-    connect(engine, &TEngine::Ended, this, [=, this](TEngineEnd how) {
-        if (current())
-            EngineEnded(how);
-        else if (next())
-            NextLost(TEngineFailure::CannotOpen);
-    });
-    connect(engine, &TEngine::Failed, this, [=, this](TEngineFailure why) {
-        if (current())
-            EngineFailed(why);
-        else if (next())
-            NextLost(why);
-    });
-    connect(engine, &TEngine::TitleChanged, this, [=, this](const QString& title) {
-        if (current())
-            emit NowPlayingChange(title);
-    });
-}
-
-namespace {
-bool EngineOpensItself(const QString& url) { return IsPlayableStreamAddress(url) && !NamesFormatEngineCannotRead(url); }
-} // namespace
-
 void TStationPlayer::setURL(const QString& url)
 {
+    const bool playable = IsPlayableStreamAddress(url);
+    const bool forResolver = playable && NamesFormatEngineCannotRead(url);
+    const bool sounding = phase_ == TStationPhase::Playing;
     url_ = url;
     Quiet();
-    if (EngineOpensItself(url) && (url == nextUrl_ || sounding_)) {
-        // Opened ahead, or a switch: what sounds now goes on until the new
-        // station has sound, and nothing sounds twice.
-        const bool sounding = sounding_;
-        fromPlaylist_ = false;
-        engineAddress_ = url;
-        Report(PlayState::Transitioning);
-        if (url == nextUrl_)
-            nextAsked_ = true;
-        else
-            OpenNext(url, true);
-        if (nextUrl_ == url && (nextReady_ || !sounding))
-            Handover();
+    if (forResolver) {
+        // The station before stops now: nothing can be opened ahead of the playlist.
+        switch_.Stop();
+        Announce(TStationPhase::Resolving);
+        resolver_.Resolve(url);
         return;
     }
-    DropNext();
-    if (IsPlayableStreamAddress(url) && NamesFormatEngineCannotRead(url)) {
-        Resolve(false);
-        Silence(); // the station before stops now
-        Report(PlayState::Transitioning);
-        return;
-    }
-    Play(url, false);
+    engineAddress_ = url;
+    Announce(TStationPhase::OpeningStation);
+    if (playable)
+        switch_.Ask(url, sounding);
+    else
+        switch_.Open(url); // the engine refuses it and says so
 }
 
 void TStationPlayer::HeadStart(const QString& url)
 {
-    if (nextAsked_ || url == nextUrl_)
-        return; // a switch is under way, or it is open already
-    if (!EngineOpensItself(url) || (url == url_ && (sounding_ || state_ == PlayState::Transitioning))) {
-        DropNext();
-        return;
-    }
-    OpenNext(url, false);
+    const bool engineOpensIt = IsPlayableStreamAddress(url) && !NamesFormatEngineCannotRead(url);
+    const int state = playState();
+    const bool underWay = url == url_ && (state == PlayState::Playing || state == PlayState::Transitioning);
+    if (!engineOpensIt || underWay)
+        switch_.DropAhead();
+    else
+        switch_.OpenAhead(url);
 }
 
-void TStationPlayer::DropHeadStart()
-{
-    if (!nextAsked_)
-        DropNext();
-}
-
-void TStationPlayer::OpenNext(const QString& url, bool asked)
-{
-    if (!next_) {
-        next_ = makeEngine_();
-        Attach(next_.get());
-        next_->SetBufferingTime(bufferingTime_);
-        next_->SetVolume(volume_);
-    }
-    nextUrl_ = url;
-    nextReady_ = false;
-    nextAsked_ = asked;
-    next_->Open(url, false); // may fail from inside the call
-}
-
-void TStationPlayer::DropNext()
-{
-    if (!nextUrl_.isEmpty())
-        next_->Stop();
-    nextUrl_.clear();
-    nextReady_ = nextAsked_ = false;
-}
-
-void TStationPlayer::NextPlaying()
-{
-    nextReady_ = true;
-    if (nextAsked_)
-        Handover();
-}
-
-void TStationPlayer::NextLost(TEngineFailure why)
-{
-    const bool asked = nextAsked_;
-    DropNext();
-    if (!asked)
-        return; // opened ahead for nothing: nobody is told
-    // The station asked for cannot be opened so: the one before stops now.
-    Silence();
-    if (why == TEngineFailure::Unrecognized) {
-        Resolve(true); // perhaps a playlist the engine does not read
-        return;
-    }
-    Report(PlayState::Ready);
-}
-
-void TStationPlayer::Handover()
-{
-    const bool ready = nextReady_;
-    engine_->Stop();
-    std::swap(engine_, next_);
-    nextUrl_.clear();
-    nextReady_ = nextAsked_ = false;
-    sounding_ = false;
-    engine_->StartOutput();
-    emit NowPlayingChange(engine_->Title());
-    if (ready)
-        EnginePlaying(); // its sound was waiting: it is out now
-}
-
-void TStationPlayer::Silence()
-{
-    engine_->Stop();
-    sounding_ = false;
-}
-
-void TStationPlayer::Quiet()
-{
-    nextTry_.stop();
-    reconnect_.Reset();
-    resolver_.Cancel();
-    resolving_ = false;
-}
-
-void TStationPlayer::Resolve(bool engineFailedOnIt)
-{
-    resolving_ = true;
-    engineFailedOnIt_ = engineFailedOnIt;
-    resolver_.Resolve(url_);
-}
-
-void TStationPlayer::Resolved(const QString& streamAddress)
-{
-    resolving_ = false;
-    // An address that is no playlist resolves to itself: the engine has
-    // either tried it already or gets it now.
-    const bool same = streamAddress.trimmed() == url_.trimmed();
-    if (!IsPlayableStreamAddress(streamAddress) || (same && engineFailedOnIt_)) {
-        Report(PlayState::Ready);
-        return;
-    }
-    Play(streamAddress, true);
-}
-
-void TStationPlayer::Play(const QString& engineAddress, bool fromPlaylist)
-{
-    fromPlaylist_ = fromPlaylist;
-    engineAddress_ = engineAddress;
-    sounding_ = false;
-    engine_->Open(engineAddress);
-}
-
-void TStationPlayer::EngineOpening()
-{
-    // Each try repeats "trying to open": say it once.
-    if (state_ != PlayState::Transitioning)
-        Report(PlayState::Transitioning);
-}
+void TStationPlayer::DropHeadStart() { switch_.DropAhead(); }
 
 void TStationPlayer::EnginePlaying()
 {
-    sounding_ = true;
-    reconnect_.Played(clock_.elapsed());
-    Report(PlayState::Playing);
+    switch (phase_) {
+    case TStationPhase::OpeningStation:
+    case TStationPhase::OpeningEntry:
+    case TStationPhase::Retrying:
+        reconnect_.Played(clock_.elapsed());
+        Enter(TStationPhase::Playing);
+        return;
+    default:
+        return; // the engine was stopped: it says nothing more
+    }
+}
+
+void TStationPlayer::EngineBitRateChanged()
+{
+    // The window's line names the rate: it is written again.
+    if (phase_ == TStationPhase::Playing)
+        Announce(TStationPhase::Playing);
 }
 
 void TStationPlayer::EngineEnded(TEngineEnd how)
 {
-    sounding_ = false;
-    if (nextAsked_)
-        return; // the station asked for is on its way: this one is not brought back
-    if (how == TEngineEnd::Dropped) {
-        TryAgainLater();
+    switch (phase_) {
+    case TStationPhase::Playing:
+    case TStationPhase::Retrying:
+        if (how == TEngineEnd::Dropped) {
+            TryAgainLater();
+            return;
+        }
+        // An item of known length played out: nothing to come back to.
+        reconnect_.Reset();
+        Enter(TStationPhase::Ended);
+        return;
+    case TStationPhase::OpeningStation:
+    case TStationPhase::OpeningEntry:
+        EngineFailed(TEngineFailure::CannotOpen); // over before it sounded
+        return;
+    default:
         return;
     }
-    // An item of known length played out: nothing to come back to.
-    reconnect_.Reset();
-    Report(PlayState::MediaEnded);
 }
 
 void TStationPlayer::EngineFailed(TEngineFailure why)
 {
-    sounding_ = false;
-    if (nextAsked_)
-        return;
-    if (reconnect_.Retrying()) {
+    switch (phase_) {
+    case TStationPhase::Retrying:
         TryAgainLater();
         return;
-    }
-    if (why == TEngineFailure::Unrecognized && !fromPlaylist_) {
-        // Not a stream the engine reads: perhaps a playlist it does not.
-        Resolve(true);
+    case TStationPhase::OpeningStation:
+        if (why == TEngineFailure::Unrecognized) {
+            // Not a stream the engine reads: perhaps a playlist it does not.
+            Enter(TStationPhase::ResolvingRefused);
+            resolver_.Resolve(url_);
+            return;
+        }
+        Enter(TStationPhase::Failed);
+        return;
+    case TStationPhase::OpeningEntry:
+        if (why == TEngineFailure::NoAudioOutput) {
+            Enter(TStationPhase::Failed); // no other entry could sound either
+            return;
+        }
+        Enter(TStationPhase::Resolving);
+        resolver_.Next();
+        return;
+    case TStationPhase::Playing:
+        Enter(TStationPhase::Failed);
+        return;
+    default:
         return;
     }
-    Report(PlayState::Ready);
+}
+
+void TStationPlayer::Resolved(const QString& streamAddress)
+{
+    // An address that is no playlist resolves to itself: after the engine
+    // refused it, there is nothing else to try there.
+    const bool refusedAlready = phase_ == TStationPhase::ResolvingRefused && streamAddress.trimmed() == url_.trimmed();
+    if (!IsPlayableStreamAddress(streamAddress) || refusedAlready) {
+        Enter(TStationPhase::Resolving);
+        resolver_.Next();
+        return;
+    }
+    Enter(TStationPhase::OpeningEntry);
+    engineAddress_ = streamAddress;
+    switch_.Open(streamAddress);
 }
 
 void TStationPlayer::TryAgainLater()
 {
     const TReconnectStep step = reconnect_.Dropped(clock_.elapsed());
     if (step.giveUp) {
-        Report(PlayState::Ready);
+        Enter(TStationPhase::Failed);
         return;
     }
-    if (state_ != PlayState::Transitioning)
-        Report(PlayState::Transitioning);
-    nextTry_.start(step.delayMs);
+    Enter(TStationPhase::WaitingToRetry);
+    retry_.start(step.delayMs);
 }
 
-void TStationPlayer::Report(int state)
+void TStationPlayer::Quiet()
 {
-    state_ = state;
+    retry_.stop();
+    reconnect_.Reset();
+    resolver_.Cancel();
+}
+
+void TStationPlayer::Enter(TStationPhase phase)
+{
+    const int before = playState();
+    phase_ = phase;
+    if (playState() != before)
+        emit StatusChange();
+}
+
+void TStationPlayer::Announce(TStationPhase phase)
+{
+    phase_ = phase;
     emit StatusChange();
 }
 
 void TStationPlayer::setBufferingTime(int milliseconds)
 {
     bufferingTime_ = milliseconds;
-    for (TEngine* engine : {engine_.get(), next_.get()})
-        if (engine)
-            engine->SetBufferingTime(milliseconds);
+    switch_.SetBufferingTime(milliseconds);
 }
-
-int TStationPlayer::bitRate() const { return engine_->BitRate(); }
 
 void TStationPlayer::stop()
 {
     Quiet();
-    DropNext();
-    Silence();
-    Report(PlayState::Stopped);
+    switch_.Stop();
+    Announce(TStationPhase::Stopped);
 }
 
 void TStationPlayer::close()
 {
     Quiet();
-    DropNext();
-    if (next_)
-        next_->Close();
-    engine_->Close();
-    sounding_ = false;
-    Report(PlayState::Stopped);
+    switch_.Close();
+    Announce(TStationPhase::Stopped);
 }
 
 void TStationPlayer::setVolume(int volume)
 {
     volume_ = qBound(0, volume, 100);
-    for (TEngine* engine : {engine_.get(), next_.get()})
-        if (engine)
-            engine->SetVolume(volume_);
+    switch_.SetVolume(volume_);
 }
-
-QString TStationPlayer::nowPlaying() const { return engine_->Title(); }

@@ -8,6 +8,10 @@ std::optional<QString> StatusTextFor(int playState, const QString& stationName, 
     case PlayState::Stopped:
         return QString();
     case PlayState::Playing:
+        // A rate neither announced nor measured yet is not shown: the line
+        // waits for it, and the player reports again when it comes.
+        if (bitRate <= 0)
+            return std::nullopt;
         // Integer division truncates toward zero: 999 b/s shows as 0.
         return QStringLiteral("Status: Slusate ") + stationName + QStringLiteral(" sa brzinom od ")
             + QString::number(bitRate / 1000) + QStringLiteral(" Kbit/s..");

@@ -14,9 +14,6 @@
 namespace {
 
 constexpr qsizetype kMaxPlaylistBytes = 1024 * 1024;
-constexpr int kFetchMilliseconds = 10'000;
-// Dead backup entries must not keep the listener waiting for minutes.
-constexpr int kTotalMilliseconds = 30'000;
 constexpr int kMaxRedirects = 5;
 
 bool IsFetched(const QString& address)
@@ -27,8 +24,9 @@ bool IsFetched(const QString& address)
 
 } // namespace
 
-TPlaylistResolver::TPlaylistResolver(QObject* parent)
+TPlaylistResolver::TPlaylistResolver(TResolverTimes times, QObject* parent)
     : QObject(parent)
+    , times_(times)
     , network_(new QNetworkAccessManager(this))
 {
     network_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -47,10 +45,17 @@ void TPlaylistResolver::Resolve(const QString& address)
     started_.start();
     if (!IsPlayableStreamAddress(address))
         Answer(false, QStringLiteral("not a stream address"));
+    else if (!Spend())
+        return;
     else if (!IsFetched(address))
         Answer(true, address);
     else
         Fetch(address, 1);
+}
+
+void TPlaylistResolver::Next()
+{
+    TryNext(QStringLiteral("the engine could not play it"));
 }
 
 void TPlaylistResolver::Cancel()
@@ -58,17 +63,21 @@ void TPlaylistResolver::Cancel()
     ++generation_;
     DropReply();
     levels_.clear();
-    fetches_ = 0;
+    tried_ = 0;
     lastFailure_.clear();
+}
+
+bool TPlaylistResolver::Spend()
+{
+    if (++tried_ <= MaxPlaylistFetches && started_.elapsed() < times_.totalMs)
+        return true;
+    Answer(false, QStringLiteral("gave up after %1 addresses").arg(tried_ - 1));
+    return false;
 }
 
 void TPlaylistResolver::Fetch(const QString& address, int depth)
 {
-    const qint64 left = kTotalMilliseconds - started_.elapsed();
-    if (++fetches_ > MaxPlaylistFetches || left <= 0) {
-        Answer(false, QStringLiteral("gave up after %1 addresses").arg(fetches_ - 1));
-        return;
-    }
+    const qint64 left = times_.totalMs - started_.elapsed();
     QNetworkRequest request{QUrl(address)};
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Kavora"));
     request.setMaximumRedirectsAllowed(kMaxRedirects);
@@ -82,7 +91,7 @@ void TPlaylistResolver::Fetch(const QString& address, int depth)
     connect(reply_, &QNetworkReply::metaDataChanged, this, &TPlaylistResolver::ReplyMetaData);
     connect(reply_, &QNetworkReply::readyRead, this, &TPlaylistResolver::ReplyReadyRead);
     connect(reply_, &QNetworkReply::finished, this, &TPlaylistResolver::ReplyFinished);
-    fetchDeadline_.start(static_cast<int>(std::min<qint64>(kFetchMilliseconds, left)));
+    fetchDeadline_.start(static_cast<int>(std::clamp<qint64>(left, 1, times_.fetchMs)));
 }
 
 void TPlaylistResolver::ReplyMetaData()
@@ -182,6 +191,8 @@ void TPlaylistResolver::TryNext(const QString& failure)
             continue;
         }
         const QString entry = level.entries.at(level.next++);
+        if (!Spend())
+            return;
         if (IsFetched(entry))
             Fetch(entry, level.depth + 1);
         else
@@ -207,11 +218,13 @@ void TPlaylistResolver::DropReply()
 }
 
 // Every answer goes out from the event loop, so that none comes from
-// inside Resolve and a Cancel before it silences it.
+// inside Resolve and a Cancel before it silences it. A resolved address
+// keeps its place in the playlists, for Next.
 void TPlaylistResolver::Answer(bool resolved, const QString& text)
 {
     DropReply();
-    levels_.clear();
+    if (!resolved)
+        levels_.clear();
     QTimer::singleShot(0, this, [this, generation = generation_, resolved, text] {
         if (generation != generation_)
             return;

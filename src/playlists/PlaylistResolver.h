@@ -11,23 +11,36 @@ class QNetworkAccessManager;
 class QNetworkReply;
 struct TPlaylistFormat;
 
-// Turns a station's address into the address the engine opens. A stream
-// resolves to itself; a playlist (any of PlaylistFormats()) to its first
-// entry that plays, following nested playlists three levels deep.
-// Only http and https addresses are fetched, each response read only until
-// its type is known (a playlist at most 1 MiB, each fetch at most 10 s);
-// every entry must be a playable stream address.
+// How long the resolver waits.
+struct TResolverTimes {
+    int fetchMs = 10'000; // for one address to tell what it serves
+    // For a whole activation, the engine's tries of its entries included:
+    // dead backup entries must not keep the listener waiting for minutes.
+    int totalMs = 30'000;
+};
+
+// Turns a station's address into the addresses the engine opens. A stream
+// resolves to itself; a playlist (any of PlaylistFormats()) to its entries
+// in order, following nested playlists three levels deep. Only http and
+// https addresses are fetched, each response read only until its type is
+// known (a playlist at most 1 MiB); an entry that gives nothing to play is
+// passed over for the next. Entries of other schemes (mms, rtsp...) are
+// handed out as they are: only the engine can tell whether they play, and
+// when it cannot, Next goes on after them. Every entry must be a playable
+// stream address; at most 16 addresses are tried for one Resolve.
 //
-// Resolve answers later, on this object's thread, with exactly one of
-// Resolved or Failed, never from inside Resolve. A new Resolve or Cancel
-// abandons the one before: it emits nothing more.
+// Resolve and Next answer later, on this object's thread, with exactly one
+// of Resolved or Failed, never from inside the call. A new Resolve or
+// Cancel abandons the one before: it emits nothing more.
 class TPlaylistResolver : public QObject {
     Q_OBJECT
 public:
-    explicit TPlaylistResolver(QObject* parent = nullptr);
+    explicit TPlaylistResolver(TResolverTimes times = {}, QObject* parent = nullptr);
     ~TPlaylistResolver() override;
 
     void Resolve(const QString& address);
+    // The address last resolved did not play: the entry after it, if any.
+    void Next();
     void Cancel();
 
 signals:
@@ -43,6 +56,8 @@ private:
         int depth = 0;
     };
 
+    // Counts one more address tried; false (and Failed) past the limits.
+    bool Spend();
     void Fetch(const QString& address, int depth);
     void ReplyMetaData();
     void ReplyReadyRead();
@@ -53,12 +68,13 @@ private:
     void DropReply();
     void Answer(bool resolved, const QString& text);
 
+    TResolverTimes times_;
     QNetworkAccessManager* network_;
     QNetworkReply* reply_ = nullptr;
     QTimer fetchDeadline_;
     QElapsedTimer started_;
     quint64 generation_ = 0;
-    int fetches_ = 0;
+    int tried_ = 0; // addresses fetched or handed out since Resolve
     QList<TLevel> levels_;
     QString lastFailure_;
 

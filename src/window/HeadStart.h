@@ -12,10 +12,16 @@ class TPlayer;
 // it open), and once the selection has rested on a station row for a
 // moment, by click or by keyboard. One station at a time: a selection that
 // moves on closes it, a walk through the list opens nothing until it rests,
-// and one not asked for in time is closed. Heading and link rows open nothing.
+// and one not asked for soon is closed. Heading and link rows open nothing.
+//
+// The hold is short because an early connection costs the station's server
+// even when it is never played: its first burst (64 KB at icecast) and then
+// the stream itself (16 KB a second at 128 kbit/s) while it is held. 1.5 s
+// keeps a selection never played near 90 KB, under 100 KB; Play after a
+// longer rest is a fresh open, live as any.
 struct THeadStartTimes {
-    int restMs = 300;   // a selection resting this long opens its station
-    int holdMs = 15000; // an open station not asked for by then is closed
+    int restMs = 300;  // a selection resting this long opens its station
+    int holdMs = 1500; // an open station not asked for by then is closed
 };
 
 class THeadStart : public QObject {

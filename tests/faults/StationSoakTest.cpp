@@ -30,7 +30,7 @@ TEST(StationSoak, FiveHundredStationSwitches)
     }
     TFakes fakes;
     TRadioPlatform platform = FakePlatform(path, fakes);
-    platform.MakePlayer = [](QObject* parent) -> TPlayer* { return new TStationPlayer(MpvEngines(), {}, parent); };
+    platform.MakePlayer = [](QObject* parent) -> TPlayer* { return new TStationPlayer(MpvEngines(), {}, {}, parent); };
     TRadio radio(std::move(platform));
     ASSERT_EQ(radio.Lista->topLevelItemCount(), 2);
 

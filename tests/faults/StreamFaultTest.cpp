@@ -64,7 +64,7 @@ public:
         file.close();
         TRadioPlatform platform = FakePlatform(path, fakes_);
         platform.MakePlayer = [](QObject* parent) -> TPlayer* {
-            return new TStationPlayer(MpvEngines(), kQuickRetries, parent);
+            return new TStationPlayer(MpvEngines(), kQuickRetries, {}, parent);
         };
         radio = std::make_unique<TRadio>(std::move(platform));
         radio->show();

@@ -6,6 +6,7 @@
 #include "support/TestStreams.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -54,6 +55,48 @@ TEST(Playlists, PlaysTheFirstPlayableEntry)
             Spin(800);
             EXPECT_NEAR(TailFrequency(ReadWav(p.wav), 0.5), 440, 5) << c.file;
         }
+    }
+}
+
+TEST(Playlists, GoesOnPastEntriesTheEngineCannotOpen)
+{
+    TTestStreams streams({QStringLiteral("/tone.mp3=mp3:440")});
+    ASSERT_TRUE(streams.Ready());
+    const QByteArray stream = streams.Url(QStringLiteral("/tone.mp3")).toUtf8();
+    TSite site;
+    ASSERT_TRUE(site.http.Started());
+    // Nothing listens on port 1: the engine's connections are refused.
+    WriteBytes(site.File(QStringLiteral("dead-ref-first.asx")),
+               "<asx version=\"3.0\"><entry><ref href=\"mms://127.0.0.1:1/gone\"/><ref href=\"" + stream
+                   + "\"/></entry></asx>\n");
+    WriteBytes(site.File(QStringLiteral("dead-track-first.xspf")),
+               "<?xml version=\"1.0\"?><playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\"><trackList>"
+               "<track><location>rtsp://127.0.0.1:1/gone</location></track><track><location>" + stream
+                   + "</location></track></trackList></playlist>\n");
+    WriteBytes(site.File(QStringLiteral("all-dead.asx")),
+               "<asx version=\"3.0\"><entry><ref href=\"mms://127.0.0.1:1/gone\"/></entry>"
+               "<entry><ref href=\"rtsp://127.0.0.1:1/gone\"/></entry></asx>\n");
+    struct Case {
+        const char* file;
+        int state;
+    };
+    const Case cases[] = {
+        {"dead-ref-first.asx", PlayState::Playing},
+        {"dead-track-first.xspf", PlayState::Playing},
+        {"all-dead.asx", PlayState::Ready},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TListener p;
+        p.player->setURL(site.http.Url(QString::fromUtf8(c.file)));
+        ASSERT_TRUE(SpinUntil([&] { return p.player->playState() == PlayState::Playing || p.player->playState() == PlayState::Ready; }, 20000));
+        EXPECT_EQ(p.player->playState(), c.state);
+        if (c.state == PlayState::Playing) {
+            Spin(800);
+            EXPECT_NEAR(TailFrequency(ReadWav(p.wav), 0.5), 440, 5) << "the http entry is heard";
+        }
+        Spin(100); // and nothing more
+        EXPECT_EQ(std::count(p.states.begin(), p.states.end(), PlayState::Ready), c.state == PlayState::Ready ? 1 : 0);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "support/TestServer.h"
 #include "support/TestStreams.h"
 
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <functional>
@@ -23,15 +24,18 @@ using S = std::vector<int>;
 constexpr int Stopped = PlayState::Stopped, Playing = PlayState::Playing, Ended = PlayState::MediaEnded,
               Trying = PlayState::Transitioning, Failed = PlayState::Ready;
 
-// A station player on a fake engine, and every state it reported.
+// A station player on fake engines, every state it reported and what was
+// heard ("A+": station .../a.mp3 heard from now, "A-": no more).
 struct TStation {
     QList<TFakeEngine*> engines;
+    QStringList heard;
     std::unique_ptr<TStationPlayer> player;
     S states;
     QStringList titles;
 
     TStation()
-        : player(std::make_unique<TStationPlayer>(FakeEngines(engines), TReconnectPolicy(kFast, [] { return 1.0; })))
+        : player(std::make_unique<TStationPlayer>(FakeEngines(engines, &heard),
+                                                  TReconnectPolicy(kFast, [] { return 1.0; })))
     {
         QObject::connect(player.get(), &TPlayer::StatusChange, [this] { states.push_back(player->playState()); });
         QObject::connect(player.get(), &TPlayer::NowPlayingChange, [this](const QString& t) { titles << t; });
@@ -41,6 +45,23 @@ struct TStation {
     bool WaitForOpens(int count, int timeoutMs = 3000)
     {
         return SpinUntil([&] { return Engine().opened.size() >= count; }, timeoutMs);
+    }
+    // The engine whose latest open is `address`.
+    TFakeEngine& On(const QString& address)
+    {
+        for (TFakeEngine* engine : engines)
+            if (!engine->opened.isEmpty() && engine->opened.back() == address)
+                return *engine;
+        ADD_FAILURE() << "nothing opened " << address.toStdString();
+        static TFakeEngine none;
+        return none;
+    }
+    int Opens() const
+    {
+        int count = 0;
+        for (const TFakeEngine* engine : engines)
+            count += int(engine->opened.size());
+        return count;
     }
 };
 
@@ -57,12 +78,36 @@ protected:
             WriteBytes(root_->filePath(QString::fromUtf8(name)), text);
         };
         const QByteArray asx = "<asx version=\"3.0\"><entry><ref href=\"" + asxStream + "\"/></entry></asx>\n";
+        const QByteArray stream = Url("_stream/audio/mpeg").toUtf8();
+        const QByteArray refused = QByteArray("http://127.0.0.1:") + QByteArray::number(RefusedPort()) + "/gone.mp3";
+        const auto asxOf = [](const QList<QByteArray>& refs) {
+            QByteArray text = "<asx version=\"3.0\">";
+            for (const QByteArray& ref : refs)
+                text += "<entry><ref href=\"" + ref + "\"/></entry>";
+            return text + "</asx>\n";
+        };
         write("a.asx", asx);
         write("asx-without-extension", asx);
         write("a.xspf", "<?xml version=\"1.0\"?><playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\"><trackList>"
                         "<track><location>" + xspfStream + "</location></track></trackList></playlist>\n");
         write("page", "<html><body>Not a stream</body></html>\n");
         write("local.asx", "<asx version=\"3.0\"><entry><ref href=\"file:///dev/zero\"/></entry></asx>\n");
+        // Entries whose address says "dead" the fake engine cannot open; "odd" it does not recognise.
+        write("dead-ref-first.asx", "<asx version=\"3.0\"><entry><ref href=\"mms://127.0.0.1:1/dead\"/>"
+                                    "<ref href=\"" + stream + "\"/></entry></asx>\n");
+        write("dead-entry-first.asx", asxOf({"mms://127.0.0.1:1/dead", stream}));
+        write("dead-track-first.xspf",
+              "<?xml version=\"1.0\"?><playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\"><trackList>"
+              "<track><location>rtsp://127.0.0.1:1/dead</location></track>"
+              "<track><location>" + stream + "</location></track></trackList></playlist>\n");
+        write("dead-http-first.asx", asxOf({stream + "?dead", stream}));
+        write("odd-first.asx", asxOf({stream + "?odd", stream}));
+        write("all-dead.asx", asxOf({"mms://127.0.0.1:1/dead", "rtsp://127.0.0.1:1/dead", refused}));
+        QList<QByteArray> many;
+        for (int n = 1; n <= 20; ++n)
+            many << "mms://127.0.0.1:1/dead" + QByteArray::number(n);
+        write("twenty-dead.asx", asxOf(many << stream));
+        write("odd-station", asxOf({"mms://127.0.0.1:1/dead", stream}));
     }
     static void TearDownTestSuite()
     {
@@ -70,6 +115,12 @@ protected:
         delete root_;
     }
     static QString Url(const char* path) { return http_->Url(QString::fromUtf8(path)); }
+    static int RefusedPort()
+    {
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost);
+        return closed.serverPort(); // closed again when it goes
+    }
 
     static QTemporaryDir* root_;
     static THttpTestServer* http_;
@@ -145,6 +196,62 @@ TEST_F(StationPlayer, EntryOfAResolvedPlaylistThatTheEngineDoesNotRecogniseFails
     EXPECT_EQ(s.states, (S{Trying, Failed}));
 }
 
+TEST_F(StationPlayer, TriesAPlaylistsEntriesInOrderUntilOnePlays)
+{
+    ASSERT_TRUE(http_->Started());
+    const QString stream = Url("_stream/audio/mpeg");
+    const QString deadMms = QStringLiteral("mms://127.0.0.1:1/dead");
+    const QString deadRtsp = QStringLiteral("rtsp://127.0.0.1:1/dead");
+    QStringList twentyDead;
+    for (int n = 1; n <= 20; ++n)
+        twentyDead << deadMms + QString::number(n);
+    struct Case {
+        const char* what;
+        QString address;
+        QStringList opened; // what the engine was given, in order
+        S states;
+    };
+    const Case cases[] = {
+        {"ASX: a dead mms ref, then an http ref", Url("dead-ref-first.asx"), {deadMms, stream}, {Trying, Playing}},
+        {"ASX: a dead mms entry, then an http entry", Url("dead-entry-first.asx"), {deadMms, stream}, {Trying, Playing}},
+        {"XSPF: a dead rtsp track, then an http track", Url("dead-track-first.xspf"), {deadRtsp, stream},
+         {Trying, Playing}},
+        {"an http entry the engine cannot open leads to the next", Url("dead-http-first.asx"),
+         {stream + "?dead", stream}, {Trying, Playing}},
+        {"an entry the engine does not recognise leads to the next", Url("odd-first.asx"), {stream + "?odd", stream},
+         {Trying, Playing}},
+        {"the station's own address not recognised: the entries of the playlist behind it", Url("odd-station"),
+         {Url("odd-station"), deadMms, stream}, {Trying, Playing}},
+        {"every entry dead (a refused http one never reaches the engine): failed, once", Url("all-dead.asx"),
+         {deadMms, deadRtsp}, {Trying, Failed}},
+        {"twenty dead entries: given up at the limit of addresses for one activation", Url("twenty-dead.asx"),
+         twentyDead.mid(0, 15), {Trying, Failed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TStation s;
+        s.player->setURL(c.address);
+        // The engine answers each open as the address says.
+        const auto settled = [&] {
+            return s.player->playState() == Playing || s.player->playState() == Failed;
+        };
+        for (qsizetype answered = 0;
+             SpinUntil([&] { return s.Engine().opened.size() > answered || settled(); }, 3000) && !settled();
+             ++answered) {
+            const QString address = s.Engine().opened.back();
+            if (address.contains(u"dead"))
+                s.Engine().Fail(TEngineFailure::CannotOpen);
+            else if (address.contains(u"odd"))
+                s.Engine().Fail(TEngineFailure::Unrecognized);
+            else
+                s.Engine().Play(128000);
+        }
+        Spin(50); // and nothing more
+        EXPECT_EQ(s.Engine().opened, c.opened);
+        EXPECT_EQ(s.states, c.states);
+    }
+}
+
 TEST(StationPlayerRetries, WhatHappensAfterAStreamPlayed)
 {
     const QString live = QStringLiteral("http://127.0.0.1:1/live");
@@ -167,8 +274,9 @@ TEST(StationPlayerRetries, WhatHappensAfterAStreamPlayed)
          {live, live, live}, {Trying, Playing, Trying, Playing}},
         {"Stop during the tries ends them",
          [](TStation& s) { s.player->stop(); Spin(150); }, {live}, {Trying, Playing, Trying, Stopped}},
-        {"another station during the tries ends them",
-         [&other](TStation& s) { s.player->setURL(other); Spin(150); }, {live, other}, {Trying, Playing, Trying}},
+        {"another station during the tries ends them, and the window is told of it",
+         [&other](TStation& s) { s.player->setURL(other); Spin(150); }, {live, other},
+         {Trying, Playing, Trying, Trying}},
         {"closing during the tries ends them",
          [](TStation& s) { s.player->close(); Spin(150); }, {live}, {Trying, Playing, Trying, Stopped}},
     };
@@ -269,4 +377,139 @@ TEST(StationPlayerSettings, SettingsAndTitlesPassBetweenWindowAndEngine)
     EXPECT_EQ(s.Engine().outputNow, QList<bool>{true});
     s.player->close();
     EXPECT_EQ(s.Engine().closes, 1);
+}
+
+TEST(StationPlayerHeadStart, OpensAheadAndSwitchesWithoutSilenceOnlyWhereItCan)
+{
+    const QString a = QStringLiteral("http://127.0.0.1:9/a.mp3");
+    const QString b = QStringLiteral("http://127.0.0.1:9/b.mp3");
+    const QString named = QStringLiteral("http://127.0.0.1:9/list.asx");
+    // A sounds, as after a plain double click; what came before is forgotten.
+    const auto playA = [a](TStation& s) {
+        s.player->setURL(a);
+        s.On(a).Play(128000);
+        s.states.clear();
+        s.heard.clear();
+    };
+    struct Case {
+        const char* what;
+        std::function<void(TStation&)> steps;
+        S states;
+        QStringList heard;
+        int opens;
+    };
+    const Case cases[] = {
+        {"opened ahead, the window hears nothing",
+         [a](TStation& s) { s.player->HeadStart(a); s.On(a).Play(128000); }, {}, {}, 1},
+        {"opened ahead and ready, asked for: trying then playing, and not opened twice",
+         [a](TStation& s) {
+             s.player->HeadStart(a);
+             s.On(a).Play(128000);
+             s.player->setURL(a);
+             EXPECT_EQ(s.player->bitRate(), 128000);
+         },
+         {Trying, Playing}, {"A+"}, 1},
+        {"opened ahead, asked for before it is ready: playing once it is",
+         [a](TStation& s) {
+             s.player->HeadStart(a);
+             s.player->setURL(a);
+             EXPECT_EQ(s.states, S{Trying});
+             s.On(a).Play(128000);
+         },
+         {Trying, Playing}, {"A+"}, 1},
+        {"a switch: trying at once, the station before heard until the new one sounds",
+         [playA, b](TStation& s) {
+             playA(s);
+             s.player->setURL(b);
+             EXPECT_EQ(s.heard, QStringList{});
+             s.On(b).Play(96000);
+             EXPECT_EQ(s.player->bitRate(), 96000);
+         },
+         {Trying, Playing}, {"A-", "B+"}, 2},
+        {"a switch to a station that cannot be opened stops the one before and says so",
+         [playA, b](TStation& s) {
+             playA(s);
+             s.player->setURL(b);
+             s.On(b).Fail(TEngineFailure::CannotOpen);
+         },
+         {Trying, Failed}, {"A-"}, 2},
+        {"a switch to a station that reaches the start limit stops the one before and says so",
+         [playA, b](TStation& s) {
+             playA(s);
+             s.player->setURL(b);
+             s.On(b).Fail(TEngineFailure::TimedOut);
+         },
+         {Trying, Failed}, {"A-"}, 2},
+        {"the station before is not brought back when it drops during a switch",
+         [playA, a, b](TStation& s) {
+             playA(s);
+             s.player->setURL(b);
+             s.On(a).End(TEngineEnd::Dropped);
+             Spin(100);
+             s.On(b).Play(96000);
+         },
+         {Trying, Playing}, {"A-", "B+"}, 2},
+        {"and back again, on the engine the station before played on",
+         [playA, a, b](TStation& s) {
+             playA(s);
+             s.player->setURL(b);
+             s.On(b).Play(96000);
+             s.player->setURL(a);
+             s.On(a).Play(128000);
+         },
+         {Trying, Playing, Trying, Playing}, {"A-", "B+", "B-", "A+"}, 3},
+        {"stop during a switch silences both",
+         [playA, b](TStation& s) {
+             playA(s);
+             s.player->setURL(b);
+             s.player->stop();
+         },
+         {Trying, Stopped}, {"A-"}, 2},
+        {"close during a switch ends both engines",
+         [playA, b](TStation& s) {
+             playA(s);
+             s.player->setURL(b);
+             s.player->close();
+             for (const TFakeEngine* engine : s.engines)
+                 EXPECT_EQ(engine->closes, 1);
+         },
+         {Trying, Stopped}, {"A-"}, 2},
+        {"the station that plays is not opened ahead again",
+         [playA, a](TStation& s) { playA(s); s.player->HeadStart(a); }, {}, {}, 1},
+        {"a named playlist is not opened ahead; asked for, it stops what sounds at once",
+         [playA, named](TStation& s) {
+             playA(s);
+             s.player->HeadStart(named);
+             EXPECT_EQ(s.Opens(), 1);
+             s.player->setURL(named);
+         },
+         {Trying}, {"A-"}, 1},
+        {"opened ahead, then another station asked for: the early connection is closed",
+         [a, b](TStation& s) {
+             s.player->HeadStart(b);
+             s.player->setURL(a);
+             EXPECT_EQ(s.On(b).stops, 1);
+             s.On(a).Play(128000);
+         },
+         {Trying, Playing}, {"A+"}, 2},
+        {"the early connection dropped and asked for later: a fresh open with its sound",
+         [a](TStation& s) {
+             s.player->HeadStart(a);
+             s.player->DropHeadStart();
+             s.player->setURL(a);
+             EXPECT_EQ(s.On(a).outputNow.back(), true);
+             s.On(a).Play(128000);
+         },
+         {Trying, Playing}, {"A+"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TStation s;
+        c.steps(s);
+        EXPECT_EQ(s.states, c.states);
+        EXPECT_EQ(s.heard, c.heard);
+        EXPECT_EQ(s.Opens(), c.opens);
+        EXPECT_LE(s.engines.size(), 2) << "two engines at most";
+        s.player.reset(); // ends cleanly with both engines
+    }
 }

@@ -1,26 +1,30 @@
 #include "window/ActivateSelection.h"
 #include "window/EffectLabel.h"
+#include "playback/StationPlayer.h"
 #include "support/Fakes.h"
 #include "Main.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace {
 
 // The window over fakes; the directory download fails, which leaves an empty
 // list and the status line to the player.
+// makePlayer: in place of the fake player (`player` then stays null).
 struct TRadioOverFakes {
     QTemporaryDir dir;
     TFakePlayer* player = nullptr;
     TFakeShell* shell = nullptr;
     std::unique_ptr<TRadio> radio;
 
-    TRadioOverFakes()
+    explicit TRadioOverFakes(std::function<TPlayer*(QObject*)> makePlayer = {})
     {
         TRadioPlatform p;
-        p.MakePlayer = [this](QObject* parent) -> TPlayer* { return player = new TFakePlayer(parent); };
+        p.MakePlayer = makePlayer ? std::move(makePlayer)
+                                  : [this](QObject* parent) -> TPlayer* { return player = new TFakePlayer(parent); };
         p.MakeWebPane = [](QWidget* parent) -> TWebPane* { return new TFakeWebPane(parent); };
         auto fakeShell = std::make_unique<TFakeShell>();
         shell = fakeShell.get();
@@ -54,6 +58,9 @@ TEST(StatusLine, FollowsThePlayersState)
          QStringLiteral("Status: Slusate Radio Tuzla sa brzinom od 64 Kbit/s..")},
         {PlayState::Playing, 999, QStringLiteral("Radio Tuzla"),
          QStringLiteral("Status: Slusate Radio Tuzla sa brzinom od 0 Kbit/s..")},
+        // Sound, but no rate announced or measured yet: the line waits for it.
+        {PlayState::Playing, 0, QStringLiteral("Radio Tuzla"), before},
+        {PlayState::Playing, -128000, QStringLiteral("Radio Tuzla"), before},
         {PlayState::Ready, 0, QStringLiteral("Radio Tuzla"),
          QStringLiteral("Status: Radio Tuzla se nije mogao ucitati. Probaj opet!")},
         {PlayState::Stopped, 0, QStringLiteral("Radio Tuzla"), QString()},
@@ -71,6 +78,70 @@ TEST(StatusLine, FollowsThePlayersState)
         w.radio->Status->setText(before);
         w.player->Report(c.state, c.bitRate);
         EXPECT_EQ(w.StatusLine(), c.expected) << "state " << c.state << " rate " << c.bitRate;
+    }
+}
+
+TEST(StatusLine, ThePlayingTextComesWithAKnownRate)
+{
+    const QString a = QStringLiteral("http://127.0.0.1:1/a.mp3");
+    const QString trying = QStringLiteral("Status: Kavora Radio pokusava otvoriti Radio Tuzla..");
+    const auto playing = [](int kbps) {
+        return QStringLiteral("Status: Slusate Radio Tuzla sa brzinom od %1 Kbit/s..").arg(kbps);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(TStationPlayer&, QList<TFakeEngine*>&)> start; // up to the first sound
+        QString atFirstSound;
+        std::function<void(TFakeEngine&)> after; // on the engine that sounds
+        QString then;
+    };
+    const auto plainOpen = [a](TStationPlayer& p, QList<TFakeEngine*>& e) {
+        p.setURL(a);
+        e.front()->Play(0);
+    };
+    const Case cases[] = {
+        {"the rate is announced with the first sound",
+         [a](TStationPlayer& p, QList<TFakeEngine*>& e) { p.setURL(a); e.front()->Play(128000); }, playing(128),
+         [](TFakeEngine&) {}, playing(128)},
+        {"the rate is measured after the first sound", plainOpen, trying,
+         [](TFakeEngine& e) { e.MeasureBitRate(127000); }, playing(127)},
+        {"a measured rate that changes is shown anew", plainOpen, trying,
+         [](TFakeEngine& e) { e.MeasureBitRate(127000); e.MeasureBitRate(128000); }, playing(128)},
+        {"opened ahead, measured while held back",
+         [a](TStationPlayer& p, QList<TFakeEngine*>& e) {
+             p.HeadStart(a);
+             e.back()->Play(0);
+             e.back()->MeasureBitRate(128000);
+             p.setURL(a);
+         },
+         playing(128), [](TFakeEngine&) {}, playing(128)},
+        {"opened ahead, measured once let out",
+         [a](TStationPlayer& p, QList<TFakeEngine*>& e) {
+             p.HeadStart(a);
+             e.back()->Play(0);
+             p.setURL(a);
+         },
+         trying, [](TFakeEngine& e) { e.MeasureBitRate(127000); }, playing(127)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<TFakeEngine*> engines;
+        TStationPlayer* player = nullptr;
+        TRadioOverFakes w([&](QObject* parent) -> TPlayer* {
+            return player = new TStationPlayer(FakeEngines(engines), {}, {}, parent);
+        });
+        w.radio->CurrentStationName = QStringLiteral("Radio Tuzla");
+        c.start(*player, engines);
+        EXPECT_EQ(player->playState(), PlayState::Playing) << "playing from the first sound";
+        EXPECT_EQ(w.StatusLine(), c.atFirstSound);
+        TFakeEngine* heard = nullptr;
+        for (TFakeEngine* engine : engines)
+            if (engine->sounding)
+                heard = engine;
+        ASSERT_NE(heard, nullptr);
+        c.after(*heard);
+        EXPECT_EQ(w.StatusLine(), c.then);
+        EXPECT_EQ(player->playState(), PlayState::Playing);
     }
 }
 

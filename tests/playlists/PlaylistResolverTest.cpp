@@ -48,9 +48,9 @@ protected:
 
     // Resolves and runs the event loop until the answer, then a little
     // longer so that a second answer would be seen.
-    TAnswers Resolve(const QString& address, int waitMs = 5000)
+    TAnswers Resolve(const QString& address, int waitMs = 5000, TResolverTimes times = {})
     {
-        TPlaylistResolver resolver;
+        TPlaylistResolver resolver(times);
         return Run(resolver, [&] { resolver.Resolve(address); }, waitMs);
     }
 
@@ -241,12 +241,41 @@ TEST_F(PlaylistResolverTest, TriesBackupEntriesButNotWithoutEnd)
     ExpectFailed(Resolve(Url("thirty-dead.pls")));
 }
 
-TEST_F(PlaylistResolverTest, GivesUpOnAServerThatNeverAnswers)
+TEST_F(PlaylistResolverTest, GivesUpOnServersThatNeverAnswer)
 {
-    const TAnswers answers = Resolve(Url("_never"), 15000);
-    ExpectFailed(answers);
-    EXPECT_GE(answers.milliseconds, 9000);
-    EXPECT_LT(answers.milliseconds, 12000);
+    Write("two-silent.pls", "[playlist]\nFile1=_never\nFile2=_never?again\nFile3=_stream/audio/mpeg\n");
+    struct Case {
+        const char* what;
+        QString address;
+        TResolverTimes times;
+        int fewestMs; // the limit that must have passed
+    };
+    const Case cases[] = {
+        {"one address, after its own limit", Url("_never"), {300, 30'000}, 300},
+        {"a playlist's silent entries, after the limit for the whole", Url("two-silent.pls"), {400, 600}, 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TAnswers answers = Resolve(c.address, 10'000, c.times);
+        ExpectFailed(answers);
+        EXPECT_GE(answers.milliseconds, c.fewestMs * 0.9) << "a timer may fire up to 5 % early";
+        EXPECT_LT(answers.milliseconds, 5'000) << "far below the default limits";
+    }
+}
+
+TEST_F(PlaylistResolverTest, NextGoesOnAfterTheEntryThatDidNotPlay)
+{
+    Write("three.asx", "<asx><entry><ref href=\"mms://127.0.0.1:1/first\"/><ref href=\"rtsp://127.0.0.1:1/second\"/>"
+                       "</entry><entry><ref href=\"%URL%_stream/audio/mpeg\"/></entry></asx>");
+    TPlaylistResolver resolver;
+    ExpectResolved(Run(resolver, [&] { resolver.Resolve(Url("three.asx")); }, 5000), "mms://127.0.0.1:1/first");
+    ExpectResolved(Run(resolver, [&] { resolver.Next(); }, 5000), "rtsp://127.0.0.1:1/second");
+    ExpectResolved(Run(resolver, [&] { resolver.Next(); }, 5000), Url("_stream/audio/mpeg"));
+    ExpectFailed(Run(resolver, [&] { resolver.Next(); }, 5000));
+
+    // A stream resolves to itself, with nothing after it.
+    ExpectResolved(Run(resolver, [&] { resolver.Resolve(Url("_stream/audio/mpeg")); }, 5000), Url("_stream/audio/mpeg"));
+    ExpectFailed(Run(resolver, [&] { resolver.Next(); }, 5000));
 }
 
 TEST_F(PlaylistResolverTest, CancelAndANewResolveSilenceTheOldOne)

@@ -24,16 +24,62 @@ void TFakePlayer::Report(int newState, int newBitRate)
 
 void TFakeEngine::Open(const QString& address, bool output)
 {
+    ready = false;
+    Hear();
     opened << address;
     outputNow << output;
+    letOut = output;
     rate = 0;
     emit Opening();
+}
+
+void TFakeEngine::StartOutput()
+{
+    ++outputStarts;
+    letOut = true;
+    Hear();
+}
+
+void TFakeEngine::Stop()
+{
+    ++stops;
+    ready = false;
+    Hear();
+}
+
+void TFakeEngine::Close()
+{
+    ++closes;
+    ready = false;
+    Hear();
 }
 
 void TFakeEngine::Play(int bitRate)
 {
     rate = bitRate;
+    ready = true;
+    Hear();
     emit Playing(bitRate);
+}
+
+void TFakeEngine::MeasureBitRate(int bitRate)
+{
+    rate = bitRate;
+    emit BitRateChanged(bitRate);
+}
+
+void TFakeEngine::End(TEngineEnd how)
+{
+    ready = false;
+    Hear();
+    emit Ended(how);
+}
+
+void TFakeEngine::Fail(TEngineFailure why)
+{
+    ready = false;
+    Hear();
+    emit Failed(why);
 }
 
 void TFakeEngine::SetTitle(const QString& newTitle)
@@ -42,10 +88,18 @@ void TFakeEngine::SetTitle(const QString& newTitle)
     emit TitleChanged(title);
 }
 
-TEngineFactory FakeEngines(QList<TFakeEngine*>& made)
+void TFakeEngine::Hear()
 {
-    return [&made]() -> std::unique_ptr<TEngine> {
-        auto engine = std::make_unique<TFakeEngine>();
+    const bool now = ready && letOut;
+    if (now != sounding && soundLog_ && !opened.isEmpty())
+        *soundLog_ << opened.back().section('/', -1).section('.', 0, 0).toUpper() + (now ? u'+' : u'-');
+    sounding = now;
+}
+
+TEngineFactory FakeEngines(QList<TFakeEngine*>& made, QStringList* soundLog)
+{
+    return [&made, soundLog]() -> std::unique_ptr<TEngine> {
+        auto engine = std::make_unique<TFakeEngine>(soundLog);
         made << engine.get();
         return engine;
     };

@@ -42,23 +42,30 @@ public:
 };
 
 // An engine that records what it is told and says what a test makes it say.
+// Its sound is out when its latest open is ready (Play) and not held back
+// (opened with outputNow, or let out by StartOutput); when `soundLog` is
+// set, it writes there "A+" when the sound of ".../a.mp3" goes out and "A-"
+// when it stops, shared by all engines of a test.
 class TFakeEngine : public TEngine {
     Q_OBJECT
 public:
-    using TEngine::TEngine;
+    explicit TFakeEngine(QStringList* soundLog = nullptr) : soundLog_(soundLog) {}
     void Open(const QString& address, bool outputNow = true) override;
-    void StartOutput() override { ++outputStarts; }
-    void Stop() override { ++stops; }
-    void Close() override { ++closes; }
+    void StartOutput() override;
+    void Stop() override;
+    void Close() override;
     void SetBufferingTime(int ms) override { buffering = ms; }
     void SetVolume(int v) override { volume = v; }
     int BitRate() const override { return rate; }
     QString Title() const override { return title; }
 
     // The engine's events, as the real one sends them.
+    // First sound (held back: ready); bitRate 0 while it is not known.
     void Play(int bitRate);
-    void End(TEngineEnd how) { emit Ended(how); }
-    void Fail(TEngineFailure why) { emit Failed(why); }
+    // The rate became known after Play.
+    void MeasureBitRate(int bitRate);
+    void End(TEngineEnd how);
+    void Fail(TEngineFailure why);
     void SetTitle(const QString& newTitle);
 
     QStringList opened; // every address opened, in order
@@ -70,11 +77,18 @@ public:
     int volume = -1;
     int rate = 0;
     QString title;
+    bool ready = false;    // the latest open has its sound
+    bool letOut = false;   // and may let it out
+    bool sounding = false; // it is heard
+
+private:
+    void Hear();
+    QStringList* soundLog_;
 };
 
 // A factory of fake engines; `made` receives each one made (owned by whoever
-// asked the factory).
-TEngineFactory FakeEngines(QList<TFakeEngine*>& made);
+// asked the factory), all writing to `soundLog` when given.
+TEngineFactory FakeEngines(QList<TFakeEngine*>& made, QStringList* soundLog = nullptr);
 
 class TFakeShell : public TShell {
 public:

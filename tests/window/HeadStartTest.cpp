@@ -1,107 +1,53 @@
-// A station opened ahead of the listener's asking, and a switch that keeps
-// the station before sounding until the new one has sound: what the station
-// player tells its two engines and the window, on fake engines that log the
-// order of what they are told.
+// When a station is opened ahead of the listener's asking and when that
+// early connection is closed again: THeadStart over the station player on
+// fake engines that log what is heard ("A+" when station A's sound goes
+// out, "A-" when it stops).
 #include "window/HeadStart.h"
 #include "playback/StationPlayer.h"
+#include "playback/engine/MpvEngine.h"
 #include "support/Fakes.h"
 #include "support/QtPrinting.h"
+#include "support/TestStreams.h"
 #include "support/Wait.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
 
 using S = std::vector<int>;
-constexpr int Stopped = PlayState::Stopped, Playing = PlayState::Playing, Trying = PlayState::Transitioning,
-              Failed = PlayState::Ready;
+constexpr int Playing = PlayState::Playing, Trying = PlayState::Transitioning;
 
 const QString kA = QStringLiteral("http://127.0.0.1:9/a.mp3");
-const QString kB = QStringLiteral("http://127.0.0.1:9/b.mp3");
-
-// A fake engine that writes what sounds to a log shared by all engines:
-// "A+" when A's sound goes out, "A-" when it stops.
-class TLoggedEngine : public TFakeEngine {
-public:
-    explicit TLoggedEngine(QStringList& log) : log_(log) {}
-    void Open(const QString& address, bool output) override
-    {
-        Silence();
-        TFakeEngine::Open(address, output);
-        if (output)
-            Sound();
-    }
-    void StartOutput() override
-    {
-        TFakeEngine::StartOutput();
-        Sound();
-    }
-    void Stop() override
-    {
-        TFakeEngine::Stop();
-        Silence();
-    }
-    void Close() override
-    {
-        TFakeEngine::Close();
-        Silence();
-    }
-    bool sounding = false;
-
-private:
-    QString Name() const { return opened.isEmpty() ? QString() : opened.back().section('/', -1).section('.', 0, 0).toUpper(); }
-    void Sound()
-    {
-        if (!sounding)
-            log_ << Name() + QLatin1Char('+');
-        sounding = true;
-    }
-    void Silence()
-    {
-        if (sounding)
-            log_ << Name() + QLatin1Char('-');
-        sounding = false;
-    }
-    QStringList& log_;
-};
 
 struct TStation {
-    QList<TLoggedEngine*> engines;
-    QStringList log;
-    std::unique_ptr<TStationPlayer> player;
+    QList<TFakeEngine*> engines;
+    QStringList heard;
+    std::unique_ptr<TStationPlayer> player = std::make_unique<TStationPlayer>(FakeEngines(engines, &heard));
     S states;
 
     TStation()
     {
-        player = std::make_unique<TStationPlayer>([this]() -> std::unique_ptr<TEngine> {
-            auto engine = std::make_unique<TLoggedEngine>(log);
-            engines << engine.get();
-            return engine;
-        });
         QObject::connect(player.get(), &TPlayer::StatusChange, [this] { states.push_back(player->playState()); });
     }
-    // The engine whose last open was `address`, with its sound held back or not.
-    TLoggedEngine* OpenedWith(const QString& address)
+    // The engine whose latest open is `address`.
+    TFakeEngine* OpenedWith(const QString& address)
     {
-        for (TLoggedEngine* engine : engines)
+        for (TFakeEngine* engine : engines)
             if (!engine->opened.isEmpty() && engine->opened.back() == address)
                 return engine;
         return nullptr;
     }
-    // A playing, as after a plain double click.
-    void PlayA()
-    {
-        player->setURL(kA);
-        OpenedWith(kA)->Play(128000);
-        states.clear();
-        log.clear();
-    }
     int Opens() const
     {
         int count = 0;
-        for (const TLoggedEngine* engine : engines)
-            count += engine->opened.size();
+        for (const TFakeEngine* engine : engines)
+            count += int(engine->opened.size());
         return count;
     }
 };
@@ -114,44 +60,62 @@ TDirectoryRow Row(const QString& address, TRowKind kind = TRowKind::Station)
     return row;
 }
 
-} // namespace
-
-TEST(HeadStart, AnOpenAheadIsAskedForWithExactlyTryingThenPlaying)
-{
-    // Asked for after its sound is waiting, and before.
-    for (const bool readyFirst : {true, false}) {
-        SCOPED_TRACE(readyFirst ? "ready before the second press" : "ready after it");
-        TStation station;
-        station.player->HeadStart(kA);
-        TLoggedEngine* ahead = station.OpenedWith(kA);
-        ASSERT_NE(ahead, nullptr);
-        EXPECT_EQ(ahead->outputNow, QList<bool>{false});
-        if (readyFirst)
-            ahead->Play(128000);
-        EXPECT_EQ(station.states, S{}) << "opened ahead, the window hears nothing";
-        EXPECT_EQ(station.log, QStringList{});
-
-        station.player->setURL(kA);
-        if (!readyFirst)
-            ahead->Play(128000);
-        EXPECT_EQ(station.states, (S{Trying, Playing}));
-        EXPECT_EQ(station.player->bitRate(), 128000);
-        EXPECT_EQ(station.log, QStringList{QStringLiteral("A+")});
-        EXPECT_EQ(station.Opens(), 1) << "the station is not opened a second time";
+// Passes connections on to `target` and counts what the server sends.
+class TCountingProxy {
+public:
+    explicit TCountingProxy(const QUrl& target) : target_(target)
+    {
+        listening_ = server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* client = server_.nextPendingConnection()) {
+                ++connections;
+                ++open;
+                auto* upstream = new QTcpSocket(client);
+                QObject::connect(client, &QTcpSocket::readyRead, upstream, [=] { upstream->write(client->readAll()); });
+                QObject::connect(upstream, &QTcpSocket::readyRead, client, [=, this] {
+                    const QByteArray bytes = upstream->readAll();
+                    bytesFromServer += bytes.size();
+                    client->write(bytes);
+                });
+                QObject::connect(client, &QTcpSocket::disconnected, [=, this] {
+                    --open;
+                    upstream->abort();
+                    client->deleteLater();
+                });
+                upstream->connectToHost(QHostAddress::LocalHost, quint16(target_.port()));
+            }
+        });
     }
-}
+    bool Listening() const { return listening_; }
+    QString Url() const
+    {
+        QUrl url = target_;
+        url.setPort(server_.serverPort());
+        return url.toString();
+    }
+
+    int connections = 0;
+    int open = 0;
+    qint64 bytesFromServer = 0;
+
+private:
+    QUrl target_;
+    QTcpServer server_;
+    bool listening_ = false;
+};
+
+} // namespace
 
 TEST(HeadStart, WhatIsOpenedAheadAndNeverAskedForIsClosedUnheard)
 {
     struct Case {
         const char* what;
         std::function<void(THeadStart&)> after;
-        int waitMs;
     };
     const Case cases[] = {
-        {"the selection moves to a heading", [](THeadStart& h) { const auto r = Row({}, TRowKind::Heading); h.Selected(&r); }, 0},
-        {"the selection goes away", [](THeadStart& h) { h.Selected(nullptr); }, 0},
-        {"nobody asks for it in time", [](THeadStart&) {}, 300},
+        {"the selection moves to a heading", [](THeadStart& h) { const auto r = Row({}, TRowKind::Heading); h.Selected(&r); }},
+        {"the selection goes away", [](THeadStart& h) { h.Selected(nullptr); }},
+        {"nobody asks for it within the hold", [](THeadStart&) {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -160,15 +124,44 @@ TEST(HeadStart, WhatIsOpenedAheadAndNeverAskedForIsClosedUnheard)
         const TDirectoryRow a = Row(kA);
         headStart.Selected(&a);
         headStart.Pressed(a);
-        TLoggedEngine* ahead = station.OpenedWith(kA);
+        TFakeEngine* ahead = station.OpenedWith(kA);
         ASSERT_NE(ahead, nullptr);
+        EXPECT_EQ(ahead->outputNow, QList<bool>{false});
+        ahead->Play(128000);
         c.after(headStart);
-        Spin(c.waitMs);
-        EXPECT_EQ(ahead->stops, 1) << "the early connection is closed";
-        ahead->Play(128000); // late news from the closed connection
+        EXPECT_TRUE(SpinUntil([&] { return ahead->stops == 1; }, 3000)) << "the early connection is closed";
         EXPECT_EQ(station.states, S{});
-        EXPECT_EQ(station.log, QStringList{}) << "nothing is heard";
+        EXPECT_EQ(station.heard, QStringList{}) << "nothing is heard";
     }
+}
+
+TEST(HeadStart, AfterTheHoldPlayIsAFreshOpenAndAPressOpensAheadAgain)
+{
+    TStation station;
+    THeadStart headStart(*station.player, {50, 150});
+    const TDirectoryRow a = Row(kA);
+    headStart.Selected(&a);
+    ASSERT_TRUE(SpinUntil([&] { return station.OpenedWith(kA) != nullptr; }, 3000)) << "opened where it rests";
+    TFakeEngine* ahead = station.OpenedWith(kA);
+    ahead->Play(128000);
+    ASSERT_TRUE(SpinUntil([&] { return ahead->stops == 1; }, 3000)) << "closed after the hold";
+    EXPECT_EQ(station.Opens(), 1) << "a selection still resting is not opened again";
+
+    // Play: opened again, its sound out at once, as near live as any open.
+    station.player->setURL(kA);
+    TFakeEngine* fresh = station.OpenedWith(kA);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->outputNow.back(), true);
+    fresh->Play(128000);
+    EXPECT_EQ(station.states, (S{Trying, Playing}));
+    EXPECT_EQ(station.heard, QStringList{"A+"});
+    EXPECT_EQ(station.Opens(), 2);
+
+    // Stopped, the first press of a double click opens it ahead again.
+    station.player->stop();
+    headStart.Pressed(a);
+    EXPECT_EQ(station.Opens(), 3);
+    EXPECT_EQ(ahead->outputNow, (QList<bool>{false, false})) << "on the second engine, held back";
 }
 
 TEST(HeadStart, AKeyboardWalkThroughFiftyRowsOpensOnlyWhereItRests)
@@ -184,82 +177,44 @@ TEST(HeadStart, AKeyboardWalkThroughFiftyRowsOpensOnlyWhereItRests)
         headStart.Selected(&row);
         Spin(20); // a held key repeats about 30 times a second
     }
-    Spin(300);
+    EXPECT_TRUE(SpinUntil([&] { return station.Opens() > 0; }, 3000));
+    Spin(150); // and nothing more
     EXPECT_EQ(station.Opens(), 1);
     EXPECT_NE(station.OpenedWith(QStringLiteral("http://127.0.0.1:9/s50.mp3")), nullptr) << "where it rested";
     EXPECT_EQ(station.states, S{});
 }
 
-TEST(HeadStart, ASwitchKeepsTheStationBeforeUntilTheNewOneSounds)
+// The real engine against icecast, with the program's own times: a
+// selection that rests and is never played costs the station's server its
+// first burst and a moment of stream, then the connection is closed, so a
+// rest of any length costs no more.
+TEST(HeadStartCost, ASelectionNeverPlayedCostsTheServerAtMost100KB)
 {
-    TStation station;
-    station.PlayA();
-    station.player->setURL(kB);
-    EXPECT_EQ(station.states, S{Trying}) << "trying to open, as soon as it is asked for";
-    EXPECT_EQ(station.log, QStringList{}) << "A goes on meanwhile";
-    TLoggedEngine* next = station.OpenedWith(kB);
-    ASSERT_NE(next, nullptr);
-    next->Play(96000);
-    EXPECT_EQ(station.states, (S{Trying, Playing}));
-    EXPECT_EQ(station.player->bitRate(), 96000);
-    // A stops before B starts: never both at once, and nothing between.
-    EXPECT_EQ(station.log, (QStringList{QStringLiteral("A-"), QStringLiteral("B+")}));
-
-    // And back again, on the engine A played on.
-    station.log.clear();
-    station.states.clear();
-    station.player->setURL(kA);
-    station.OpenedWith(kA)->Play(128000);
-    EXPECT_EQ(station.log, (QStringList{QStringLiteral("B-"), QStringLiteral("A+")}));
-    EXPECT_EQ(station.engines.size(), 2) << "two engines at most";
-}
-
-TEST(HeadStart, ASwitchToAStationThatFailsStopsTheOneBeforeAndSaysSo)
-{
-    for (const TEngineFailure why : {TEngineFailure::CannotOpen, TEngineFailure::TimedOut}) {
-        TStation station;
-        station.PlayA();
-        station.player->setURL(kB);
-        station.OpenedWith(kB)->Fail(why);
-        EXPECT_EQ(station.states, (S{Trying, Failed}));
-        EXPECT_EQ(station.log, QStringList{QStringLiteral("A-")});
+    TTestStreams streams({QStringLiteral("/tone.mp3=mp3:440")});
+    ASSERT_TRUE(streams.Ready());
+    TCountingProxy proxy(QUrl(streams.Url(QStringLiteral("/tone.mp3"))));
+    ASSERT_TRUE(proxy.Listening());
+    {
+        // A listener of our own first, until the server's burst is whole:
+        // a source just started has less to send.
+        QTcpSocket probe;
+        qint64 received = 0;
+        QObject::connect(&probe, &QTcpSocket::readyRead, [&] { received += probe.readAll().size(); });
+        probe.connectToHost(QHostAddress::LocalHost, quint16(QUrl(streams.Url({})).port()));
+        probe.write("GET /tone.mp3 HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+        ASSERT_TRUE(SpinUntil([&] { return received >= 64 * 1024; }, 15000));
     }
-}
-
-TEST(HeadStart, TheStationBeforeIsNotBroughtBackWhileTheNewOneOpens)
-{
-    TStation station;
-    station.PlayA();
-    TLoggedEngine* before = station.OpenedWith(kA);
-    station.player->setURL(kB);
-    before->End(TEngineEnd::Dropped);
-    Spin(100);
-    EXPECT_EQ(before->opened.size(), 1) << "A is not opened again";
-    station.OpenedWith(kB)->Play(96000);
-    EXPECT_EQ(station.states, (S{Trying, Playing}));
-}
-
-TEST(HeadStart, StopOrCloseDuringASwitchSilencesBoth)
-{
-    for (const bool close : {false, true}) {
-        SCOPED_TRACE(close ? "close" : "stop");
-        TStation station;
-        station.PlayA();
-        station.player->setURL(kB);
-        TLoggedEngine* next = station.OpenedWith(kB);
-        if (close)
-            station.player->close();
-        else
-            station.player->stop();
-        next->Play(96000); // sound that comes after all
-        EXPECT_EQ(station.states, (S{Trying, Stopped}));
-        EXPECT_EQ(station.log, QStringList{QStringLiteral("A-")});
-        for (const TLoggedEngine* engine : station.engines)
-            EXPECT_FALSE(engine->sounding);
-        if (close) {
-            for (const TLoggedEngine* engine : station.engines)
-                EXPECT_EQ(engine->closes, 1);
-        }
-        station.player.reset(); // ends cleanly with both engines
-    }
+    qputenv("KAVORA_MPV_AO", "null");
+    TStationPlayer player(MpvEngines());
+    THeadStart headStart(player);
+    const TDirectoryRow row = Row(proxy.Url());
+    headStart.Selected(&row);
+    ASSERT_TRUE(SpinUntil([&] { return proxy.connections > 0; }, 5000)) << "opened where it rests";
+    ASSERT_TRUE(SpinUntil([&] { return proxy.open == 0; }, 10000)) << "the early connection is closed";
+    Spin(500); // the selection rests on: nothing is opened again
+    EXPECT_EQ(proxy.connections, 1);
+    EXPECT_GT(proxy.bytesFromServer, 60 * 1024) << "the engine read the server's burst";
+    EXPECT_LE(proxy.bytesFromServer, 100 * 1024);
+    std::printf("a rested selection never played: %lld bytes from the server\n",
+                static_cast<long long>(proxy.bytesFromServer));
 }
