@@ -15,8 +15,9 @@ Sources (mount names start with "/"):
   steps  128 kbps MP3 whose tone steps every second of the source's clock:
          FREQ + 40 Hz x (whole seconds since the source started, modulo 40),
          so that what is heard tells how far behind the source it is
-  titles chained Ogg Vorbis like chain, each link tagged: TITLE "Song N"
-         (N from 1), odd links also ARTIST "Artist N"
+  titles chained Ogg Vorbis like chain, link N (from 1) tagged TITLE "Song N"
+         and ARTIST "Artist N"
+  songs  the same, tagged TITLE "Song N" only
 An optional fourth field of --source (and fifth word of add) is the bit rate
 announced as icy-br, sent as it is (ice-bitrate), e.g. /x.mp3=mp3:440:2:abc.
 
@@ -157,8 +158,8 @@ class Icecast:
         if mount in self.sources:
             self.kill_source(mount)
         target = "http://source:%s@127.0.0.1:%d%s" % (SOURCE_PASSWORD, self.port, mount)
-        if codec in ("chain", "titles"):
-            self.sources[mount] = _ChainSource(self, mount, frequencies, seconds, tagged=codec == "titles")
+        if codec in ("chain", "titles", "songs"):
+            self.sources[mount] = _ChainSource(self, mount, frequencies, seconds, tags=codec)
         elif codec == "noise":
             self.sources[mount] = _NoiseSource(self, mount)
         else:
@@ -252,13 +253,13 @@ class _ChainSource:
     each file is its own Ogg chain, as a station that starts a new chain at
     every track change does."""
 
-    def __init__(self, ice, mount, frequencies, seconds, tagged=False):
+    def __init__(self, ice, mount, frequencies, seconds, tags="chain"):
         self.files = []
         for i, frequency in enumerate(frequencies):
             path = os.path.join(ice.folder, "chain-%s-%d.ogg" % (mount.strip("/").replace("/", "_"), i))
-            if tagged:
+            if tags != "chain":
                 codec = ["-c:a", "libvorbis", "-b:a", "96k", "-metadata", "TITLE=Song %d" % (i + 1)]
-                if i % 2 == 0:
+                if tags == "titles":
                     codec += ["-metadata", "ARTIST=Artist %d" % (i + 1)]
             else:
                 codec = ["-c:a", "libopus", "-b:a", "96k"]
