@@ -12,13 +12,21 @@ Sources (mount names start with "/"):
   chain  chained Ogg Opus: a new Ogg chain (new serial, new headers) every
          SECONDS seconds, the tone cycling through the given frequencies
   noise  random bytes at 128 kbps, announced as audio/mpeg (FREQ unused)
+  steps  128 kbps MP3 whose tone steps every second of the source's clock:
+         FREQ + 40 Hz x (whole seconds since the source started, modulo 40),
+         so that what is heard tells how far behind the source it is
+  titles chained Ogg Vorbis like chain, link N (from 1) tagged TITLE "Song N"
+         and ARTIST "Artist N"
+  songs  the same, tagged TITLE "Song N" only
+An optional fourth field of --source (and fifth word of add) is the bit rate
+announced as icy-br, sent as it is (ice-bitrate), e.g. /x.mp3=mp3:440:2:abc.
 
 Command line:
-  streams.py [--source MOUNT=CODEC:FREQ[,FREQ...][:SECONDS]]... [--port N]
+  streams.py [--source MOUNT=CODEC:FREQ[,FREQ...][:SECONDS[:ICY-BR]]]... [--port N]
 Prints "PORT <n>" once icecast listens, then "READY" once every --source is
 live. Then it reads commands from stdin, one a line, answering each with
 "OK" (or "ERROR <text>") on stdout:
-  add MOUNT CODEC FREQ[,FREQ...] [SECONDS]   start a source; OK when live
+  add MOUNT CODEC FREQ[,FREQ...] [SECONDS [ICY-BR]]   start a source; OK when live
   kill MOUNT                                 kill its source (SIGKILL)
   pause MOUNT / resume MOUNT                 its ffmpeg source stops sending,
                                              connection kept (SIGSTOP / SIGCONT)
@@ -146,17 +154,17 @@ class Icecast:
         return "http://127.0.0.1:%d%s" % (self.port, mount)
 
     # -- sources --------------------------------------------------------
-    def add_source(self, mount, codec, frequencies, seconds=2.0, timeout=10):
+    def add_source(self, mount, codec, frequencies, seconds=2.0, timeout=10, announced=None):
         if mount in self.sources:
             self.kill_source(mount)
         target = "http://source:%s@127.0.0.1:%d%s" % (SOURCE_PASSWORD, self.port, mount)
-        if codec == "chain":
-            self.sources[mount] = _ChainSource(self, mount, frequencies, seconds)
+        if codec in ("chain", "titles", "songs"):
+            self.sources[mount] = _ChainSource(self, mount, frequencies, seconds, tags=codec)
         elif codec == "noise":
             self.sources[mount] = _NoiseSource(self, mount)
         else:
             self.sources[mount] = subprocess.Popen(
-                _ffmpeg_source(codec, frequencies[0], target), stdin=subprocess.DEVNULL,
+                _ffmpeg_source(codec, frequencies[0], target, announced), stdin=subprocess.DEVNULL,
                 stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.folder, "log", mount.strip("/") + ".log"), "w"),
                 preexec_fn=_die_with_parent)
         self._wait_live(mount, timeout)
@@ -204,18 +212,30 @@ _CODECS = {
     "mp3": (["-c:a", "libmp3lame", "-b:a", "128k", "-f", "mp3"], "audio/mpeg", 128, 44100),
     "opus": (["-c:a", "libopus", "-b:a", "96k", "-f", "ogg", "-page_duration", "100000"], "application/ogg", 96, 48000),
     "aac": (["-c:a", "aac", "-b:a", "64k", "-f", "adts"], "audio/aac", 64, 44100),
+    "steps": (["-c:a", "libmp3lame", "-b:a", "128k", "-f", "mp3"], "audio/mpeg", 128, 44100),
 }
 
 
-def _ffmpeg_source(codec, frequency, target):
+def _tone_input(codec, frequency, samplerate):
+    if codec == "steps":
+        # The phase jumps at each step; a click there does not matter.
+        return "aevalsrc=exprs='0.5*sin(2*PI*(%g+40*mod(floor(t),40))*t)':s=%d" % (frequency, samplerate)
+    return "sine=frequency=%g:sample_rate=%d" % (frequency, samplerate)
+
+
+def _ffmpeg_source(codec, frequency, target, announced=None):
     if codec not in _CODECS:
         raise ValueError("unknown codec " + codec)
     encoder, content_type, bitrate, samplerate = _CODECS[codec]
     tone = ["ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-re", "-f", "lavfi",
-            "-i", "sine=frequency=%g:sample_rate=%d" % (frequency, samplerate), "-ac", "2"]
+            "-i", _tone_input(codec, frequency, samplerate), "-ac", "2"]
     put = ["-method", "PUT", "-chunked_post", "0", "-send_expect_100", "0", "-auth_type", "basic"]
-    headers = ("Ice-Name: Tone %g\r\nIce-Public: 0\r\n"
-               "Ice-Audio-Info: bitrate=%d;channels=2;samplerate=%d\r\n" % (frequency, bitrate, samplerate))
+    headers = "Ice-Name: Tone %g\r\nIce-Public: 0\r\n" % frequency
+    if announced is None:
+        headers += "Ice-Audio-Info: bitrate=%d;channels=2;samplerate=%d\r\n" % (bitrate, samplerate)
+    else:
+        # icecast passes ice-bitrate on as icy-br untouched (audio info it parses as a number).
+        headers += "ice-bitrate: %s\r\nIce-Audio-Info: channels=2;samplerate=%d\r\n" % (announced, samplerate)
     return tone + encoder + put + ["-content_type", content_type, "-headers", headers, target]
 
 
@@ -233,13 +253,19 @@ class _ChainSource:
     each file is its own Ogg chain, as a station that starts a new chain at
     every track change does."""
 
-    def __init__(self, ice, mount, frequencies, seconds):
+    def __init__(self, ice, mount, frequencies, seconds, tags="chain"):
         self.files = []
         for i, frequency in enumerate(frequencies):
-            path = os.path.join(ice.folder, "chain-%s-%d.opus" % (mount.strip("/").replace("/", "_"), i))
+            path = os.path.join(ice.folder, "chain-%s-%d.ogg" % (mount.strip("/").replace("/", "_"), i))
+            if tags != "chain":
+                codec = ["-c:a", "libvorbis", "-b:a", "96k", "-metadata", "TITLE=Song %d" % (i + 1)]
+                if tags == "titles":
+                    codec += ["-metadata", "ARTIST=Artist %d" % (i + 1)]
+            else:
+                codec = ["-c:a", "libopus", "-b:a", "96k"]
             subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi",
                             "-i", "sine=frequency=%g:sample_rate=48000:duration=%g" % (frequency, seconds),
-                            "-ac", "2", "-c:a", "libopus", "-b:a", "96k", "-page_duration", "100000",
+                            "-ac", "2"] + codec + ["-page_duration", "100000",
                             "-serial_offset", str(1000 + i), "-f", "ogg", path], check=True)
             self.files.append(path)
         self.seconds = seconds
@@ -302,7 +328,8 @@ def _parse_source(text):
     mount, _, source = text.partition("=")
     parts = source.split(":")
     seconds = float(parts[2]) if len(parts) > 2 else 2.0
-    return mount, parts[0], [float(f) for f in parts[1].split(",")], seconds
+    announced = parts[3] if len(parts) > 3 else None
+    return mount, parts[0], [float(f) for f in parts[1].split(",")], seconds, announced
 
 
 def main():
@@ -318,8 +345,8 @@ def main():
         ice.start()
         print("PORT %d" % ice.port, flush=True)
         for text in args.source:
-            mount, codec, frequencies, seconds = _parse_source(text)
-            ice.add_source(mount, codec, frequencies, seconds)
+            mount, codec, frequencies, seconds, announced = _parse_source(text)
+            ice.add_source(mount, codec, frequencies, seconds, announced=announced)
         print("READY", flush=True)
         for line in sys.stdin:
             words = line.split()
@@ -330,7 +357,8 @@ def main():
                     break
                 if words[0] == "add":
                     ice.add_source(words[1], words[2], [float(f) for f in words[3].split(",")],
-                                   float(words[4]) if len(words) > 4 else 2.0)
+                                   float(words[4]) if len(words) > 4 else 2.0,
+                                   announced=words[5] if len(words) > 5 else None)
                 elif words[0] == "kill":
                     ice.kill_source(words[1])
                 elif words[0] in ("pause", "resume"):

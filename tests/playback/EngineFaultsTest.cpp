@@ -10,7 +10,10 @@
 #include <QProcess>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -140,31 +143,67 @@ TEST(EngineFaults, PlaylistsTheEngineReadsAreHeldToTheResolversLimits)
 
 TEST(EngineFaults, ImplausibleAnnouncedBitRateGivesWayToTheMeasuredOne)
 {
+    // Live 128 kbit/s stations announcing what the case says, and a 64 kbit/s
+    // file from the test HTTP server for forms icecast would not pass on.
+    const char* const announced[] = {"96", "100001", "0", "-128", "abc", "1000000000000"};
+    QStringList sources;
+    for (const char* rate : announced)
+        sources << QStringLiteral("/br%1.mp3=mp3:440:2:%2").arg(sources.size()).arg(QString::fromUtf8(rate));
+    TTestStreams streams(sources);
+    ASSERT_TRUE(streams.Ready());
     TSite site;
     ASSERT_TRUE(site.http.Started());
     ASSERT_TRUE(EncodeTone(site.File(QStringLiteral("tone64.mp3")), 440, 8, Mp3At(64)));
+    const auto live = [&](int i) { return streams.Url(QStringLiteral("/br%1.mp3").arg(i)); };
+    const auto file = [&](const char* rate) {
+        return site.http.Url(QStringLiteral("_icytitle/tone64.mp3?br=") + QString::fromUtf8(rate));
+    };
     struct Case {
-        const char* announced; // icy-br as sent, percent-encoded
+        const char* what;
+        QString address;
         int bitRate;
     };
     const Case cases[] = {
-        {"96", 96000},
-        {"96,96", 96000},
-        {"100000", 100000000},
-        {"100001", 64000},
-        {"1000000000000", 64000},
-        {"99999999999999999", 64000},
-        {"0", 64000},
-        {"-128", 64000},
-        {"abc", 64000},
-        {"", 64000},
+        {"96", live(0), 96000},
+        {"100001", live(1), 128000},
+        {"0", live(2), 128000},
+        {"-128", live(3), 128000},
+        {"abc", live(4), 128000},
+        {"10^12", live(5), 128000},
+        {"96,96", file("96,96"), 96000},
+        {"100000", file("100000"), 100000000},
+        {"99999999999999999", file("99999999999999999"), 64000},
+        {"empty", file(""), 64000},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.announced);
-        TListener listener(true);
-        listener.player->setURL(site.http.Url(QStringLiteral("_icytitle/tone64.mp3?br=") + QString::fromUtf8(c.announced)));
-        ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000));
-        EXPECT_NEAR(listener.player->bitRate(), c.bitRate, 500); // the measured rate is 64 kbit/s within a few bits
+    // All at once, each engine in real time to no output; what each said of
+    // its rate, first sound included.
+    qputenv("KAVORA_MPV_AO_FILE", QByteArray());
+    qputenv("KAVORA_MPV_AO", "null");
+    struct Heard {
+        std::unique_ptr<TMpvEngine> engine = std::make_unique<TMpvEngine>();
+        std::vector<int> rates;
+        bool playing = false;
+    };
+    std::vector<Heard> heard(std::size(cases));
+    for (size_t i = 0; i < heard.size(); ++i) {
+        Heard& h = heard[i];
+        QObject::connect(h.engine.get(), &TEngine::Playing, [&h](int rate) { h.playing = true; h.rates.push_back(rate); });
+        QObject::connect(h.engine.get(), &TEngine::BitRateChanged, [&h](int rate) { h.rates.push_back(rate); });
+        h.engine->Open(cases[i].address);
+    }
+    const auto known = [&] {
+        return std::all_of(heard.begin(), heard.end(), [](const Heard& h) { return h.playing && h.engine->BitRate() != 0; });
+    };
+    EXPECT_TRUE(SpinUntil(known, 10000));
+    for (size_t i = 0; i < heard.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const Heard& h = heard[i];
+        ASSERT_FALSE(h.rates.empty());
+        // Only the first sound may come before the rate is known.
+        for (size_t at = 1; at < h.rates.size(); ++at)
+            EXPECT_NE(h.rates[at], 0);
+        EXPECT_NEAR(h.rates.back(), cases[i].bitRate, 1500); // measured: within a few bits of the encoder's
+        EXPECT_EQ(h.rates.back(), h.engine->BitRate());
     }
 }
 

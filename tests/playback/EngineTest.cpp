@@ -1,13 +1,16 @@
 // The player against real parts: icecast2 fed by ffmpeg on 127.0.0.1, the
 // real engine writing its sound to a WAV file that the tests analyse.
 #include "playback/Listener.h"
+#include "support/QtPrinting.h"
 #include "support/TestStreams.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -213,4 +216,71 @@ TEST(Engine, HeldBackOpenIsReadyInSilenceUntilItsSoundIsLetOut)
     Spin(1000);
     EXPECT_NEAR(TailFrequency(ReadWav(wav), 0.5), 440, 5);
     EXPECT_EQ(ready, 1);
+}
+
+TEST(Engine, TitlesFromTheStreamItselfFollowEachOggLinkAndGiveWayToIcy)
+{
+    // Chained Ogg Vorbis, a new link every 2 s, no ICY titles: with artists
+    // ("Artist N - Song N") and without ("Song N").
+    TTestStreams streams({QStringLiteral("/titles.ogg=titles:440,660,880:2"),
+                          QStringLiteral("/songs.ogg=songs:440,660,880:2")});
+    ASSERT_TRUE(streams.Ready());
+    // An MP3 file with its own tags, served plainly and with an ICY title.
+    TSite site;
+    ASSERT_TRUE(site.http.Started());
+    ASSERT_TRUE(EncodeTone(site.File(QStringLiteral("tagged.mp3")), 440, 8,
+                           Mp3At(128) + QStringList{QStringLiteral("-metadata"), QStringLiteral("title=Pjesma"),
+                                                    QStringLiteral("-metadata"), QStringLiteral("artist=Izvodjac")}));
+    const QString icy = QStringLiteral("Đorđe - Čaša vode");
+    struct Case {
+        const char* what;
+        QString address;
+        QStringList cycle; // the titles in the order they come round; one: the one it settles on
+    };
+    const Case cases[] = {
+        {"Ogg links with artists", streams.Url(QStringLiteral("/titles.ogg")),
+         {QStringLiteral("Artist 1 - Song 1"), QStringLiteral("Artist 2 - Song 2"), QStringLiteral("Artist 3 - Song 3")}},
+        {"Ogg links with titles only", streams.Url(QStringLiteral("/songs.ogg")),
+         {QStringLiteral("Song 1"), QStringLiteral("Song 2"), QStringLiteral("Song 3")}},
+        {"a file's own tags", site.http.Url(QStringLiteral("tagged.mp3")), {QStringLiteral("Izvodjac - Pjesma")}},
+        {"ICY over the file's tags",
+         site.http.Url(QStringLiteral("_icytitle/tagged.mp3?title=") + QString::fromUtf8(QUrl::toPercentEncoding(icy))),
+         {icy}},
+    };
+    // Titles are timed with the sound: each engine in real time, to no output.
+    qputenv("KAVORA_MPV_AO_FILE", QByteArray());
+    qputenv("KAVORA_MPV_AO", "null");
+    struct Heard {
+        std::unique_ptr<TMpvEngine> engine = std::make_unique<TMpvEngine>();
+        QStringList titles;
+    };
+    std::vector<Heard> heard(std::size(cases));
+    for (size_t i = 0; i < heard.size(); ++i) {
+        Heard& h = heard[i];
+        QObject::connect(h.engine.get(), &TEngine::TitleChanged, [&h](const QString& t) {
+            if (!t.isEmpty())
+                h.titles << t;
+        });
+        h.engine->Open(cases[i].address);
+    }
+    // Four links of each chain; the files' titles by then too.
+    SpinUntil([&] { return heard[0].titles.size() >= 4 && heard[1].titles.size() >= 4; }, 20000);
+    for (size_t i = 0; i < heard.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const QStringList& titles = heard[i].titles;
+        ASSERT_FALSE(titles.isEmpty());
+        if (c.cycle.size() == 1) {
+            // (The file's own tags may show until the first ICY block.)
+            EXPECT_EQ(titles.last(), c.cycle.first());
+            EXPECT_EQ(heard[i].engine->Title(), c.cycle.first());
+            continue;
+        }
+        // Each link's title in turn, from wherever the listener came in.
+        EXPECT_GE(titles.size(), 4) << qPrintable(titles.join(u'|'));
+        const qsizetype first = c.cycle.indexOf(titles.first());
+        ASSERT_GE(first, 0) << qPrintable(titles.first());
+        for (qsizetype at = 0; at < titles.size(); ++at)
+            EXPECT_EQ(titles[at], c.cycle[(first + at) % c.cycle.size()]) << qPrintable(titles.join(u'|'));
+    }
 }

@@ -1,6 +1,5 @@
 #include "playback/engine/MpvEngine.h"
 
-#include "playlists/PlaylistLimits.h"
 #include "playlists/StreamAddress.h"
 #include "text/TextDecoding.h"
 
@@ -8,6 +7,7 @@
 #include <QMetaObject>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <future>
 #include <limits>
 #ifdef __GLIBC__
@@ -23,18 +23,66 @@ namespace {
 // up from LoadBase, so a reply tells which load it answers).
 constexpr uint64_t Untracked = 0;
 constexpr uint64_t OpenCheck = 1;
+constexpr uint64_t LetOutCheck = 2;
 constexpr uint64_t LoadBase = 1000;
 
-enum Observed : uint64_t { IcyBitRate = 1, AudioBitRate, IcyTitle, FileSize };
+enum Observed : uint64_t { IcyBitRate = 1, AudioBitRate, IcyTitle, Tags, FileSize };
 
 // What the engine is told to open in place of an address it may not open:
 // no scheme it knows, so it fails without touching anything.
 const char* const RefusedAddress = "kavora-refused://";
 
-constexpr int BitRateGraceMs = 500;
-
 // Where Debian keeps the system's trust store as one file.
 const char* const SystemCaBundle = "/etc/ssl/certs/ca-certificates.crt";
+
+// A title longer than this is cut: a server may send anything.
+constexpr qsizetype MaxTitleLength = 512;
+
+// Letting out a held open skips what it read meanwhile, but keeps this much
+// ahead of the play point, as a fresh open has its server's burst.
+constexpr double LetOutReserveSeconds = 1.0;
+// A shorter skip is not worth the decoder's restart.
+constexpr double LetOutMinimumSkipSeconds = 0.25;
+
+// The engine's options: an invisible audio player that reads nothing of the
+// user's mpv set-up and fetches or shows nothing of its own.
+struct TOption {
+    const char* name;
+    const char* value;
+};
+constexpr TOption EngineOptions[] = {
+    {"config", "no"},
+    {"load-scripts", "no"},
+    {"ytdl", "no"},
+    {"osc", "no"},
+    {"vid", "no"},
+    {"sid", "no"},
+    {"terminal", "no"},
+    {"input-default-bindings", "no"},
+    {"input-vo-keyboard", "no"},
+    {"input-media-keys", "no"},
+    {"idle", "yes"},
+    {"audio-client-name", "Kavora Radio"},
+    {"volume", "50"},
+    {"mute", "no"},
+    // A playlist from the network may not send the engine to local files.
+    {"load-unsafe-playlists", "no"},
+    {"network-timeout", "10"},
+    // https streams are played only from a server whose certificate checks
+    // out, as the directory download already requires (tls-ca-file is set
+    // with the options).
+    {"tls-verify", "yes"},
+    // A live stream is sought only within what was read: a held open skips
+    // to where a fresh one would start. Keep little behind the play point.
+    {"demuxer-max-back-bytes", "1MiB"},
+    // Ahead of it, a minute of 128 kbps is far more than the buffering time
+    // needs; the default (150 MiB) let a station grow memory 2.6 MB a minute.
+    {"demuxer-max-bytes", "1MiB"},
+    // A quarter second of sound at the sound server: the engine wakes half as
+    // often as with its default (a third less CPU while playing); volume
+    // and stop still answer within that quarter second.
+    {"pulse-buffer", "250"},
+};
 
 // icy-br as sent: kbit/s, sometimes "128,128". Anything that is not a
 // plausible rate (1 kbit/s to 100 Mbit/s) counts as not announced.
@@ -47,7 +95,25 @@ int64_t AnnouncedBitRate(const char* text)
     return ok && kbits >= 1 && kbits <= 100000 ? kbits * 1000 : 0;
 }
 
-void SetOption(mpv_handle* mpv, const char* name, const char* value) { mpv_set_option_string(mpv, name, value); }
+QString StreamTitle(const char* text)
+{
+    return text ? DecodeTitle(text).left(MaxTitleLength) : QString();
+}
+
+const char* StringIn(const mpv_node& node) { return node.format == MPV_FORMAT_STRING ? node.u.string : nullptr; }
+
+// A key of a node map, its letter case ignored (Vorbis comments are "TITLE"
+// or "title" as the station's software writes them).
+const char* Value(const mpv_node* map, const char* key)
+{
+    if (!map || map->format != MPV_FORMAT_NODE_MAP)
+        return nullptr;
+    const mpv_node_list* list = map->u.list;
+    for (int i = 0; i < list->num; ++i)
+        if (qstricmp(list->keys[i], key) == 0)
+            return StringIn(list->values[i]);
+    return nullptr;
+}
 
 // The engine frees large buffers at every change of station; the C library
 // then raises its thresholds and keeps about 10 MiB it no longer uses for the
@@ -67,63 +133,27 @@ TMpvEngine::TMpvEngine(TMpvOptions options, QObject* parent) : TEngine(parent)
     startLimit_.setTimerType(Qt::PreciseTimer);
     startLimit_.setInterval(options.startTimeLimitMs);
     connect(&startLimit_, &QTimer::timeout, this, [this] {
-        if (!loading_)
+        if (load_.phase != TPhase::Requested && load_.phase != TPhase::Opening)
             return;
-        const char* stop[] = {"stop", nullptr};
-        mpv_command_async(mpv_, Untracked, stop);
+        Command({"stop"});
         Fail(TEngineFailure::TimedOut);
-    });
-    bitRateGrace_.setSingleShot(true);
-    bitRateGrace_.setInterval(BitRateGraceMs);
-    connect(&bitRateGrace_, &QTimer::timeout, this, [this] {
-        if (awaitingBitRate_)
-            ReportPlaying();
     });
 
     KeepMallocThresholdsFixed();
     mpv_ = mpv_create();
     if (!mpv_)
         return;
-    // Nothing of the user's mpv set-up, nothing that fetches helpers or shows
-    // anything: an invisible audio player.
-    SetOption(mpv_, "config", "no");
-    SetOption(mpv_, "load-scripts", "no");
-    SetOption(mpv_, "ytdl", "no");
-    SetOption(mpv_, "osc", "no");
-    SetOption(mpv_, "vid", "no");
-    SetOption(mpv_, "sid", "no");
-    SetOption(mpv_, "terminal", "no");
-    SetOption(mpv_, "input-default-bindings", "no");
-    SetOption(mpv_, "input-vo-keyboard", "no");
-    SetOption(mpv_, "input-media-keys", "no");
-    SetOption(mpv_, "idle", "yes");
-    SetOption(mpv_, "audio-client-name", "Kavora Radio");
-    SetOption(mpv_, "volume", "50");
-    SetOption(mpv_, "mute", "no");
-    // A playlist from the network may not send the engine to local files.
-    SetOption(mpv_, "load-unsafe-playlists", "no");
-    SetOption(mpv_, "network-timeout", "10");
-    // https streams are played only from a server whose certificate checks
-    // out, as the directory download already requires.
-    SetOption(mpv_, "tls-verify", "yes");
+    for (const TOption& option : EngineOptions)
+        mpv_set_option_string(mpv_, option.name, option.value);
     const QByteArray caFile = options.caFile.isEmpty() ? QByteArray(SystemCaBundle) : options.caFile.toLocal8Bit();
-    SetOption(mpv_, "tls-ca-file", caFile.constData());
-    // A live stream is never sought back: keep little behind the play point.
-    SetOption(mpv_, "demuxer-max-back-bytes", "1MiB");
-    // Ahead of it, a minute of 128 kbps is far more than the buffering time
-    // needs; the default (150 MiB) let a station grow memory 2.6 MB a minute.
-    SetOption(mpv_, "demuxer-max-bytes", "1MiB");
-    // A quarter second of sound at the sound server: the engine wakes half as
-    // often as with its default (a third less CPU while playing); volume
-    // and stop still answer within that quarter second.
-    SetOption(mpv_, "pulse-buffer", "250");
+    mpv_set_option_string(mpv_, "tls-ca-file", caFile.constData());
     // Tests listen to a file or to nothing instead of the system's output.
     const QByteArray pcmFile = qgetenv("KAVORA_MPV_AO_FILE");
     if (!pcmFile.isEmpty()) {
-        SetOption(mpv_, "ao", "pcm");
-        SetOption(mpv_, "ao-pcm-file", pcmFile.constData());
+        mpv_set_option_string(mpv_, "ao", "pcm");
+        mpv_set_option_string(mpv_, "ao-pcm-file", pcmFile.constData());
     } else if (qgetenv("KAVORA_MPV_AO") == "null") {
-        SetOption(mpv_, "ao", "null");
+        mpv_set_option_string(mpv_, "ao", "null");
     }
     if (mpv_initialize(mpv_) < 0) {
         mpv_terminate_destroy(mpv_);
@@ -133,6 +163,8 @@ TMpvEngine::TMpvEngine(TMpvOptions options, QObject* parent) : TEngine(parent)
     mpv_observe_property(mpv_, IcyBitRate, "metadata/by-key/icy-br", MPV_FORMAT_STRING);
     mpv_observe_property(mpv_, AudioBitRate, "audio-bitrate", MPV_FORMAT_INT64);
     mpv_observe_property(mpv_, IcyTitle, "metadata/by-key/icy-title", MPV_FORMAT_STRING);
+    // The tags of the medium, for an Ogg link those of the link playing now.
+    mpv_observe_property(mpv_, Tags, "metadata", MPV_FORMAT_NODE);
     // A live stream announces no length; its "duration" is only what is buffered.
     mpv_observe_property(mpv_, FileSize, "file-size", MPV_FORMAT_INT64);
     // Every open waits for our word, playlist entries included.
@@ -174,19 +206,21 @@ void TMpvEngine::ReleaseEngine(bool terminate)
     }).detach();
 }
 
+void TMpvEngine::Command(std::initializer_list<const char*> words, uint64_t reply)
+{
+    if (!mpv_)
+        return;
+    const char* command[8] = {};
+    std::copy_n(words.begin(), std::min<size_t>(words.size(), 7), command);
+    mpv_command_async(mpv_, reply, command);
+}
+
 void TMpvEngine::Open(const QString& address, bool outputNow)
 {
     EndLoad();
-    started_ = false;
-    lastError_ = 0;
-    finite_ = false;
-    announcedBitRate_ = 0;
-    measuredBitRate_ = 0;
-    opens_ = 0;
-    openingEntry_ = -1;
-    entryDepth_.clear();
-    SetTitle({});
-    loading_ = true;
+    load_ = TLoad{.id = ++loads_, .phase = TPhase::Requested, .output = outputNow ? TOutput::Live : TOutput::Held};
+    load_.opened.start();
+    UpdateTitle();
     emit Opening();
     if (!mpv_ || !IsPlayableStreamAddress(address)) {
         Fail(TEngineFailure::CannotOpen);
@@ -194,12 +228,39 @@ void TMpvEngine::Open(const QString& address, bool outputNow)
     }
     SetPaused(!outputNow);
     const QByteArray engineAddress = EngineAddress(address).toUtf8();
-    const char* load[] = {"loadfile", engineAddress.constData(), "replace", nullptr};
-    mpv_command_async(mpv_, LoadBase + load_, load);
+    Command({"loadfile", engineAddress.constData(), "replace"}, LoadBase + load_.id);
     startLimit_.start();
 }
 
-void TMpvEngine::StartOutput() { SetPaused(false); }
+void TMpvEngine::StartOutput()
+{
+    if (load_.output != TOutput::Held)
+        return;
+    if (load_.phase != TPhase::Sounding) {
+        // Not ready yet: nothing has piled up to skip.
+        load_.output = TOutput::Live;
+        SetPaused(false);
+        return;
+    }
+    // How much it read meanwhile is the engine's to say; the sound waits
+    // for the answer (a round trip to the engine's core).
+    load_.output = TOutput::LettingOut;
+    mpv_get_property_async(mpv_, LetOutCheck, "demuxer-cache-state", MPV_FORMAT_NODE);
+}
+
+void TMpvEngine::LetOut(double readOnSeconds, double bufferedSeconds)
+{
+    // The server sent this open, while it waited, what it has sent a fresh
+    // listener since: a fresh open would start that much later in the
+    // stream. Skip it, as far as what was read allows.
+    const double skip = std::min(readOnSeconds, bufferedSeconds - LetOutReserveSeconds);
+    load_.output = TOutput::Live;
+    if (skip >= LetOutMinimumSkipSeconds) {
+        const QByteArray seconds = QByteArray::number(skip, 'f', 3);
+        Command({"seek", seconds.constData(), "relative"});
+    }
+    SetPaused(false);
+}
 
 void TMpvEngine::SetPaused(bool paused)
 {
@@ -227,27 +288,21 @@ void TMpvEngine::SetBufferingTime(int milliseconds)
 
 int TMpvEngine::BitRate() const
 {
-    const int64_t rate = announcedBitRate_ > 0 ? announcedBitRate_ : measuredBitRate_;
+    const int64_t rate = load_.announcedBitRate > 0 ? load_.announcedBitRate : load_.measuredBitRate;
     return static_cast<int>(std::clamp<int64_t>(rate, 0, std::numeric_limits<int>::max()));
 }
 
 void TMpvEngine::Stop()
 {
     EndLoad();
-    if (mpv_) {
-        const char* stop[] = {"stop", nullptr};
-        mpv_command_async(mpv_, Untracked, stop);
-    }
+    Command({"stop"});
 }
 
 void TMpvEngine::Close()
 {
     Stop();
-    if (mpv_) {
-        // The engine winds down on its own; its shutdown event frees it.
-        const char* quit[] = {"quit", nullptr};
-        mpv_command_async(mpv_, Untracked, quit);
-    }
+    // The engine winds down on its own; its shutdown event frees it.
+    Command({"quit"});
 }
 
 void TMpvEngine::SetVolume(int volume)
@@ -261,188 +316,234 @@ void TMpvEngine::SetVolume(int volume)
 void TMpvEngine::EndLoad()
 {
     startLimit_.stop();
-    bitRateGrace_.stop();
-    awaitingBitRate_ = false;
-    loading_ = false;
-    playing_ = false;
-    ++load_;
-    loadEntry_ = std::numeric_limits<int64_t>::max(); // whatever the engine still says is old news
+    load_.phase = TPhase::Over;
+    load_.firstEntry = std::numeric_limits<int64_t>::max(); // whatever the engine still says is old news
 }
 
 void TMpvEngine::DrainEvents()
 {
     while (mpv_) {
-        mpv_event* event = mpv_wait_event(mpv_, 0);
-        if (event->event_id == MPV_EVENT_NONE)
+        const mpv_event* event = mpv_wait_event(mpv_, 0);
+        switch (event->event_id) {
+        case MPV_EVENT_NONE:
             return;
-        if (event->event_id == MPV_EVENT_SHUTDOWN) {
+        case MPV_EVENT_SHUTDOWN:
             ReleaseEngine(false); // after Close(): the engine has quit
             return;
+        case MPV_EVENT_COMMAND_REPLY: OnCommandReply(*event); break;
+        case MPV_EVENT_HOOK: OnOpenHook(*event); break;
+        case MPV_EVENT_GET_PROPERTY_REPLY:
+            if (event->reply_userdata == OpenCheck)
+                OnOpenAddress(*event);
+            else if (event->reply_userdata == LetOutCheck)
+                OnLetOutReply(*event);
+            break;
+        case MPV_EVENT_START_FILE: OnStartFile(*event); break;
+        case MPV_EVENT_PLAYBACK_RESTART: OnPlaybackRestart(); break;
+        case MPV_EVENT_END_FILE: OnEndFile(*event); break;
+        case MPV_EVENT_IDLE: OnIdle(); break;
+        case MPV_EVENT_PROPERTY_CHANGE: OnPropertyChange(*event); break;
+        default: break;
         }
-        HandleEvent(*event);
     }
 }
 
-bool TMpvEngine::IsCurrent(int64_t playlistEntryId) const { return playlistEntryId >= loadEntry_; }
+bool TMpvEngine::IsCurrent(int64_t playlistEntryId) const { return playlistEntryId >= load_.firstEntry; }
+
+bool TMpvEngine::Heard() const { return load_.phase == TPhase::Opening || load_.phase == TPhase::Sounding; }
+
+void TMpvEngine::OnCommandReply(const mpv_event& event)
+{
+    if (event.reply_userdata != LoadBase + load_.id || load_.phase == TPhase::Over)
+        return;
+    if (event.error < 0) {
+        Fail(TEngineFailure::CannotOpen);
+        return;
+    }
+    const auto* reply = static_cast<const mpv_event_command*>(event.data);
+    if (reply->result.format != MPV_FORMAT_NODE_MAP)
+        return;
+    const mpv_node_list* map = reply->result.u.list;
+    for (int i = 0; i < map->num; ++i)
+        if (qstrcmp(map->keys[i], "playlist_entry_id") == 0 && map->values[i].format == MPV_FORMAT_INT64)
+            load_.firstEntry = map->values[i].u.int64;
+}
+
+void TMpvEngine::OnOpenHook(const mpv_event& event)
+{
+    const auto* hook = static_cast<const mpv_event_hook*>(event.data);
+    pendingHook_ = hook->id;
+    mpv_get_property_async(mpv_, OpenCheck, "stream-open-filename", MPV_FORMAT_STRING);
+}
+
+void TMpvEngine::OnOpenAddress(const mpv_event& event)
+{
+    if (pendingHook_ == 0)
+        return;
+    const auto* property = static_cast<const mpv_event_property*>(event.data);
+    // The engine is parked in its hook until it continues, so the calls in
+    // CheckOpen return at once.
+    CheckOpen(property->format == MPV_FORMAT_STRING ? *static_cast<char**>(property->data) : nullptr);
+    mpv_hook_continue(mpv_, std::exchange(pendingHook_, 0));
+}
 
 void TMpvEngine::CheckOpen(const char* address)
 {
     // Whatever a playlist leads to is held to the same rules as the
-    // directory's own addresses, and the engine's playlist expansion to the
-    // resolver's limits: a playlist that leads back to itself runs out.
-    const bool current = IsCurrent(openingEntry_);
-    if (current)
-        ++opens_;
-    const bool tooFar = current
-        && (opens_ > MaxPlaylistFetches || entryDepth_.value(openingEntry_, 0) > MaxPlaylistDepth + 1);
-    if (!address || tooFar || !IsPlayableStreamAddress(QString::fromUtf8(address))) {
+    // directory's own addresses, and the engine's own expansion of this
+    // open's playlists to the resolver's limits.
+    const bool allowed = address && IsPlayableStreamAddress(QString::fromUtf8(address));
+    const bool withinLimits = !IsCurrent(openingEntry_) || load_.expansion.MayOpen(openingEntry_);
+    if (!allowed || !withinLimits) {
         const char* refused = RefusedAddress;
         mpv_set_property(mpv_, "stream-open-filename", MPV_FORMAT_STRING, &refused);
     }
 }
 
-void TMpvEngine::HandleEvent(const mpv_event& event)
+void TMpvEngine::OnLetOutReply(const mpv_event& event)
 {
-    switch (event.event_id) {
-    case MPV_EVENT_COMMAND_REPLY: {
-        if (event.reply_userdata != LoadBase + load_)
-            return;
-        const auto* reply = static_cast<const mpv_event_command*>(event.data);
-        if (event.error < 0) {
-            Fail(TEngineFailure::CannotOpen);
-            return;
-        }
-        if (reply->result.format == MPV_FORMAT_NODE_MAP) {
-            const mpv_node_list* map = reply->result.u.list;
+    if (load_.output != TOutput::LettingOut)
+        return;
+    double buffered = 0;
+    const auto* property = static_cast<const mpv_event_property*>(event.data);
+    if (event.error >= 0 && property->format == MPV_FORMAT_NODE) {
+        const mpv_node* state = static_cast<const mpv_node*>(property->data);
+        if (state->format == MPV_FORMAT_NODE_MAP) {
+            const mpv_node_list* map = state->u.list;
             for (int i = 0; i < map->num; ++i)
-                if (qstrcmp(map->keys[i], "playlist_entry_id") == 0 && map->values[i].format == MPV_FORMAT_INT64)
-                    loadEntry_ = map->values[i].u.int64;
+                if (qstrcmp(map->keys[i], "cache-duration") == 0 && map->values[i].format == MPV_FORMAT_DOUBLE)
+                    buffered = map->values[i].u.double_;
         }
-        return;
     }
-    case MPV_EVENT_HOOK: {
-        const auto* hook = static_cast<const mpv_event_hook*>(event.data);
-        pendingHook_ = hook->id;
-        mpv_get_property_async(mpv_, OpenCheck, "stream-open-filename", MPV_FORMAT_STRING);
+    LetOut(load_.opened.elapsed() / 1000.0, buffered);
+}
+
+void TMpvEngine::OnStartFile(const mpv_event& event)
+{
+    const auto* start = static_cast<const mpv_event_start_file*>(event.data);
+    openingEntry_ = start->playlist_entry_id;
+    if (IsCurrent(start->playlist_entry_id) && load_.phase == TPhase::Requested)
+        load_.phase = TPhase::Opening;
+}
+
+void TMpvEngine::OnPlaybackRestart()
+{
+    // Also after a let-out's skip, which is no new first sound.
+    if (load_.phase != TPhase::Opening)
         return;
-    }
-    case MPV_EVENT_GET_PROPERTY_REPLY: {
-        if (event.reply_userdata != OpenCheck || pendingHook_ == 0)
-            return;
-        const auto* property = static_cast<const mpv_event_property*>(event.data);
-        // The engine is parked in its hook until it continues, so the calls
-        // in CheckOpen return at once.
-        CheckOpen(property->format == MPV_FORMAT_STRING ? *static_cast<char**>(property->data) : nullptr);
-        mpv_hook_continue(mpv_, std::exchange(pendingHook_, 0));
+    // Without an audio output the engine "plays" nothing; the load then
+    // ends with the output's error, reported as the failure it is.
+    char* output = mpv_get_property_string(mpv_, "current-ao");
+    const bool hasOutput = output != nullptr;
+    mpv_free(output);
+    if (!hasOutput)
         return;
-    }
-    case MPV_EVENT_START_FILE: {
-        const auto* start = static_cast<const mpv_event_start_file*>(event.data);
-        openingEntry_ = start->playlist_entry_id;
-        if (IsCurrent(start->playlist_entry_id))
-            started_ = true;
+    load_.phase = TPhase::Sounding;
+    startLimit_.stop();
+    load_.reportedBitRate = BitRate();
+    emit Playing(load_.reportedBitRate);
+}
+
+void TMpvEngine::OnEndFile(const mpv_event& event)
+{
+    const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+    if (!IsCurrent(end->playlist_entry_id))
         return;
-    }
-    case MPV_EVENT_PLAYBACK_RESTART: {
-        if (!loading_ || !started_)
-            return;
-        // Without an audio output the engine "plays" nothing; the load then
-        // ends with the output's error, reported as the failure it is.
-        char* output = mpv_get_property_string(mpv_, "current-ao");
-        const bool hasOutput = output != nullptr;
-        mpv_free(output);
-        if (!hasOutput)
-            return;
-        loading_ = false;
-        playing_ = true;
-        startLimit_.stop();
-        if (announcedBitRate_ > 0 || measuredBitRate_ > 0) {
-            ReportPlaying();
-        } else {
-            // The decoder measures its rate a moment after the first audio.
-            awaitingBitRate_ = true;
-            bitRateGrace_.start();
-        }
-        return;
-    }
-    case MPV_EVENT_END_FILE: {
-        const auto* end = static_cast<const mpv_event_end_file*>(event.data);
-        if (!IsCurrent(end->playlist_entry_id))
-            return;
-        if (end->reason == MPV_END_FILE_REASON_REDIRECT && end->playlist_insert_num_entries > 0) {
-            // A playlist the engine read: its entries sit one level deeper.
-            const int depth = entryDepth_.value(end->playlist_entry_id, 0) + 1;
-            for (int i = 0; i < end->playlist_insert_num_entries; ++i)
-                entryDepth_.insert(end->playlist_insert_id + i, depth);
-        }
-        if (end->reason == MPV_END_FILE_REASON_ERROR)
-            lastError_ = end->error;
-        if (playing_ && (end->reason == MPV_END_FILE_REASON_EOF || end->reason == MPV_END_FILE_REASON_ERROR)) {
-            // It played, even if it ended before its bit rate was known.
-            if (awaitingBitRate_)
-                ReportPlaying();
-            const bool finite = finite_;
-            EndLoad();
-            emit Ended(finite ? TEngineEnd::FinishedItem : TEngineEnd::Dropped);
-        }
-        return;
-    }
-    case MPV_EVENT_IDLE:
-        // Nothing left to try: every entry of this load failed.
-        if (loading_ && started_)
-            Fail(lastError_ == MPV_ERROR_UNKNOWN_FORMAT     ? TEngineFailure::Unrecognized
-                 : lastError_ == MPV_ERROR_AO_INIT_FAILED ? TEngineFailure::NoAudioOutput
-                                                          : TEngineFailure::CannotOpen);
-        return;
-    case MPV_EVENT_PROPERTY_CHANGE: {
-        const auto* property = static_cast<const mpv_event_property*>(event.data);
-        const char* text = property->format == MPV_FORMAT_STRING ? *static_cast<char**>(property->data) : nullptr;
-        // Changes still queued from the station before belong to it.
-        if (!started_)
-            return;
-        switch (event.reply_userdata) {
-        case IcyBitRate:
-            announcedBitRate_ = AnnouncedBitRate(text);
-            break;
-        case AudioBitRate:
-            measuredBitRate_ = property->format == MPV_FORMAT_INT64 ? *static_cast<int64_t*>(property->data) : 0;
-            if (awaitingBitRate_ && measuredBitRate_ > 0)
-                ReportPlaying();
-            break;
-        case IcyTitle:
-            if (playing_ || loading_)
-                SetTitle(text ? DecodeTitle(text) : QString());
-            break;
-        case FileSize:
-            finite_ = property->format == MPV_FORMAT_INT64 && *static_cast<int64_t*>(property->data) > 0;
-            break;
-        }
-        return;
-    }
-    default:
-        return;
+    if (end->reason == MPV_END_FILE_REASON_REDIRECT && end->playlist_insert_num_entries > 0)
+        load_.expansion.Expanded(end->playlist_entry_id, end->playlist_insert_id, end->playlist_insert_num_entries);
+    if (end->reason == MPV_END_FILE_REASON_ERROR)
+        load_.lastError = end->error;
+    if (load_.phase == TPhase::Sounding
+        && (end->reason == MPV_END_FILE_REASON_EOF || end->reason == MPV_END_FILE_REASON_ERROR)) {
+        const bool finite = load_.finite;
+        EndLoad();
+        emit Ended(finite ? TEngineEnd::FinishedItem : TEngineEnd::Dropped);
     }
 }
 
-void TMpvEngine::ReportPlaying()
+void TMpvEngine::OnIdle()
 {
-    awaitingBitRate_ = false;
-    bitRateGrace_.stop();
-    emit Playing(BitRate());
+    // Nothing left to try: every entry of this load failed.
+    if (load_.phase != TPhase::Opening)
+        return;
+    Fail(load_.lastError == MPV_ERROR_UNKNOWN_FORMAT    ? TEngineFailure::Unrecognized
+         : load_.lastError == MPV_ERROR_AO_INIT_FAILED ? TEngineFailure::NoAudioOutput
+                                                       : TEngineFailure::CannotOpen);
+}
+
+void TMpvEngine::OnPropertyChange(const mpv_event& event)
+{
+    // Changes still queued from the station before belong to it.
+    if (!Heard())
+        return;
+    const auto* property = static_cast<const mpv_event_property*>(event.data);
+    const char* text = property->format == MPV_FORMAT_STRING ? *static_cast<char**>(property->data) : nullptr;
+    const bool isNumber = property->format == MPV_FORMAT_INT64;
+    switch (event.reply_userdata) {
+    case IcyBitRate: OnAnnouncedBitRate(text); break;
+    case AudioBitRate: OnMeasuredBitRate(isNumber ? *static_cast<int64_t*>(property->data) : 0); break;
+    case IcyTitle: OnIcyTitle(text); break;
+    case Tags: OnTags(property->format == MPV_FORMAT_NODE ? static_cast<const mpv_node*>(property->data) : nullptr); break;
+    case FileSize: load_.finite = isNumber && *static_cast<int64_t*>(property->data) > 0; break;
+    }
+}
+
+void TMpvEngine::OnAnnouncedBitRate(const char* text)
+{
+    load_.announcedBitRate = AnnouncedBitRate(text);
+    ReportBitRate();
+}
+
+void TMpvEngine::OnMeasuredBitRate(int64_t bitsPerSecond)
+{
+    // The decoder measures the rate over each second of packets: it wavers
+    // a little (127/128) and jumps at an Ogg link's headers. The first
+    // measure holds until a new one differs by more than a tenth.
+    if (bitsPerSecond <= 0)
+        return;
+    const int64_t held = load_.measuredBitRate;
+    if (held == 0 || std::llabs(bitsPerSecond - held) * 10 > held)
+        load_.measuredBitRate = bitsPerSecond;
+    ReportBitRate();
+}
+
+void TMpvEngine::ReportBitRate()
+{
+    const int rate = BitRate();
+    if (load_.phase != TPhase::Sounding || rate == 0 || rate == load_.reportedBitRate)
+        return;
+    load_.reportedBitRate = rate;
+    emit BitRateChanged(rate);
+}
+
+void TMpvEngine::OnIcyTitle(const char* text)
+{
+    load_.icyTitle = StreamTitle(text);
+    UpdateTitle();
+}
+
+void TMpvEngine::OnTags(const mpv_node* tags)
+{
+    const QString title = StreamTitle(Value(tags, "title"));
+    const QString artist = StreamTitle(Value(tags, "artist"));
+    load_.tagTitle = artist.isEmpty() || title.isEmpty() ? title : artist + QStringLiteral(" - ") + title;
+    UpdateTitle();
+}
+
+void TMpvEngine::UpdateTitle()
+{
+    // ICY wins: a station that sends both means its StreamTitle.
+    const QString title = load_.icyTitle.isEmpty() ? load_.tagTitle : load_.icyTitle;
+    if (title == title_)
+        return;
+    title_ = title;
+    emit TitleChanged(title_);
 }
 
 void TMpvEngine::Fail(TEngineFailure why)
 {
     EndLoad();
     emit Failed(why);
-}
-
-void TMpvEngine::SetTitle(const QString& title)
-{
-    if (title == title_)
-        return;
-    title_ = title;
-    emit TitleChanged(title_);
 }
 
 TEngineFactory MpvEngines(TMpvOptions options)

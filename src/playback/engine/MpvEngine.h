@@ -1,13 +1,16 @@
 #pragma once
 #include "playback/Engine.h"
+#include "playback/engine/PlaylistExpansionGuard.h"
 
-#include <QHash>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <cstdint>
 #include <future>
+#include <limits>
 
 struct mpv_handle;
 struct mpv_event;
+struct mpv_node;
 
 // What a TMpvEngine is made with besides its defaults.
 struct TMpvOptions {
@@ -23,11 +26,19 @@ struct TMpvOptions {
 //
 // Open reports Opening at once; the first audio out reports Playing, with
 // the stream's announced bit rate (icy-br, when plausible) or else the
-// decoder's measured one. An address the engine may not or cannot open
-// fails, as does a start that does not reach audio within the start time
-// limit and one that finds no audio output. A medium that played and then ended
-// or broke reports Ended, saying whether it was a live stream (worth
-// opening again) or an item of known length (over).
+// decoder's measured one, 0 while neither is known; BitRateChanged follows
+// when it becomes known or changes. An address the engine may not or cannot
+// open fails, as does a start that does not reach audio within the start
+// time limit and one that finds no audio output. A medium that played and
+// then ended or broke reports Ended, saying whether it was a live stream
+// (worth opening again) or an item of known length (over).
+//
+// The title is the stream's ICY StreamTitle, else the TITLE (and ARTIST)
+// comment of the Ogg link playing now.
+//
+// An open with its sound held back reads on while it waits, and its sound
+// is let out that far into what it read, so it starts as near the live edge
+// as a fresh open would.
 //
 // Every open, playlist entries the engine expands included, passes the
 // engine's open hook: there the address rules are enforced, and the
@@ -56,42 +67,76 @@ public:
     QString Title() const override { return title_; }
 
 private:
+    // Where one open stands.
+    enum class TPhase {
+        Requested, // handed to the engine, which has not begun opening it
+        Opening,   // the engine opens it, or an entry of a playlist it expanded
+        Sounding,  // its first audio came (held back: it is ready); not ended
+        Over,      // failed, ended, stopped or replaced: nothing more is said of it
+    };
+    // Where its sound stands.
+    enum class TOutput {
+        Live,      // out as it comes
+        Held,      // held back until StartOutput
+        LettingOut // StartOutput asked how much was read meanwhile
+    };
+    // Everything known about one open; a new open starts from a fresh one.
+    struct TLoad {
+        uint64_t id = 0;
+        TPhase phase = TPhase::Over;
+        TOutput output = TOutput::Live;
+        // The engine's first playlist entry for it (entries a playlist
+        // expands into come after); until the engine says, none is ours.
+        int64_t firstEntry = std::numeric_limits<int64_t>::max();
+        int lastError = 0;     // the engine's error for it, if any
+        bool finite = false;   // the medium announced its length (a file, not a live stream)
+        int64_t announcedBitRate = 0; // plausible icy-br, bits per second
+        int64_t measuredBitRate = 0;  // audio-bitrate, settled
+        int reportedBitRate = 0;      // what Playing or BitRateChanged said last
+        QString icyTitle{};
+        QString tagTitle{};           // from the Ogg link's comments
+        QElapsedTimer opened{};       // since Open: how long a held open read on
+        TPlaylistExpansionGuard expansion{};
+    };
+
     void DrainEvents();
     // Frees the engine on a thread of its own; terminate also makes it quit.
     void ReleaseEngine(bool terminate);
-    void HandleEvent(const mpv_event& event);
+    void Command(std::initializer_list<const char*> words, uint64_t reply = 0);
+
+    // One method per engine event.
+    void OnCommandReply(const mpv_event& event);
+    void OnOpenHook(const mpv_event& event);
+    void OnOpenAddress(const mpv_event& event);
+    void OnLetOutReply(const mpv_event& event);
+    void OnStartFile(const mpv_event& event);
+    void OnPlaybackRestart();
+    void OnEndFile(const mpv_event& event);
+    void OnIdle();
+    void OnPropertyChange(const mpv_event& event);
+    void OnAnnouncedBitRate(const char* text);
+    void OnMeasuredBitRate(int64_t bitsPerSecond);
+    void OnIcyTitle(const char* text);
+    void OnTags(const mpv_node* tags);
+
     void CheckOpen(const char* address);
-    void ReportPlaying();
+    void LetOut(double readOnSeconds, double bufferedSeconds);
+    void ReportBitRate();
     void Fail(TEngineFailure why);
     void EndLoad();
     bool IsCurrent(int64_t playlistEntryId) const;
-    void SetTitle(const QString& title);
+    bool Heard() const;
+    void UpdateTitle();
     void SetPaused(bool paused);
 
     mpv_handle* mpv_ = nullptr;
+    uint64_t loads_ = 0;
+    TLoad load_;
     QString title_;
-
-    // The load in progress: its command number and the engine's first
-    // playlist entry for it (entries a playlist expands into come after).
-    uint64_t load_ = 0;
-    int64_t loadEntry_ = -1;
-    bool loading_ = false;   // between Open and first audio or failure
-    bool playing_ = false;   // sound came and the medium has not ended
-    bool started_ = false;   // the engine began opening this load
-    int lastError_ = 0;      // the engine's error for this load, if any
-    bool finite_ = false;    // the medium announced its length (a file, not a live stream)
-    int64_t announcedBitRate_ = 0; // icy-br, bits per second
-    int64_t measuredBitRate_ = 0;  // audio-bitrate
-    bool awaitingBitRate_ = false;
-    // The engine's own playlist expansion of this load: how many opens it
-    // made, and how deep in nested playlists each entry sits.
-    int opens_ = 0;
-    int64_t openingEntry_ = -1;
-    QHash<int64_t, int> entryDepth_;
-    uint64_t pendingHook_ = 0; // the engine's open waiting for our check
+    uint64_t pendingHook_ = 0;    // the engine's open waiting for our check
+    int64_t openingEntry_ = -1;  // the playlist entry the engine opens now
     std::future<void> engineEnded_;
     QTimer startLimit_;
-    QTimer bitRateGrace_;
 };
 
 // Makes TMpvEngine engines for a station player.
