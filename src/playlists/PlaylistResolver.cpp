@@ -31,6 +31,9 @@ TPlaylistResolver::TPlaylistResolver(TResolverTimes times, QObject* parent)
 {
     network_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     fetchDeadline_.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early, which would leave time for
+    // one more address past the limit for the whole activation.
+    fetchDeadline_.setTimerType(Qt::PreciseTimer);
     connect(&fetchDeadline_, &QTimer::timeout, this, [this] { TryNext(QStringLiteral("no answer in time")); });
 }
 

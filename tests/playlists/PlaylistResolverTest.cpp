@@ -258,7 +258,7 @@ TEST_F(PlaylistResolverTest, GivesUpOnServersThatNeverAnswer)
         SCOPED_TRACE(c.what);
         const TAnswers answers = Resolve(c.address, 10'000, c.times);
         ExpectFailed(answers);
-        EXPECT_GE(answers.milliseconds, c.fewestMs * 0.9) << "a timer may fire up to 5 % early";
+        EXPECT_GE(answers.milliseconds, c.fewestMs);
         EXPECT_LT(answers.milliseconds, 5'000) << "far below the default limits";
     }
 }

@@ -164,6 +164,23 @@ TEST(HeadStart, AfterTheHoldPlayIsAFreshOpenAndAPressOpensAheadAgain)
     EXPECT_EQ(ahead->outputNow, (QList<bool>{false, false})) << "on the second engine, held back";
 }
 
+TEST(HeadStart, AStationPlayedWithinTheHoldPlaysOnWhenTheHoldEnds)
+{
+    TStation station;
+    THeadStart headStart(*station.player, {50, 150});
+    const TDirectoryRow a = Row(kA);
+    headStart.Pressed(a);
+    TFakeEngine* ahead = station.OpenedWith(kA);
+    ASSERT_NE(ahead, nullptr);
+    station.player->setURL(kA);
+    ahead->Play(128000);
+    Spin(400); // past the hold
+    EXPECT_EQ(ahead->stops, 0);
+    EXPECT_TRUE(ahead->sounding);
+    EXPECT_EQ(station.states, (S{Trying, Playing}));
+    EXPECT_EQ(station.Opens(), 1);
+}
+
 TEST(HeadStart, AKeyboardWalkThroughFiftyRowsOpensOnlyWhereItRests)
 {
     TStation station;
