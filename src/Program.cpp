@@ -48,13 +48,16 @@ int ProgramEntry(int argc, char** argv)
     TStartupSplash splash;
     splash.ShowNow();
     InstallAccessibility(); // before the first window of its kind is made
-    TRadio Radio(RealPlatform());
+    TRadioPlatform platform = RealPlatform();
+    platform.MessageBoxes = std::make_unique<TBoxesAfterSplash>(std::move(platform.MessageBoxes), splash);
+    TRadio Radio(std::move(platform));
     application->SetMessageBoxes(&Radio.MessageBoxes());
     if (Radio.Terminated())
         return 1;
     // The long-lived objects around the window, side by side; they go before it.
     const auto windowFeatures = StartWindowFeatures(Radio);
     instance->OnRaise = [&Radio] { RaiseWindow(Radio); };
+    splash.Finish();
     Radio.show();
     const auto desktopFeatures = StartDesktopFeatures(Radio, windowFeatures->Volume(), bus);
     const int status = application->exec();

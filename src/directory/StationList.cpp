@@ -74,22 +74,27 @@ bool TStationList::AddBatch(TLoad& load)
     clock.start();
     QList<QTreeWidgetItem*> rows;
     bool whole = false;
-    for (std::size_t made = 0;;) {
-        if (load.entry < load.entries.size()) {
-            const std::string_view section = load.sections[load.section];
-            rows.append(MakeItem(RowFromEntry(load.entries[load.entry++], section, load.encoding)));
-            if (++made % kRowsBetweenClockReads == 0 && clock.nsecsElapsed() >= kBatchNs)
+    try {
+        for (std::size_t made = 0;;) {
+            if (load.entry < load.entries.size()) {
+                const std::string_view section = load.sections[load.section];
+                rows.append(MakeItem(RowFromEntry(load.entries[load.entry++], section, load.encoding)));
+                if (++made % kRowsBetweenClockReads == 0 && clock.nsecsElapsed() >= kBatchNs)
+                    break;
+                continue;
+            }
+            if (++load.section >= load.sections.size()) {
+                whole = true;
                 break;
-            continue;
+            }
+            load.entries = load.file.ReadSectionValues(load.sections[load.section]);
+            load.entry = 0;
+            if (clock.nsecsElapsed() >= kBatchNs)
+                break;
         }
-        if (++load.section >= load.sections.size()) {
-            whole = true;
-            break;
-        }
-        load.entries = load.file.ReadSectionValues(load.sections[load.section]);
-        load.entry = 0;
-        if (clock.nsecsElapsed() >= kBatchNs)
-            break;
+    } catch (...) {
+        qDeleteAll(rows); // rows not yet in the list
+        throw;
     }
     // One insertion per batch: the list lays itself out and repaints once
     // for it, not once a row.

@@ -2,19 +2,10 @@
 
 #include "window/SkinManager.h"
 
-#include <QApplication>
-#include <QDeadlineTimer>
-#include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
-#include <QWindow>
-
-namespace {
-
-constexpr int kExposeWaitMs = 250;
-
-} // namespace
 
 TStartupSplash::TStartupSplash()
 {
@@ -54,32 +45,30 @@ void TStartupSplash::ShowNow()
     }
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     cursorSet_ = true;
-    qApp->installEventFilter(this);
     show();
-    // The start-up that follows may hold the event loop for a while before
-    // it runs it again: be on the screen before it starts.
-    const QDeadlineTimer deadline(kExposeWaitMs);
-    while (!(windowHandle() && windowHandle()->isExposed()) && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-    repaint();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TStartupSplash::Finish()
 {
-    qApp->removeEventFilter(this);
     hide();
     if (cursorSet_)
         QGuiApplication::restoreOverrideCursor();
     cursorSet_ = false;
 }
 
-bool TStartupSplash::eventFilter(QObject* watched, QEvent* event)
+TBoxesAfterSplash::TBoxesAfterSplash(std::unique_ptr<TMessageBoxes> boxes, TStartupSplash& splash)
+    : boxes_(std::move(boxes)), splash_(splash)
 {
-    if (event->type() == QEvent::Show && watched != this && watched->isWidgetType()) {
-        const auto* widget = static_cast<QWidget*>(watched);
-        if (widget->isWindow() && !(widget->windowType() == Qt::ToolTip || widget->windowType() == Qt::Popup))
-            Finish();
-    }
-    return false;
+}
+
+void TBoxesAfterSplash::ShowMessage(const QString& text)
+{
+    splash_.Finish();
+    boxes_->ShowMessage(text);
+}
+
+void TBoxesAfterSplash::ShowError(const QString& text)
+{
+    splash_.Finish();
+    boxes_->ShowError(text);
 }

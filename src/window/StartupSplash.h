@@ -1,26 +1,37 @@
 #pragma once
+#include "window/MessageBoxes.h"
+
 #include <QFrame>
+#include <memory>
 
 // What the listener sees while the program starts and waits for the
 // directory server: a small window with the logo and "Ucitavanje liste
-// stanica...", and the busy cursor over the desktop. Both go as soon as the
-// program shows any other window: a message box of the start-up, or the main
-// window.
+// stanica...", and the busy cursor over the desktop. The start-up closes it
+// before it shows anything else: its first message box, or the main window.
 class TStartupSplash : public QFrame {
     Q_OBJECT
 public:
     TStartupSplash();
     ~TStartupSplash() override;
 
-    // Shows it and returns once it is on the screen (or after a short wait
-    // when the display does not say).
+    // Shows it in the middle of the screen under the busy cursor.
     void ShowNow();
-    // Hides it and gives the cursor back.
+    // Hides it and gives the cursor back; again, it does nothing.
     void Finish();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool cursorSet_ = false;
+};
+
+// Message boxes that close `splash` before each of them is shown: the
+// start-up's come before the main window.
+class TBoxesAfterSplash : public TMessageBoxes {
+public:
+    TBoxesAfterSplash(std::unique_ptr<TMessageBoxes> boxes, TStartupSplash& splash);
+    void ShowMessage(const QString& text) override;
+    void ShowError(const QString& text) override;
+
+private:
+    const std::unique_ptr<TMessageBoxes> boxes_;
+    TStartupSplash& splash_;
 };

@@ -2,7 +2,7 @@
 
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMessageBox>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <gtest/gtest.h>
@@ -28,37 +28,38 @@ TEST(StartupSplash, IsOnTheScreenUnderTheBusyCursorOnceShown)
     EXPECT_EQ(text->text(), QStringLiteral("Ucitavanje liste stanica..."));
 }
 
-// What the start-up shows next decides whether the splash stays.
-TEST(StartupSplash, GivesWayToTheNextWindowOnly)
+// Boxes that note whether the splash was still up when each was shown.
+class TBoxesSeeingTheSplash : public TMessageBoxes {
+public:
+    explicit TBoxesSeeingTheSplash(QStringList& seen) : seen_(seen) {}
+    void ShowMessage(const QString& text) override { Note(text); }
+    void ShowError(const QString& text) override { Note(text); }
+    QWidget* splash = nullptr;
+
+private:
+    void Note(const QString& text)
+    {
+        seen_ << text + (splash->isVisible() || BusyCursorShown() ? QStringLiteral(" over the splash") : QString());
+    }
+    QStringList& seen_;
+};
+
+// The splash goes when the start-up says so, and at the latest with itself;
+// another window shown meanwhile leaves it up.
+TEST(StartupSplash, StaysUntilTheStartUpClosesIt)
 {
     struct TCase {
         const char* name;
-        std::function<std::unique_ptr<QWidget>(QWidget& splash)> show;
+        std::function<void(TStartupSplash& splash)> then;
         bool splashStays;
     };
     const TCase cases[] = {
-        {"the main window", [](QWidget&) { auto w = std::make_unique<QWidget>(); w->show(); return w; }, false},
-        {"a message box",
-         [](QWidget&) {
-             auto box = std::make_unique<QMessageBox>(QMessageBox::Information, QStringLiteral("Kavora Radio"),
-                                                      QStringLiteral("Poruka"));
-             box->show();
-             return std::unique_ptr<QWidget>(std::move(box));
-         },
-         false},
-        {"a window built but not shown", [](QWidget&) { return std::make_unique<QWidget>(); }, true},
-        {"a tooltip",
-         [](QWidget&) {
-             auto tip = std::make_unique<QLabel>(QStringLiteral("tip"), nullptr, Qt::ToolTip);
-             tip->show();
-             return std::unique_ptr<QWidget>(std::move(tip));
-         },
-         true},
-        {"a child of the splash",
-         [](QWidget& splash) {
-             auto* child = new QLabel(QStringLiteral("more"), &splash);
-             child->show();
-             return std::unique_ptr<QWidget>();
+        {"the start-up closes it", [](TStartupSplash& splash) { splash.Finish(); }, false},
+        {"and again", [](TStartupSplash& splash) { splash.Finish(); splash.Finish(); }, false},
+        {"a window is shown meanwhile",
+         [](TStartupSplash&) {
+             QWidget other;
+             other.show();
          },
          true},
     };
@@ -67,10 +68,35 @@ TEST(StartupSplash, GivesWayToTheNextWindowOnly)
         {
             TStartupSplash splash;
             splash.ShowNow();
-            const auto other = c.show(splash);
+            c.then(splash);
             EXPECT_EQ(splash.isVisible(), c.splashStays);
             EXPECT_EQ(BusyCursorShown(), c.splashStays);
         }
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the cursor is given back when the splash goes";
+    }
+}
+
+// The start-up's message boxes come before the main window: the splash is
+// gone before the first of them shows, a message or an error alike.
+TEST(StartupSplash, GivesWayToTheStartUpsMessageBoxes)
+{
+    const std::function<void(TMessageBoxes&)> shows[] = {
+        [](TMessageBoxes& boxes) { boxes.ShowMessage(QStringLiteral("Poruka")); },
+        [](TMessageBoxes& boxes) { boxes.ShowError(QStringLiteral("Greska")); },
+    };
+    for (const auto& show : shows) {
+        QStringList seen;
+        TStartupSplash splash;
+        auto inner = std::make_unique<TBoxesSeeingTheSplash>(seen);
+        inner->splash = &splash;
+        TBoxesAfterSplash boxes(std::move(inner), splash);
+        splash.ShowNow();
+        show(boxes);
+        show(boxes);
+        ASSERT_EQ(seen.size(), 2);
+        EXPECT_FALSE(seen[0].endsWith(QStringLiteral(" over the splash"))) << seen[0].toStdString();
+        EXPECT_EQ(seen[1], seen[0]);
+        EXPECT_FALSE(splash.isVisible());
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     }
 }

@@ -26,12 +26,14 @@ public:
     void setVolume(int v) override { vol = v; }
     int volume() const override { return vol; }
     QString nowPlaying() const override { return title; }
+    void HeadStart(const QString& address) override { headStarts << address; }
 
     // Sets the state (and bit rate) and announces it, as the engine would.
     void Report(int newState, int newBitRate = 0);
 
     QString url = QStringLiteral("mms://");
     QStringList assigned; // every address assigned, in order
+    QStringList headStarts; // every address opened ahead, in order
     int state = 0;
     int rate = 0;
     int buffering = 0;
