@@ -44,9 +44,14 @@ int ProgramEntry(int argc, char** argv)
         return 0;
 
     TStartupSplash splash;
+    TRadioPlatform platform = RealPlatform();
+    // Closing the loading window abandons the start-up; the copy stays as it was.
+    QObject::connect(&splash, &TStartupSplash::Closed, [transfer = platform.Transfer.get()] { transfer->Abandon(); });
     splash.ShowNow();
-    TRadio Radio(RealPlatform());
+    TRadio Radio(std::move(platform));
     application->SetMessageBoxes(&Radio.MessageBoxes());
+    if (Radio.Abandoned())
+        return 0;
     if (Radio.Terminated())
         return 1;
     instance->OnRaise = [&Radio] { RaiseWindow(Radio); };

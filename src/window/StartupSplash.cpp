@@ -3,10 +3,12 @@
 #include "window/SkinManager.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -41,6 +43,9 @@ TStartupSplash::TStartupSplash()
     text->setStyleSheet(QStringLiteral("color: #ff9900;")); // the window's accent colour
     layout->addWidget(text);
     setFixedSize(sizeHint().expandedTo(QSize(240, 0)));
+    // As in the main window.
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
 }
 
 TStartupSplash::~TStartupSplash() { Finish(); }
@@ -56,6 +61,7 @@ void TStartupSplash::ShowNow()
     cursorSet_ = true;
     qApp->installEventFilter(this);
     show();
+    activateWindow(); // for Ctrl+Q
     // The start-up that follows may hold the event loop for a while before
     // it runs it again: be on the screen before it starts.
     const QDeadlineTimer deadline(kExposeWaitMs);
@@ -82,4 +88,11 @@ bool TStartupSplash::eventFilter(QObject* watched, QEvent* event)
             Finish();
     }
     return false;
+}
+
+void TStartupSplash::closeEvent(QCloseEvent* event)
+{
+    QFrame::closeEvent(event);
+    Finish();
+    emit Closed();
 }

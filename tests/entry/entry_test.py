@@ -14,6 +14,10 @@ CASE is one of:
                    is on the screen while the download waits (a second start
                    meanwhile hands over), and gives way to the window when the
                    download's time limit has passed
+  close-loading    a directory server that dribbles: closing the loading
+                   window (the window manager's close, Ctrl+Q) while the body
+                   comes ends the program with status 0, no window or message
+                   box shown, the local copy byte for byte as it was
 
 Every check prints PASS or FAIL; the status is 1 when any check failed.
 """
@@ -32,21 +36,24 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
 from e2e_test import Checks  # noqa: E402  (it brings demo/ onto the path)
-from desktop import end_group  # noqa: E402
+from desktop import end_group, send_delete_window  # noqa: E402
 
 MAIN_TITLE = "Kavora Radio v1.1"
 SPLASH_TITLE = "Kavora Radio - ucitavanje"
 DIRECTORY = b"[INFO]\r\nVerzija=v1.1\r\n[Kavora]\r\nRadio Ton=http://127.0.0.1:9/ton.mp3\r\n"
+NEW_DIRECTORY = b"[INFO]\r\nVerzija=v1.1\r\n[SRB]\r\nRadio Novi=http://127.0.0.1:9/novi.mp3\r\n"
 PAGE = b"<html><body style='background:#2f2f2f'></body></html>"
 
 
 class DirectoryServer:
     """The directory server on 127.0.0.1: lista.txt and a home page, or, with
-    never_answer, a server that takes each request and never answers. Counts
-    the requests for lista.txt."""
+    never_answer, a server that takes each request and never answers, or, with
+    dribble, one that announces a long lista.txt and sends it a byte every
+    50 ms. Counts the requests for lista.txt and the bytes dribbled."""
 
-    def __init__(self, never_answer=False):
+    def __init__(self, never_answer=False, dribble=False):
         self.directory_requests = 0
+        self.dribbled = 0
         self.stop = threading.Event()
         outer = self
 
@@ -62,6 +69,21 @@ class DirectoryServer:
                 if never_answer:
                     outer.stop.wait()
                     return
+                if dribble and self.path.endswith("/lista.txt"):
+                    body = NEW_DIRECTORY * 1000
+                    self.send_response(200)
+                    self.send_header("Content-Type", "text/plain")
+                    self.send_header("Content-Length", str(len(body)))
+                    self.end_headers()
+                    try:
+                        for byte in body:
+                            self.wfile.write(bytes([byte]))
+                            self.wfile.flush()
+                            outer.dribbled += 1
+                            if outer.stop.wait(0.05):
+                                return
+                    except OSError:
+                        return
                 body = DIRECTORY if self.path.endswith("/lista.txt") else PAGE
                 self.send_response(200)
                 self.send_header("Content-Type", "text/plain" if body is DIRECTORY else "text/html")
@@ -310,10 +332,55 @@ def case_startup_feedback(binary, checks):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def case_close_loading(binary, checks):
+    def close_by_window_manager(session, splash):
+        send_delete_window(session.display, splash)
+
+    def close_by_ctrl_q(session, splash):
+        session.run("xdotool", "windowfocus", "--sync", str(splash))
+        session.run("xdotool", "key", "--clearmodifiers", "ctrl+q")
+
+    for how, close in (("the window manager's close", close_by_window_manager), ("Ctrl+Q", close_by_ctrl_q)):
+        work = tempfile.mkdtemp(prefix="kavora-entry-")
+        server = DirectoryServer(dribble=True)
+        session = Session(work)
+        program = None
+        copy = os.path.join(session.temp, "lista.dat")
+        with open(copy, "wb") as f:
+            f.write(DIRECTORY)
+        try:
+            env = session.environ(KAVORA_DIRECTORY_URL=server.url)
+            program = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                       start_new_session=True)
+            splash = session.wait_for(lambda: session.visible(SPLASH_TITLE), 10, 0.01)
+            if not checks.check("%s: the loading window is on the screen" % how, len(splash) == 1, splash):
+                continue
+            checks.check("%s: the body is coming" % how, bool(session.wait_for(lambda: server.dribbled >= 5, 10)))
+            closed = time.monotonic()
+            close(session, splash[0])
+            try:
+                status = program.wait(timeout=15)
+            except subprocess.TimeoutExpired:
+                status = None
+            print("%s: the program ended %.2f s after the close" % (how, time.monotonic() - closed), flush=True)
+            checks.check("%s: the program ends with status 0" % how, status == 0, "status %s" % status)
+            checks.check("%s: before the download would have ended" % how,
+                         status is not None and server.dribbled < len(NEW_DIRECTORY) * 1000)
+            with open(copy, "rb") as f:
+                checks.check("%s: the copy is byte for byte as it was" % how, f.read() == DIRECTORY)
+            checks.check("%s: nothing half-written left beside it" % how, os.listdir(session.temp) == ["lista.dat"],
+                         os.listdir(session.temp))
+        finally:
+            end_group(program)
+            session.close()
+            server.close()
+            shutil.rmtree(work, ignore_errors=True)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--binary", required=True)
-    ap.add_argument("case", choices=["no-display", "one-instance", "startup-feedback"])
+    ap.add_argument("case", choices=["no-display", "one-instance", "startup-feedback", "close-loading"])
     args = ap.parse_args()
     checks = Checks()
     binary = os.path.abspath(args.binary)
@@ -322,6 +389,8 @@ def main():
     elif args.case == "one-instance":
         case_one_instance(binary, checks, bus=True)
         case_one_instance(binary, checks, bus=False)
+    elif args.case == "close-loading":
+        case_close_loading(binary, checks)
     else:
         case_startup_feedback(binary, checks)
     print("%d check(s) failed" % len(checks.failed) if checks.failed else "all checks passed")
