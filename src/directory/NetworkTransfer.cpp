@@ -66,7 +66,7 @@ public:
             // short: only its own end says it is whole.
             const TContentDecoder* decoder = Decoder();
             if (decoder != nullptr && !decoder->Whole())
-                failure_ = QStringLiteral("the compressed body ended before its end");
+                failure_ = QStringLiteral("the compressed body was cut short");
         }
         phase_.stop();
         whole_.stop();
@@ -158,7 +158,8 @@ private:
     {
         if (!decoder_) {
             const QByteArray header = reply_.rawHeader("Content-Encoding");
-            const auto encoding = TContentDecoder::FromHeader(std::string_view(header.constData(), std::size_t(header.size())));
+            const auto encoding =
+                TContentDecoder::FromHeader(std::string_view(header.constData(), std::size_t(header.size())));
             if (!encoding) {
                 Fail(QStringLiteral("the body's encoding is not one this program reads"));
                 return nullptr;
