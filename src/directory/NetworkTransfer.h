@@ -15,8 +15,9 @@ struct TTransferLimits {
 };
 
 // The transfer over Qt Network: agent "Kavora", the system's proxy settings,
-// at most 5 redirects and never from https to http, gzip asked for and
-// inflated on the way (maxBodyBytes counts the inflated bytes). Get() runs a
+// at most 5 redirects and never from https to http, gzip and deflate asked
+// for and inflated on the way (maxBodyBytes counts the inflated bytes; a
+// compressed body is complete only when its stream ended). Get() runs a
 // local event loop, so the caller blocks until the transfer ends; the events
 // it handles meanwhile (the loading window's close) may abandon it.
 class TNetworkTransfer : public TTransfer {
