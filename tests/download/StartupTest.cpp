@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <optional>
@@ -312,6 +313,32 @@ TEST(StartupAbandoned, EndsTheStartUpQuietlyAndKeepsTheCopy)
     // Nothing after the download ran.
     EXPECT_TRUE(static_cast<TFakeWebPane*>(startup.radio->web)->navigated.isEmpty());
     EXPECT_EQ(startup.ListRows(), 0);
+}
+
+// The list lets pending events run as it fills: a close among them ends the
+// start-up before its message boxes.
+TEST(StartupAbandoned, WhileTheListFillsShowsNoMessageBox)
+{
+    const QTemporaryDir local;
+    const QString path = local.filePath(QStringLiteral("lista.dat"));
+    // Another version named and a server message: two boxes, were it to go on.
+    const QByteArray file = "[INFO]\r\nVerzija=v1.0\r\nPoruka=Dobro dosli\r\n" + kStations;
+    auto transfer = std::make_unique<TFakeTransfer>();
+    TFakeTransfer* fake = transfer.get();
+    transfer->answer = [file](const QString&, QIODevice& sink) {
+        sink.write(file);
+        TTransferOutcome outcome;
+        outcome.complete = true;
+        outcome.httpStatus = 200;
+        return outcome;
+    };
+    // The first pending event after the download: the list's first batch.
+    QTimer::singleShot(0, [fake] { fake->Abandon(); });
+    const TStartup startup = StartRadio(std::move(transfer), QStringLiteral("http://127.0.0.1:9/"), path);
+    EXPECT_TRUE(startup.radio->Abandoned());
+    EXPECT_EQ(ReadBytes(path), file);
+    EXPECT_GT(startup.ListRows(), 0) << "the download and the list had begun";
+    EXPECT_TRUE(startup.boxes->shown.isEmpty()) << startup.boxes->shown.join('|').toStdString();
 }
 
 TEST_F(Startup, ACopyThatCannotBeWrittenEndsTheStartUp)
