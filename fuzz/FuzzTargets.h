@@ -12,6 +12,7 @@ void FuzzExtractField(std::string_view bytes);
 void FuzzTextDecoding(std::string_view bytes);
 void FuzzSectionScan(std::string_view bytes);
 void FuzzPlaylist(std::string_view bytes);
+void FuzzContentDecoding(std::string_view bytes);
 
 // Aborts with the broken property: libFuzzer keeps the input as a crash, and
 // the regression test dies with the message.

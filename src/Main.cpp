@@ -68,7 +68,7 @@ TRadio::TRadio(TRadioPlatform platform, QWidget* parent)
     FormCreate();
     // Ticks before now would count against the news text's first hold,
     // which the listener has not seen yet.
-    if (!terminated_)
+    if (startupEnd_ == TStartupEnd::Done)
         Scroller->start();
 }
 
@@ -316,11 +316,17 @@ void TRadio::FormCreate()
             step();
         } catch (const TLocalCopyWriteError& error) {
             platform_.MessageBoxes->ShowMessage(ErrorText(error));
-            terminated_ = true;
+            startupEnd_ = TStartupEnd::CopyNotWritten;
             return;
         } catch (const std::exception& error) {
             // The remaining steps are skipped; the window opens all the same.
             platform_.MessageBoxes->ShowError(ErrorText(error));
+            return;
+        }
+        // Left during the download, or while the list filled: nothing more
+        // is shown, no message box either.
+        if (platform_.Transfer->Abandoned()) {
+            startupEnd_ = TStartupEnd::Abandoned;
             return;
         }
     }

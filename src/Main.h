@@ -49,7 +49,10 @@ public:
 
     // The local copy could not be written: the program must end without
     // showing the window.
-    bool Terminated() const { return terminated_; }
+    bool Terminated() const { return startupEnd_ == TStartupEnd::CopyNotWritten; }
+    // The listener left during the start-up (the transfer was abandoned):
+    // it stopped there, and the program ends without showing the window.
+    bool Abandoned() const { return startupEnd_ == TStartupEnd::Abandoned; }
     TMessageBoxes& MessageBoxes() { return *platform_.MessageBoxes; }
 
     // Components, in the order the window declares them.
@@ -159,6 +162,7 @@ private:
     TRadioPlatform platform_;
     std::unique_ptr<TStationList> stationList_; // fills Lista
     QList<QWidget*> keyboardOrder_; // where Tab goes, in order
-    bool terminated_ = false;
+    enum class TStartupEnd { Done, CopyNotWritten, Abandoned };
+    TStartupEnd startupEnd_ = TStartupEnd::Done;
     bool shownOnce_ = false;
 };

@@ -46,12 +46,16 @@ int ProgramEntry(int argc, char** argv)
         return 0;
 
     TStartupSplash splash;
+    TRadioPlatform platform = RealPlatform();
+    // Closing the loading window abandons the start-up; the copy stays as it was.
+    QObject::connect(&splash, &TStartupSplash::Closed, [transfer = platform.Transfer.get()] { transfer->Abandon(); });
     splash.ShowNow();
     InstallAccessibility(); // before the first window of its kind is made
-    TRadioPlatform platform = RealPlatform();
     platform.MessageBoxes = std::make_unique<TBoxesAfterSplash>(std::move(platform.MessageBoxes), splash);
     TRadio Radio(std::move(platform));
     application->SetMessageBoxes(&Radio.MessageBoxes());
+    if (Radio.Abandoned())
+        return 0;
     if (Radio.Terminated())
         return 1;
     // The long-lived objects around the window, side by side; they go before it.

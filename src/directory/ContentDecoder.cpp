@@ -135,8 +135,9 @@ bool TContentDecoder::Inflate(std::string_view bytes, const TOutput& output)
         z.avail_out = static_cast<uInt>(zlib_->output.size());
         const int result = inflate(&z, Z_NO_FLUSH);
         const std::size_t produced = zlib_->output.size() - z.avail_out;
-        if ((result == Z_OK || result == Z_STREAM_END || result == Z_BUF_ERROR) && produced > 0
-            && !output(std::string_view(zlib_->output.data(), produced))) {
+        // What came before a damaged part is handed on too, whatever the
+        // blocks the body arrived in; the damage fails the body below.
+        if (produced > 0 && !output(std::string_view(zlib_->output.data(), produced))) {
             state_ = TState::Failed;
             return false;
         }

@@ -51,10 +51,14 @@ public:
     TTransferOutcome Wait()
     {
         if (!reply_.isFinished()) {
+            // User input too: the loading window's close and Ctrl+Q are how
+            // a listener leaves a start-up that waits for the server.
             QEventLoop loop;
             QObject::connect(&reply_, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
+            loop.exec();
         }
+        if (!reply_.isFinished()) // the loop was told to quit from outside
+            Fail(QStringLiteral("the transfer was interrupted"));
         if (failure_.isEmpty())
             MoveBody(); // whatever came with the end
         if (failure_.isEmpty() && reply_.error() == QNetworkReply::NoError && IsSuccess(HttpStatus(reply_))) {
@@ -62,7 +66,7 @@ public:
             // short: only its own end says it is whole.
             const TContentDecoder* decoder = Decoder();
             if (decoder != nullptr && !decoder->Whole())
-                failure_ = QStringLiteral("the compressed body ended before its end");
+                failure_ = QStringLiteral("the compressed body was cut short");
         }
         phase_.stop();
         whole_.stop();
@@ -82,6 +86,8 @@ public:
             outcome.notModified = false;
         return outcome;
     }
+
+    void Abandon() { Fail(QStringLiteral("the listener left")); }
 
 private:
     void ArmConnectLimit()
@@ -152,7 +158,8 @@ private:
     {
         if (!decoder_) {
             const QByteArray header = reply_.rawHeader("Content-Encoding");
-            const auto encoding = TContentDecoder::FromHeader(std::string_view(header.constData(), std::size_t(header.size())));
+            const auto encoding =
+                TContentDecoder::FromHeader(std::string_view(header.constData(), std::size_t(header.size())));
             if (!encoding) {
                 Fail(QStringLiteral("the body's encoding is not one this program reads"));
                 return nullptr;
@@ -198,6 +205,11 @@ TTransferOutcome TNetworkTransfer::Get(const QString& url, QIODevice& sink)
 
 TTransferOutcome TNetworkTransfer::GetIfModifiedSince(const QString& url, const QDateTime& since, QIODevice& sink)
 {
+    if (Abandoned()) {
+        TTransferOutcome abandoned;
+        abandoned.error = QStringLiteral("the listener left");
+        return abandoned;
+    }
     QNetworkAccessManager manager;
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Kavora"));
@@ -212,5 +224,15 @@ TTransferOutcome TNetworkTransfer::GetIfModifiedSince(const QString& url, const 
     const std::unique_ptr<QNetworkReply> reply(manager.get(request));
     reply->setReadBufferSize(kBlockSize);
     TRunningGet get(*reply, sink, limits_, since.isValid());
+    stopRunning_ = [&get] { get.Abandon(); };
+    const std::unique_ptr<std::function<void()>, void (*)(std::function<void()>*)> clear(
+        &stopRunning_, [](std::function<void()>* stop) { *stop = nullptr; });
     return get.Wait();
+}
+
+void TNetworkTransfer::Abandon()
+{
+    TTransfer::Abandon();
+    if (stopRunning_)
+        stopRunning_();
 }

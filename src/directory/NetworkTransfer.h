@@ -3,6 +3,7 @@
 
 #include <QtGlobal>
 #include <chrono>
+#include <functional>
 
 // How long and how much a transfer may take before it counts as failed. The
 // defaults are the program's; tests shorten them.
@@ -14,17 +15,20 @@ struct TTransferLimits {
 };
 
 // The transfer over Qt Network: agent "Kavora", the system's proxy settings,
-// at most 5 redirects and never from https to http, gzip asked for and
-// inflated on the way (maxBodyBytes counts the inflated bytes). Get() runs a
-// local event loop (user input excluded), so the caller blocks until the
-// transfer ends.
+// at most 5 redirects and never from https to http, gzip and deflate asked
+// for and inflated on the way (maxBodyBytes counts the inflated bytes; a
+// compressed body is complete only when its stream ended). Get() runs a
+// local event loop, so the caller blocks until the transfer ends; the events
+// it handles meanwhile (the loading window's close) may abandon it.
 class TNetworkTransfer : public TTransfer {
 public:
     explicit TNetworkTransfer(TTransferLimits limits = {});
     const TTransferLimits& Limits() const { return limits_; }
     TTransferOutcome Get(const QString& url, QIODevice& sink) override;
     TTransferOutcome GetIfModifiedSince(const QString& url, const QDateTime& since, QIODevice& sink) override;
+    void Abandon() override;
 
 private:
     TTransferLimits limits_;
+    std::function<void()> stopRunning_; // set while a GET runs
 };

@@ -26,4 +26,14 @@ public:
     {
         return Get(url, sink);
     }
+
+    // The listener gave up waiting: a GET in progress ends at once,
+    // incomplete, and so does every later one. Called from an event handled
+    // while a GET waits (the loading window's close). A transfer that cannot
+    // stop one midway lets it run to its end.
+    virtual void Abandon() { abandoned_ = true; }
+    bool Abandoned() const { return abandoned_; }
+
+private:
+    bool abandoned_ = false;
 };

@@ -2,9 +2,11 @@
 
 #include "window/SkinManager.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 TStartupSplash::TStartupSplash()
@@ -32,6 +34,9 @@ TStartupSplash::TStartupSplash()
     text->setStyleSheet(QStringLiteral("color: #ff9900;")); // the window's accent colour
     layout->addWidget(text);
     setFixedSize(sizeHint().expandedTo(QSize(240, 0)));
+    // As in the main window.
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
 }
 
 TStartupSplash::~TStartupSplash() { Finish(); }
@@ -46,6 +51,7 @@ void TStartupSplash::ShowNow()
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     cursorSet_ = true;
     show();
+    activateWindow(); // for Ctrl+Q
 }
 
 void TStartupSplash::Finish()
@@ -71,4 +77,11 @@ void TBoxesAfterSplash::ShowError(const QString& text)
 {
     splash_.Finish();
     boxes_->ShowError(text);
+}
+
+void TStartupSplash::closeEvent(QCloseEvent* event)
+{
+    QFrame::closeEvent(event);
+    Finish();
+    emit Closed();
 }

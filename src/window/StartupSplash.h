@@ -8,6 +8,9 @@
 // directory server: a small window with the logo and "Ucitavanje liste
 // stanica...", and the busy cursor over the desktop. The start-up closes it
 // before it shows anything else: its first message box, or the main window.
+//
+// The listener may close it (the window manager's close, Ctrl+Q) to leave a
+// start-up that waits for the server; it then says Closed.
 class TStartupSplash : public QFrame {
     Q_OBJECT
 public:
@@ -18,6 +21,12 @@ public:
     void ShowNow();
     // Hides it and gives the cursor back; again, it does nothing.
     void Finish();
+
+signals:
+    void Closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     bool cursorSet_ = false;

@@ -304,6 +304,52 @@ TEST_F(NetworkTransfer, GivesUpPastEachLimit)
     }
 }
 
+namespace {
+
+// Abandons the transfer at its first byte, as a listener closing the loading
+// window while the body comes.
+class TAbandoningSink : public QIODevice {
+public:
+    explicit TAbandoningSink(TTransfer& transfer) : transfer_(transfer) { open(QIODevice::WriteOnly); }
+    qint64 bytes = 0;
+
+protected:
+    qint64 writeData(const char*, qint64 size) override
+    {
+        if (bytes == 0)
+            transfer_.Abandon();
+        bytes += size;
+        return size;
+    }
+    qint64 readData(char*, qint64) override { return -1; }
+
+private:
+    TTransfer& transfer_;
+};
+
+} // namespace
+
+TEST_F(NetworkTransfer, AnAbandonedTransferEndsAtOnceAndSoDoesEveryLaterOne)
+{
+    TTransferLimits limits = ShortLimits();
+    limits.total = 60s; // the drip would take 12 s
+    TNetworkTransfer transfer(limits);
+    TAbandoningSink sink(transfer);
+    QElapsedTimer clock;
+    clock.start();
+    const TTransferOutcome outcome = transfer.Get(server->Url(QStringLiteral("_drip/50/lista.txt")), sink);
+    EXPECT_FALSE(outcome.complete);
+    EXPECT_TRUE(outcome.error.contains(QLatin1String("left"))) << outcome.error.toStdString();
+    EXPECT_EQ(sink.bytes, 1);
+    EXPECT_LT(clock.elapsed(), 5000);
+
+    TRecordingSink later;
+    const TTransferOutcome next = transfer.Get(server->Url(QStringLiteral("lista.txt")), later);
+    EXPECT_FALSE(next.complete);
+    EXPECT_TRUE(later.body.isEmpty());
+    EXPECT_EQ(server->RequestsFor(QStringLiteral("lista.txt")), 0) << "nothing asked of the server";
+}
+
 TEST_F(NetworkTransfer, RefusedConnectionFailsAtOnce)
 {
     TRecordingSink sink;

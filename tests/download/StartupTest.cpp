@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <optional>
@@ -281,6 +282,63 @@ TEST(StartupWithADirectory, KeepsTheVersionNoticeAndSaysTheListWasLoaded)
         EXPECT_EQ(startup.radio->Status->text(), kLoaded);
         EXPECT_EQ(startup.ListRows(), c.rows);
     }
+}
+
+// As when the listener closes the loading window during the download: its
+// close abandons the transfer from inside the wait.
+TEST(StartupAbandoned, EndsTheStartUpQuietlyAndKeepsTheCopy)
+{
+    const QTemporaryDir local;
+    const QString path = local.filePath(QStringLiteral("lista.dat"));
+    // Kept as it is, it would bring a version notice and a server message.
+    const QByteArray copy = "[INFO]\r\nVerzija=v1.0\r\nPoruka=Dobro dosli\r\n" + kStations;
+    WriteBytes(path, copy);
+    auto transfer = std::make_unique<TFakeTransfer>();
+    TFakeTransfer* fake = transfer.get();
+    transfer->answer = [fake](const QString&, QIODevice& sink) {
+        sink.write("[INFO]\r\nVerzija=v1.1\r\n[BiH]\r\nRadio Pola");
+        fake->Abandon();
+        TTransferOutcome outcome;
+        outcome.httpStatus = 200;
+        outcome.error = QStringLiteral("the listener left");
+        return outcome;
+    };
+    const TStartup startup = StartRadio(std::move(transfer), QStringLiteral("http://127.0.0.1:9/"), path);
+    EXPECT_TRUE(startup.radio->Abandoned());
+    EXPECT_FALSE(startup.radio->Terminated());
+    EXPECT_TRUE(startup.boxes->shown.isEmpty()) << startup.boxes->shown.join('|').toStdString();
+    EXPECT_TRUE(startup.boxes->errors.isEmpty());
+    EXPECT_EQ(ReadBytes(path), copy);
+    EXPECT_EQ(FolderEntries(local.path()), QStringList{QStringLiteral("lista.dat")});
+    // Nothing after the download ran.
+    EXPECT_TRUE(static_cast<TFakeWebPane*>(startup.radio->web)->navigated.isEmpty());
+    EXPECT_EQ(startup.ListRows(), 0);
+}
+
+// The list lets pending events run as it fills: a close among them ends the
+// start-up before its message boxes.
+TEST(StartupAbandoned, WhileTheListFillsShowsNoMessageBox)
+{
+    const QTemporaryDir local;
+    const QString path = local.filePath(QStringLiteral("lista.dat"));
+    // Another version named and a server message: two boxes, were it to go on.
+    const QByteArray file = "[INFO]\r\nVerzija=v1.0\r\nPoruka=Dobro dosli\r\n" + kStations;
+    auto transfer = std::make_unique<TFakeTransfer>();
+    TFakeTransfer* fake = transfer.get();
+    transfer->answer = [file](const QString&, QIODevice& sink) {
+        sink.write(file);
+        TTransferOutcome outcome;
+        outcome.complete = true;
+        outcome.httpStatus = 200;
+        return outcome;
+    };
+    // The first pending event after the download: the list's first batch.
+    QTimer::singleShot(0, [fake] { fake->Abandon(); });
+    const TStartup startup = StartRadio(std::move(transfer), QStringLiteral("http://127.0.0.1:9/"), path);
+    EXPECT_TRUE(startup.radio->Abandoned());
+    EXPECT_EQ(ReadBytes(path), file);
+    EXPECT_GT(startup.ListRows(), 0) << "the download and the list had begun";
+    EXPECT_TRUE(startup.boxes->shown.isEmpty()) << startup.boxes->shown.join('|').toStdString();
 }
 
 TEST_F(Startup, ACopyThatCannotBeWrittenEndsTheStartUp)

@@ -2,7 +2,10 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QStringList>
+#include <QTest>
+#include <QWindow>
 #include <functional>
 #include <memory>
 #include <gtest/gtest.h>
@@ -98,5 +101,34 @@ TEST(StartupSplash, GivesWayToTheStartUpsMessageBoxes)
         EXPECT_EQ(seen[1], seen[0]);
         EXPECT_FALSE(splash.isVisible());
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+}
+
+// The listener's ways out of a start-up that waits for the server; the
+// start-up's own end is none.
+TEST(StartupSplash, SaysClosedWhenTheListenerClosesItOnly)
+{
+    struct TCase {
+        const char* name;
+        std::function<void(TStartupSplash&)> act;
+        int closed;
+        bool staysOpen;
+    };
+    const TCase cases[] = {
+        {"the window manager's close", [](TStartupSplash& splash) { splash.windowHandle()->close(); }, 1, false},
+        {"Ctrl+Q", [](TStartupSplash& splash) { QTest::keyClick(&splash, Qt::Key_Q, Qt::ControlModifier); }, 1, false},
+        {"Q alone", [](TStartupSplash& splash) { QTest::keyClick(&splash, Qt::Key_Q); }, 0, true},
+        {"giving way to the window", [](TStartupSplash& splash) { splash.Finish(); }, 0, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TStartupSplash splash;
+        const QSignalSpy closed(&splash, &TStartupSplash::Closed);
+        splash.ShowNow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&splash));
+        c.act(splash);
+        EXPECT_EQ(closed.count(), c.closed);
+        EXPECT_EQ(splash.isVisible(), c.staysOpen);
+        EXPECT_EQ(BusyCursorShown(), c.staysOpen);
     }
 }

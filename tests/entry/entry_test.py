@@ -14,6 +14,10 @@ CASE is one of:
                    is on the screen while the download waits (a second start
                    meanwhile hands over), and gives way to the window when the
                    download's time limit has passed
+  close-loading    a directory server that dribbles: closing the loading
+                   window (the window manager's close, Ctrl+Q) while the body
+                   comes ends the program with status 0, no window or message
+                   box shown, the local copy byte for byte as it was
 
 Every check prints PASS or FAIL; the status is 1 when any check failed.
 """
@@ -26,10 +30,13 @@ import tempfile
 import time
 
 from harness.checks import Checks
+from harness.desktop import send_delete_window
 from harness.processes import end_group
 from harness.servers import SMALL_DIRECTORY as DIRECTORY, DirectoryServer
 from harness.session import Session
 from harness.titles import MAIN_TITLE, SPLASH_TITLE
+
+NEW_DIRECTORY = b"[INFO]\r\nVerzija=v1.1\r\n[SRB]\r\nRadio Novi=http://127.0.0.1:9/novi.mp3\r\n"
 
 
 def allow_core_files():
@@ -147,10 +154,56 @@ def case_startup_feedback(binary, checks):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def case_close_loading(binary, checks):
+    def close_by_window_manager(session, splash):
+        send_delete_window(session.display, splash)
+
+    def close_by_ctrl_q(session, splash):
+        session.run("xdotool", "windowfocus", "--sync", str(splash))
+        session.run("xdotool", "key", "--clearmodifiers", "ctrl+q")
+
+    dribble = NEW_DIRECTORY * 1000
+    for how, close in (("the window manager's close", close_by_window_manager), ("Ctrl+Q", close_by_ctrl_q)):
+        work = tempfile.mkdtemp(prefix="kavora-entry-")
+        server = DirectoryServer(dribble=dribble)
+        session = Session(work)
+        program = None
+        copy = os.path.join(session.temp, "lista.dat")
+        with open(copy, "wb") as f:
+            f.write(DIRECTORY)
+        try:
+            env = session.environ(KAVORA_DIRECTORY_URL=server.url)
+            program = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                       start_new_session=True)
+            splash = session.wait_for(lambda: session.visible(SPLASH_TITLE), 10, 0.01)
+            if not checks.check("%s: the loading window is on the screen" % how, len(splash) == 1, splash):
+                continue
+            checks.check("%s: the body is coming" % how, bool(session.wait_for(lambda: server.dribbled >= 5, 10)))
+            closed = time.monotonic()
+            close(session, splash[0])
+            try:
+                status = program.wait(timeout=15)
+            except subprocess.TimeoutExpired:
+                status = None
+            print("%s: the program ended %.2f s after the close" % (how, time.monotonic() - closed), flush=True)
+            checks.check("%s: the program ends with status 0" % how, status == 0, "status %s" % status)
+            checks.check("%s: before the download would have ended" % how,
+                         status is not None and server.dribbled < len(dribble))
+            with open(copy, "rb") as f:
+                checks.check("%s: the copy is byte for byte as it was" % how, f.read() == DIRECTORY)
+            checks.check("%s: nothing half-written left beside it" % how, os.listdir(session.temp) == ["lista.dat"],
+                         os.listdir(session.temp))
+        finally:
+            end_group(program)
+            session.close()
+            server.close()
+            shutil.rmtree(work, ignore_errors=True)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--binary", required=True)
-    ap.add_argument("case", choices=["no-display", "one-instance", "startup-feedback"])
+    ap.add_argument("case", choices=["no-display", "one-instance", "startup-feedback", "close-loading"])
     args = ap.parse_args()
     checks = Checks()
     binary = os.path.abspath(args.binary)
@@ -159,6 +212,8 @@ def main():
     elif args.case == "one-instance":
         case_one_instance(binary, checks, bus=True)
         case_one_instance(binary, checks, bus=False)
+    elif args.case == "close-loading":
+        case_close_loading(binary, checks)
     else:
         case_startup_feedback(binary, checks)
     print("%d check(s) failed" % len(checks.failed) if checks.failed else "all checks passed")

@@ -175,11 +175,14 @@ DARK_PAGE = b"<html><body style='background:#2f2f2f'></body></html>"
 
 class DirectoryServer:
     """lista.txt (`directory`) and a home page (`page`), or, with
-    never_answer, a server that takes each request and never answers.
-    Counts the requests for lista.txt."""
+    never_answer, a server that takes each request and never answers, or,
+    with dribble (bytes), one that announces that long lista.txt and sends it
+    a byte every 50 ms. Counts the requests for lista.txt and the bytes
+    dribbled."""
 
-    def __init__(self, directory=SMALL_DIRECTORY, page=DARK_PAGE, never_answer=False):
+    def __init__(self, directory=SMALL_DIRECTORY, page=DARK_PAGE, never_answer=False, dribble=None):
         self.directory_requests = 0
+        self.dribbled = 0
         self.stop = threading.Event()
         outer = self
 
@@ -195,6 +198,20 @@ class DirectoryServer:
                 if never_answer:
                     outer.stop.wait()
                     return
+                if dribble and self.path.endswith("/lista.txt"):
+                    self.send_response(200)
+                    self.send_header("Content-Type", "text/plain")
+                    self.send_header("Content-Length", str(len(dribble)))
+                    self.end_headers()
+                    try:
+                        for byte in dribble:
+                            self.wfile.write(bytes([byte]))
+                            self.wfile.flush()
+                            outer.dribbled += 1
+                            if outer.stop.wait(0.05):
+                                return
+                    except OSError:
+                        return
                 body = directory if self.path.endswith("/lista.txt") else page
                 self.send_response(200)
                 self.send_header("Content-Type", "text/plain" if body is directory else "text/html")

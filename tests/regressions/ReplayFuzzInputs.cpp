@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(Targets, ReplayFuzzInputs,
                                            TReplay{"extract_field", FuzzExtractField},
                                            TReplay{"text_decoding", FuzzTextDecoding},
                                            TReplay{"section_scan", FuzzSectionScan},
-                                           TReplay{"playlist", FuzzPlaylist}),
+                                           TReplay{"playlist", FuzzPlaylist},
+                                           TReplay{"content_decoding", FuzzContentDecoding}),
                          [](const auto& info) { return std::string(info.param.target); });
 
 } // namespace
