@@ -315,14 +315,16 @@ TEST(StartupAbandoned, EndsTheStartUpQuietlyAndKeepsTheCopy)
     EXPECT_EQ(startup.ListRows(), 0);
 }
 
-// The list lets pending events run as it fills: a close among them ends the
-// start-up before its message boxes.
+// A long list lets pending events run between its batches: a close among
+// them ends the start-up before its message boxes.
 TEST(StartupAbandoned, WhileTheListFillsShowsNoMessageBox)
 {
     const QTemporaryDir local;
     const QString path = local.filePath(QStringLiteral("lista.dat"));
     // Another version named and a server message: two boxes, were it to go on.
-    const QByteArray file = "[INFO]\r\nVerzija=v1.0\r\nPoruka=Dobro dosli\r\n" + kStations;
+    QByteArray file = "[INFO]\r\nVerzija=v1.0\r\nPoruka=Dobro dosli\r\n" + kStations + "[Kavora]\r\n";
+    for (int i = 0; i < 50'000; ++i)
+        file += "Radio " + QByteArray::number(i) + "=http://127.0.0.1:9/" + QByteArray::number(i) + "\r\n";
     auto transfer = std::make_unique<TFakeTransfer>();
     TFakeTransfer* fake = transfer.get();
     transfer->answer = [file](const QString&, QIODevice& sink) {
@@ -332,7 +334,8 @@ TEST(StartupAbandoned, WhileTheListFillsShowsNoMessageBox)
         outcome.httpStatus = 200;
         return outcome;
     };
-    // The first pending event after the download: the list's first batch.
+    // The first pending event after the download: it runs after the list's
+    // first batch, while the rest waits.
     QTimer::singleShot(0, [fake] { fake->Abandon(); });
     const TStartup startup = StartRadio(std::move(transfer), QStringLiteral("http://127.0.0.1:9/"), path);
     EXPECT_TRUE(startup.radio->Abandoned());
