@@ -99,8 +99,10 @@ void TStationPlayer::EnginePlaying()
 
 void TStationPlayer::EngineBitRateChanged()
 {
-    // The window's line names the rate: it is written again.
-    if (phase_ == TStationPhase::Playing)
+    // The window's playing line waits for a known rate; once it has named
+    // one, a later measurement (each link of a chained stream, a VBR file)
+    // leaves it as it is.
+    if (phase_ == TStationPhase::Playing && announcedRate_ <= 0)
         Announce(TStationPhase::Playing);
 }
 
@@ -195,12 +197,18 @@ void TStationPlayer::Enter(TStationPhase phase)
     const int before = playState();
     phase_ = phase;
     if (playState() != before)
-        emit StatusChange();
+        Announced();
 }
 
 void TStationPlayer::Announce(TStationPhase phase)
 {
     phase_ = phase;
+    Announced();
+}
+
+void TStationPlayer::Announced()
+{
+    announcedRate_ = bitRate();
     emit StatusChange();
 }
 

@@ -79,6 +79,7 @@ private:
     void Enter(TStationPhase phase);
     // Moves to `phase` and tells the window, changed or not.
     void Announce(TStationPhase phase);
+    void Announced(); // tells the window the state (and the rate) anew
 
     TEngineSwitch switch_;
     TReconnectPolicy reconnect_;
@@ -90,4 +91,5 @@ private:
     QString engineAddress_; // what the engine was last given to open: a retry opens it again
     int bufferingTime_ = 0;
     int volume_ = 50;
+    int announcedRate_ = 0; // the bit rate when the state was last announced
 };

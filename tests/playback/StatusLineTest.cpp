@@ -105,8 +105,13 @@ TEST(StatusLine, ThePlayingTextComesWithAKnownRate)
          [](TFakeEngine&) {}, playing(128)},
         {"the rate is measured after the first sound", plainOpen, trying,
          [](TFakeEngine& e) { e.MeasureBitRate(127000); }, playing(127)},
-        {"a measured rate that changes is shown anew", plainOpen, trying,
-         [](TFakeEngine& e) { e.MeasureBitRate(127000); e.MeasureBitRate(128000); }, playing(128)},
+        {"a measured rate that changes later leaves the named one", plainOpen, trying,
+         [](TFakeEngine& e) { e.MeasureBitRate(127000); e.MeasureBitRate(128000); }, playing(127)},
+        {"a rate announced at the first sound is not named anew", [a](TStationPlayer& p, QList<TFakeEngine*>& e) {
+             p.setURL(a);
+             e.front()->Play(128000);
+         },
+         playing(128), [](TFakeEngine& e) { e.MeasureBitRate(96000); }, playing(128)},
         {"opened ahead, measured while held back",
          [a](TStationPlayer& p, QList<TFakeEngine*>& e) {
              p.HeadStart(a);
