@@ -113,9 +113,16 @@ public:
     // The row under the list's selection, if any.
     std::optional<TDirectoryRow> SelectedRow() const;
 
-    // Play from the desktop's media controls: the selected station, or else
-    // the station last started.
+    // Play from the desktop's media controls: the station on the list's
+    // current row (selected or not), or else the station last started.
     void PlayFromDesktop();
+    // What PlayFromDesktop would start; none when it would do nothing.
+    std::optional<TDirectoryRow> DesktopPlayChoice() const;
+
+signals:
+    // What PlayFromDesktop would start may have changed: the list's rows or
+    // its current row, or the station last started.
+    void DesktopPlayChoiceChange();
 
 protected:
     void showEvent(QShowEvent* event) override;

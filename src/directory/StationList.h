@@ -42,6 +42,8 @@ public:
 
     // The row under the list's selection, if any.
     std::optional<TDirectoryRow> SelectedRow() const;
+    // The list's current row (where the keyboard is), selected or not.
+    std::optional<TDirectoryRow> CurrentRow() const;
 
 private:
     class TBatch;

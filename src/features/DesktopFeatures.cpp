@@ -1,19 +1,25 @@
 #include "features/DesktopFeatures.h"
 
+#include "Main.h"
+#include "desktop/SleepInhibitor.h"
+
+#include <QDBusConnection>
+
 // The one place that knows which optional features are built in.
 #ifdef KAVORA_MPRIS
 #include "features/PublishOnDesktop.h"
 #include "desktop/MprisService.h"
 #endif
 
-std::unique_ptr<QObject> StartDesktopFeatures([[maybe_unused]] TRadio& radio,
-                                              [[maybe_unused]] const QDBusConnection& bus)
+std::unique_ptr<QObject> StartDesktopFeatures(TRadio& radio, const QDBusConnection& bus)
 {
+    auto features = std::make_unique<QObject>();
+    new TSleepInhibitor(*radio.FRadio, bus, &QDBusConnection::systemBus, features.get());
 #ifdef KAVORA_MPRIS
-    return PublishOnDesktop(radio, bus);
-#else
-    return nullptr;
+    if (auto mpris = PublishOnDesktop(radio, bus))
+        mpris.release()->setParent(features.get());
 #endif
+    return features;
 }
 
 QString InstanceBusName()

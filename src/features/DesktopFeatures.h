@@ -8,8 +8,9 @@ class TRadio;
 
 // The features around the window that this build includes. Each listens to
 // the window and its player and ends with the object returned; the window
-// knows none of them. Today that is the desktop's media controls (MPRIS),
-// left out of a build configured with -DKAVORA_MPRIS=OFF.
+// knows none of them: the computer kept awake while a station sounds, and
+// the desktop's media controls (MPRIS), left out of a build configured with
+// -DKAVORA_MPRIS=OFF.
 std::unique_ptr<QObject> StartDesktopFeatures(TRadio& radio, const QDBusConnection& bus);
 
 // The session bus name a running program holds and a later start looks for:

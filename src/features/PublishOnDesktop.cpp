@@ -9,7 +9,12 @@ std::unique_ptr<TMprisService> PublishOnDesktop(TRadio& radio, const QDBusConnec
     TMprisWindow window;
     window.StationName = [&radio] { return radio.CurrentStationName; };
     window.Play = [&radio] { radio.PlayFromDesktop(); };
+    window.CanPlay = [&radio] { return radio.DesktopPlayChoice().has_value(); };
     window.Raise = [&radio] { RaiseWindow(radio); };
     window.Quit = [&radio] { radio.close(); };
-    return TMprisService::Start(bus, *radio.FRadio, *radio.Volume, std::move(window));
+    auto service = TMprisService::Start(bus, *radio.FRadio, *radio.Volume, std::move(window));
+    if (service)
+        QObject::connect(&radio, &TRadio::DesktopPlayChoiceChange, service.get(),
+                         &TMprisService::PlayChoiceChanged);
+    return service;
 }
