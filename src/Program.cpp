@@ -43,6 +43,7 @@ int ProgramEntry(int argc, char** argv)
     if (instance->Role() == TSingleInstance::TRole::HandedOver)
         return 0;
 
+    PrepareWebEngineSwitches();
     TStartupSplash splash;
     splash.ShowNow();
     TRadio Radio(RealPlatform());
