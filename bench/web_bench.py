@@ -47,11 +47,17 @@ def start_server(root):
     return process, int(line.split()[1])
 
 
-def free_display():
-    for n in range(90, 200):
-        if not os.path.exists("/tmp/.X11-unix/X%d" % n) and not os.path.exists("/tmp/.X%d-lock" % n):
-            return n
-    raise RuntimeError("no free X display")
+def start_xvfb():
+    """Xvfb on a display it picks itself (-displayfd), and that display's number."""
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    with os.fdopen(read_fd) as answer:
+        display = answer.readline().strip()
+    if not display:
+        raise RuntimeError("Xvfb gave no display")
+    return xvfb, int(display)
 
 
 def stop(process, timeout=5):
@@ -296,13 +302,18 @@ def main():
             with open(path, "wb") as f:
                 f.write(directory)
 
-        display = free_display()
-        xvfb = subprocess.Popen(["Xvfb", ":%d" % display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        xvfb, display = start_xvfb()
         processes.append(xvfb)
         env = dict(os.environ, DISPLAY=":%d" % display, QT_QPA_PLATFORM="xcb", TEMP=work,
                    KAVORA_DIRECTORY_URL=base, XDG_RUNTIME_DIR=os.path.join(work, "run"))
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+        # A session bus of the bench's own, as every desktop has: without one
+        # the toolkit starts a bus of its own (dbus-launch) in whichever
+        # program asks for it first, and only ours does.
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+                               stdout=subprocess.PIPE, text=True)
+        processes.append(bus)
+        env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
         for _ in range(100):
             if subprocess.run(["xdotool", "getmouselocation"], env=env, capture_output=True).returncode == 0:
                 break
