@@ -101,10 +101,11 @@ def process_kind(pid):
     helper by its --type (renderer, gpu-process, zygote, utility)."""
     try:
         with open("/proc/%d/cmdline" % pid, "rb") as f:
-            words = f.read().split(b"\0")
+            # Chromium rewrites its helpers' command lines as one string with spaces.
+            words = f.read().replace(b"\0", b" ").split()
     except OSError:
         return "gone"
-    for word in words:
+    for word in words[1:]:
         if word.startswith(b"--type="):
             kind = word[7:].decode()
             if kind == "utility":
@@ -311,7 +312,7 @@ def main():
         # the toolkit starts a bus of its own (dbus-launch) in whichever
         # program asks for it first, and only ours does.
         bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
-                               stdout=subprocess.PIPE, text=True)
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         processes.append(bus)
         env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
         for _ in range(100):
