@@ -90,24 +90,32 @@ void TSleepInhibitor::Ask(TWay way)
 
 void TSleepInhibitor::Answered(QDBusPendingCallWatcher* answer, TWay way)
 {
-    if (answer->isError()) {
+    // An answer of another type than the interface's counts as none.
+    const auto take = [this](auto reply) {
+        if (reply.isError())
+            return false;
+        hold_ = reply.value();
+        return true;
+    };
+    bool held = false;
+    switch (way) {
+    case TWay::Portal:
+        held = take(QDBusPendingReply<QDBusObjectPath>(*answer));
+        break;
+    case TWay::ScreenSaver:
+        held = take(QDBusPendingReply<uint>(*answer));
+        break;
+    case TWay::Login:
+        held = take(QDBusPendingReply<QDBusUnixFileDescriptor>(*answer));
+        break;
+    case TWay::None:
+        return;
+    }
+    if (!held) {
         if (wanted_)
             Ask(TWay(int(way) + 1));
         else
             state_ = TState::Free;
-        return;
-    }
-    switch (way) {
-    case TWay::Portal:
-        hold_ = QDBusPendingReply<QDBusObjectPath>(*answer).value();
-        break;
-    case TWay::ScreenSaver:
-        hold_ = QDBusPendingReply<uint>(*answer).value();
-        break;
-    case TWay::Login:
-        hold_ = QDBusPendingReply<QDBusUnixFileDescriptor>(*answer).value();
-        break;
-    case TWay::None:
         return;
     }
     firstWay_ = way;

@@ -28,6 +28,11 @@ TFakeScreenSaver::TFakeScreenSaver(QDBusConnection bus, QStringList& calls) : bu
 uint TFakeScreenSaver::Inhibit(const QString&, const QString&)
 {
     calls_ << QStringLiteral("Inhibit");
+    if (answerWrongly) {
+        setDelayedReply(true);
+        bus_.send(message().createReply(QVariant::fromValue(QStringLiteral("cookie"))));
+        return 0;
+    }
     if (holdAnswers) {
         setDelayedReply(true);
         held_.push_back(message());

@@ -53,6 +53,8 @@ class TFakeScreenSaver : public QObject, protected QDBusContext {
 public:
     TFakeScreenSaver(QDBusConnection bus, QStringList& calls);
     bool holdAnswers = false;
+    // Inhibit answers with a text instead of its cookie.
+    bool answerWrongly = false;
     void Answer();
 
 public slots:

@@ -171,6 +171,35 @@ TEST(SleepInhibitorAnswer, AStopBeforeTheDesktopAnswersLetsGoOnceItAnswers)
     EXPECT_EQ(inhibitor.State(), TState::Free);
 }
 
+TEST(SleepInhibitorAnswer, AnAnswerOfTheWrongTypeIsNoneAndTheNextWayIsAsked)
+{
+    TPrivateBus session;
+    TPrivateBus system;
+    ASSERT_TRUE(session.Started() && system.Started());
+    QStringList calls;
+    QDBusConnection desktop = session.Connect(QStringLiteral("desktop"));
+    TFakeScreenSaver screenSaver(desktop, calls);
+    screenSaver.answerWrongly = true;
+    ASSERT_TRUE(PublishFake(desktop, QStringLiteral("org.freedesktop.ScreenSaver"),
+                            QStringLiteral("/org/freedesktop/ScreenSaver"), &screenSaver));
+    QDBusConnection systemSide = system.Connect(QStringLiteral("logind"));
+    TFakeLogin login(systemSide, calls);
+    ASSERT_TRUE(PublishFake(systemSide, QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                            &login));
+    TFakePlayer player;
+    TSleepInhibitor inhibitor(player, session.Connect(QStringLiteral("program")),
+                              [&] { return system.Connect(QStringLiteral("program")); });
+
+    const QByteArray said = StandardErrorOf([&] {
+        player.Report(PlayState::Playing, 128000);
+        ASSERT_TRUE(SpinUntil([&] { return inhibitor.State() == TState::Held; }, 5000)) << calls.join(", ").toStdString();
+        player.Report(PlayState::Stopped);
+        EXPECT_TRUE(SpinUntil([&] { return login.AllReleased(); }, 5000));
+    });
+    EXPECT_EQ(calls, (QStringList{"Inhibit", "Inhibit block"}));
+    EXPECT_EQ(said, QByteArray());
+}
+
 TEST(SleepInhibitorAnswer, WithoutAnyBusNothingIsHeldAndNothingSaid)
 {
     TFakePlayer player;
