@@ -3,10 +3,11 @@
 
 Under a private Xvfb, against pages and a stream served on 127.0.0.1, runs the
 program and bench_bare_web_peer in turns and prints:
-  - time from process start to the main window shown (ours / peer, goal <= 1.3x)
-  - PSS of the whole process tree (the program and the engine's helper
-    processes, from /proc/*/smaps_rollup) after start-up with the page loaded,
-    and while playing, beside the peer (goal: overhead <= 15 %).
+  - time from process start to the main window shown (ours / peer, goal <= 1.1x)
+  - USS and PSS of the whole process tree (the program and the engine's helper
+    processes, from /proc/*/smaps_rollup) while playing and with the page
+    loaded, beside the peer, a bare web view plus libmpv playing the same
+    stream (goal: USS playing <= 1.1x), and the USS of each kind of process.
 Figures only; nothing here passes or fails.
 
 usage: bench/web_bench.py [--build build] [--runs 5] [--settle 5]
@@ -80,19 +81,47 @@ def tree(pid):
     return pids
 
 
-def pss_kib(pid):
-    """PSS of the process tree in KiB, and how many processes it has."""
-    total = 0
+def process_kind(pid):
+    """What a process of the tree is: the program itself, or the web engine's
+    helper by its --type (renderer, gpu-process, zygote, utility)."""
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            # Chromium rewrites its helpers' command lines as one string with spaces.
+            words = f.read().replace(b"\0", b" ").split()
+    except OSError:
+        return "gone"
+    for word in words[1:]:
+        if word.startswith(b"--type="):
+            kind = word[7:].decode()
+            if kind == "utility":
+                for other in words:
+                    if other.startswith(b"--utility-sub-type="):
+                        return "utility " + other[19:].decode().split(".")[-1]
+            return kind
+    return "main"
+
+
+def memory_kib(pid):
+    """PSS and USS (private clean + dirty) of the process tree in KiB, how many
+    processes it has, and the USS of each kind of process."""
+    pss = uss = 0
+    kinds = {}
     pids = tree(pid)
     for p in pids:
         try:
             with open("/proc/%d/smaps_rollup" % p) as f:
+                own = 0
                 for line in f:
                     if line.startswith("Pss:"):
-                        total += int(line.split()[1])
+                        pss += int(line.split()[1])
+                    elif line.startswith(("Private_Clean:", "Private_Dirty:")):
+                        own += int(line.split()[1])
         except OSError:
-            pass
-    return total, len(pids)
+            continue
+        uss += own
+        kind = process_kind(p)
+        kinds[kind] = kinds.get(kind, 0) + own
+    return pss, uss, len(pids), kinds
 
 
 def find_window(title, env, pid=None):
@@ -156,13 +185,13 @@ def run_ours(args, env, stream_port):
         window, boxes = wait_window(MAIN_TITLE, env, process, dismiss_boxes=True)
         shown = time.monotonic() - start
         time.sleep(args.settle)
-        idle, processes = pss_kib(process.pid)
+        idle = memory_kib(process.pid)
         # Double click on the first row of the station list: the one station.
         subprocess.run(["xdotool", "mousemove", "--window", window, "60", "117",
                         "click", "--repeat", "2", "--delay", "60", "1"], env=env)
         time.sleep(args.settle)
-        playing = pss_kib(process.pid)[0] if stream_connections(process.pid, stream_port) else None
-        return shown, idle, playing, processes, boxes
+        playing = memory_kib(process.pid) if stream_connections(process.pid, stream_port) else None
+        return {"shown": shown, "idle": idle, "playing": playing, "boxes": boxes}
     finally:
         stop(process)
 
@@ -176,15 +205,54 @@ def run_peer(args, env, page, stream):
         wait_window(PEER_TITLE, env, process)
         shown = time.monotonic() - start
         time.sleep(args.settle)
-        idle, processes = pss_kib(process.pid)
+        idle = memory_kib(process.pid)
         process.stdin.write("play %s\n" % stream)
         process.stdin.flush()
         time.sleep(args.settle)
-        playing = pss_kib(process.pid)[0]
-        return shown, idle, playing, processes
+        return {"shown": shown, "idle": idle, "playing": memory_kib(process.pid), "boxes": 0}
     finally:
         process.stdin.close()
         stop(process)
+
+
+def median_of(rows, pick):
+    values = [pick(row) for row in rows]
+    values = [v for v in values if v is not None]
+    return statistics.median(values) if values else None
+
+
+def report(ours, peer, runs):
+    def line(figure, pick, unit, scale, goal):
+        a, b = median_of(ours, pick), median_of(peer, pick)
+        if a is None or b is None:
+            print("  %-34s ours %s   peer %s" % (figure, "pending" if a is None else "%.1f" % (a / scale),
+                                                 "pending" if b is None else "%.1f" % (b / scale)))
+            return
+        print("  %-34s ours %8.1f %s   peer %8.1f %s   ratio %.2fx (goal <= %s)"
+              % (figure, a / scale, unit, b / scale, unit, a / b, goal))
+        print("BENCH\t%s (%s, median of %d)\t%.1f\t%.1f\t%.2f\t<= %s" % (figure, unit, runs, a / scale, b / scale,
+                                                                         a / b, goal))
+
+    line("start to window shown", lambda r: r["shown"], "ms", 0.001, "1.10")
+    line("USS playing, process tree", lambda r: r["playing"] and r["playing"][1], "MiB", 1024, "1.10")
+    line("PSS playing, process tree", lambda r: r["playing"] and r["playing"][0], "MiB", 1024, "1.15")
+    line("USS page loaded, process tree", lambda r: r["idle"][1], "MiB", 1024, "1.10")
+    line("PSS page loaded, process tree", lambda r: r["idle"][0], "MiB", 1024, "1.15")
+    boxes = max(row["boxes"] for row in ours)
+    if boxes:
+        print("    (ours showed %d message box(es) before its window; answered with Return, time included)" % boxes)
+
+    def kinds(rows):
+        names = sorted({k for r in rows if r["playing"] for k in r["playing"][3]})
+        return ", ".join("%s %.1f" % (k, median_of(rows, lambda r, k=k: r["playing"] and r["playing"][3].get(k, 0))
+                                      / 1024) for k in names)
+    print("  USS playing by process, MiB (median):")
+    print("    ours  %s" % kinds(ours))
+    print("    peer  %s" % kinds(peer))
+    print("  per run (shown ms, USS MiB loaded, USS MiB playing, processes):")
+    for name, rows in (("ours", ours), ("peer", peer)):
+        print("    %s %s" % (name, [(round(r["shown"] * 1000), round(r["idle"][1] / 1024, 1),
+                                     r["playing"] and round(r["playing"][1] / 1024, 1), r["idle"][2]) for r in rows]))
 
 
 def main():
@@ -225,6 +293,17 @@ def main():
         env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", TEMP=work,
                    KAVORA_DIRECTORY_URL=base, XDG_RUNTIME_DIR=os.path.join(work, "run"))
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+        # A session bus of the bench's own, as every desktop has: without one
+        # the toolkit starts a bus of its own (dbus-launch) in whichever
+        # program asks for it first, and only ours does.
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        processes.append(bus)
+        env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        for _ in range(100):
+            if subprocess.run(["xdotool", "getmouselocation"], env=env, capture_output=True).returncode == 0:
+                break
+            time.sleep(0.05)
 
         # Sound goes to a private PulseAudio null sink, for both.
         if shutil.which("pulseaudio"):
@@ -248,37 +327,8 @@ def main():
             if not run % 2:
                 peer.append(run_peer(args, env, base, stream))
 
-        def median(rows, i):
-            values = [row[i] for row in rows if row[i] is not None]
-            return statistics.median(values) if values else None
-
-        shown_ours, shown_peer = median(ours, 0), median(peer, 0)
-        idle_ours, idle_peer = median(ours, 1), median(peer, 1)
-        play_ours, play_peer = median(ours, 2), median(peer, 2)
-        boxes = max(row[4] for row in ours)
         print("web bench: %d runs each, settle %.1f s, Xvfb, page %s" % (args.runs, args.settle, base))
-        print("  start to window shown   ours %7.0f ms   peer %7.0f ms   ratio %.2fx (goal <= 1.30x)"
-              % (shown_ours * 1000, shown_peer * 1000, shown_ours / shown_peer))
-        if boxes:
-            print("    (ours showed %d message box(es) before its window; answered with Return, time included)" % boxes)
-        print("  PSS, page loaded        ours %7.1f MiB   peer %7.1f MiB   overhead %+.1f %% (goal <= 15 %%)"
-              % (idle_ours / 1024, idle_peer / 1024, (idle_ours / idle_peer - 1) * 100))
-        if play_ours is None:
-            print("  PSS, playing            ours pending (no stream connection after a double click on the station)"
-                  "   peer %7.1f MiB" % (play_peer / 1024))
-        else:
-            print("  PSS, playing            ours %7.1f MiB   peer %7.1f MiB   overhead %+.1f %% (goal <= 15 %%)"
-                  % (play_ours / 1024, play_peer / 1024, (play_ours / play_peer - 1) * 100))
-        print("BENCH\tstart to window shown (ms, median of %d)\t%.0f\t%.0f\t%.2f\t<= 1.30"
-              % (args.runs, shown_ours * 1000, shown_peer * 1000, shown_ours / shown_peer))
-        print("BENCH\tPSS page loaded, process tree (MiB, median of %d)\t%.1f\t%.1f\t%.2f\t<= 1.15"
-              % (args.runs, idle_ours / 1024, idle_peer / 1024, idle_ours / idle_peer))
-        if play_ours is not None:
-            print("BENCH\tPSS playing, process tree (MiB, median of %d)\t%.1f\t%.1f\t%.2f\t<= 1.15"
-                  % (args.runs, play_ours / 1024, play_peer / 1024, play_ours / play_peer))
-        print("  per run (shown ms, PSS KiB loaded, PSS KiB playing, processes):")
-        print("    ours %s" % [(round(s * 1000), i, p, n) for s, i, p, n, _ in ours])
-        print("    peer %s" % [(round(s * 1000), i, p, n) for s, i, p, n in peer])
+        report(ours, peer, args.runs)
     finally:
         for process in reversed(processes):
             if process.stdin:

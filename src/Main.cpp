@@ -272,6 +272,11 @@ void TRadio::WireHandlers()
         enter->setContext(Qt::WidgetShortcut);
         connect(enter, &QShortcut::activated, this, method(&TRadio::ListaDblClick));
     }
+    const auto playChoice = [this] { emit DesktopPlayChoiceChange(); };
+    connect(Lista, &QTreeWidget::currentItemChanged, this, playChoice);
+    for (auto rowsChange : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(Lista->model(), rowsChange, this, playChoice);
+    connect(Lista->model(), &QAbstractItemModel::modelReset, this, playChoice);
     connect(PlayBTN, &QPushButton::clicked, this, method(&TRadio::PlayBTNClick));
     connect(StopBTN, &QPushButton::clicked, this, method(&TRadio::StopBTNClick));
     connect(Lirovid, &TEffectLabel::Click, this, method(&TRadio::LirovidClick));
@@ -452,6 +457,7 @@ void TRadio::ActivateSelection()
 {
     const std::optional<TDirectoryRow> row = SelectedRow();
     ::ActivateSelection(row ? &*row : nullptr, *FRadio, *platform_.Shell, CurrentStationName);
+    emit DesktopPlayChoiceChange();
 }
 
 void TRadio::ListaDblClick() { ActivateSelection(); }
@@ -460,8 +466,14 @@ void TRadio::StopBTNClick() { FRadio->stop(); }
 
 void TRadio::PlayFromDesktop()
 {
-    const std::optional<TDirectoryRow> row = StationToPlay(SelectedRow(), CurrentStationName, FRadio->URL());
+    const std::optional<TDirectoryRow> row = DesktopPlayChoice();
     ::ActivateSelection(row ? &*row : nullptr, *FRadio, *platform_.Shell, CurrentStationName);
+    emit DesktopPlayChoiceChange();
+}
+
+std::optional<TDirectoryRow> TRadio::DesktopPlayChoice() const
+{
+    return StationToPlay(stationList_->CurrentRow(), CurrentStationName, FRadio->URL());
 }
 
 void TRadio::FRadioStatusChange()

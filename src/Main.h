@@ -111,9 +111,11 @@ public:
     // The row under the list's selection, if any.
     std::optional<TDirectoryRow> SelectedRow() const;
 
-    // Play from the desktop's media controls: the selected station, or else
-    // the station last started.
+    // Play from the desktop's media controls: the station on the list's
+    // current row (selected or not), or else the station last started.
     void PlayFromDesktop();
+    // What PlayFromDesktop would start; none when it would do nothing.
+    std::optional<TDirectoryRow> DesktopPlayChoice() const;
 
     // What the features around the window reach it by; they do not touch
     // its components.
@@ -125,6 +127,9 @@ public:
     void PlayerVolumeChange();
 
 signals:
+    // What PlayFromDesktop would start may have changed: the list's rows or
+    // its current row, or the station last started.
+    void DesktopPlayChoiceChange();
     // The list's selection moved; SelectedRow says where.
     void SelectionChange();
     // A mouse button went down on a row of the list (the selection is on it).

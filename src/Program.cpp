@@ -45,6 +45,7 @@ int ProgramEntry(int argc, char** argv)
     if (instance->Role() == TSingleInstance::TRole::HandedOver)
         return 0;
 
+    PrepareWebEngineSwitches();
     TStartupSplash splash;
     TRadioPlatform platform = RealPlatform();
     // Closing the loading window abandons the start-up; the copy stays as it was.

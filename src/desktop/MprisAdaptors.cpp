@@ -14,6 +14,7 @@ TMprisPlayerAdaptor::TMprisPlayerAdaptor(TMprisService* service)
 
 QString TMprisPlayerAdaptor::PlaybackStatus() const { return service_->PlaybackStatus(); }
 QVariantMap TMprisPlayerAdaptor::Metadata() const { return service_->Metadata(); }
+bool TMprisPlayerAdaptor::CanPlay() const { return service_->CanPlay(); }
 double TMprisPlayerAdaptor::Volume() const { return service_->Volume(); }
 void TMprisPlayerAdaptor::SetVolume(double volume) { service_->SetVolume(volume); }
 

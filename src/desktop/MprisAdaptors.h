@@ -67,7 +67,7 @@ public:
     qlonglong Position() const { return 0; }
     bool CanGoNext() const { return false; }
     bool CanGoPrevious() const { return false; }
-    bool CanPlay() const { return true; }
+    bool CanPlay() const;
     bool CanPause() const { return true; }
     bool CanSeek() const { return false; }
     bool CanControl() const { return true; }

@@ -36,6 +36,7 @@ TMprisService::TMprisService(const QDBusConnection& bus, TPlayer& player, TVolum
     new TMprisRootAdaptor(this);
     new TMprisPlayerAdaptor(this);
     status_ = MprisPlaybackStatus(player_.playState());
+    canPlay_ = window_.CanPlay();
     station_ = window_.StationName();
     title_ = player_.nowPlaying();
     metadata_ = MprisMetadata(track_, station_, title_);
@@ -106,6 +107,11 @@ void TMprisService::Refresh()
     if (status != status_) {
         status_ = status;
         changed.insert(QStringLiteral("PlaybackStatus"), status_);
+    }
+    const bool canPlay = window_.CanPlay();
+    if (canPlay != canPlay_) {
+        canPlay_ = canPlay;
+        changed.insert(QStringLiteral("CanPlay"), canPlay_);
     }
     const QString station = window_.StationName();
     const QString title = player_.nowPlaying();

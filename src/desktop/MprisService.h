@@ -13,13 +13,15 @@ class TVolumeControl;
 struct TMprisWindow {
     std::function<QString()> StationName; // the station last started
     std::function<void()> Play;           // start a station the way the window does
+    std::function<bool()> CanPlay;        // whether Play would start one
     std::function<void()> Raise;
     std::function<void()> Quit;
 };
 
 // The player as the desktop's media controls see it (MPRIS 2, as
 // org.mpris.MediaPlayer2.kavoraradio): it follows the player's signals,
-// announces every change of status, track or volume, and turns the desktop's
+// announces every change of status, track, volume or of whether Play can
+// start anything, and turns the desktop's
 // requests into the player's and the window's own operations. The volume is
 // the window's: a change from the keyboard is announced like one from here.
 class TMprisService : public QObject {
@@ -43,12 +45,18 @@ public:
     double Volume() const;
     void SetVolume(double volume);
 
+    // True while the window's Play would start a station.
+    bool CanPlay() const { return canPlay_; }
+
     // Play when stopped (a playing station goes on), stop when playing.
     void Play();
     void Stop();
     void PlayPause();
     void Raise();
     void Quit();
+
+    // The window's answer to CanPlay may have changed.
+    void PlayChoiceChanged() { Refresh(); }
 
 private:
     TMprisService(const QDBusConnection& bus, TPlayer& player, TVolumeControl& volume, TMprisWindow window);
@@ -65,6 +73,7 @@ private:
     QString status_;
     QString station_;
     QString title_;
+    bool canPlay_ = false;
     int track_ = 0;
     QVariantMap metadata_;
 };

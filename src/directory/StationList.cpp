@@ -137,6 +137,14 @@ std::optional<TDirectoryRow> TStationList::SelectedRow() const
     const QTreeWidgetItem* item = list_.currentItem();
     if (item == nullptr || !item->isSelected())
         return std::nullopt;
+    return CurrentRow();
+}
+
+std::optional<TDirectoryRow> TStationList::CurrentRow() const
+{
+    const QTreeWidgetItem* item = list_.currentItem();
+    if (item == nullptr)
+        return std::nullopt;
     TDirectoryRow row;
     row.caption = item->text(0);
     row.address = item->text(1);

@@ -49,6 +49,8 @@ public:
 
     // The row under the list's selection, if any.
     std::optional<TDirectoryRow> SelectedRow() const;
+    // The list's current row (where the keyboard is), selected or not.
+    std::optional<TDirectoryRow> CurrentRow() const;
 
 signals:
     // The list holds every row of the latest load.

@@ -1,5 +1,6 @@
 #include "web/WebEnginePane.h"
 
+#include "web/PageFocusEcho.h"
 #include "web/PanePage.h"
 #include "web/PaneProfile.h"
 #include "web/UnreachablePage.h"
@@ -39,6 +40,7 @@ constexpr int kAborted = -3;
 
 TWebEnginePane::TWebEnginePane(QWidget* parent) : TWebPane(parent), profile_(std::make_unique<TPaneProfile>())
 {
+    InstallPageFocusEcho();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     view_ = new QWebEngineView(this);

@@ -1,9 +1,26 @@
 #include "web/WebEngineSetup.h"
 
+#include "platform/AssistiveTechnology.h"
 #include "platform/ProcessRights.h"
 
 #include <QCoreApplication>
+#include <QList>
 #include <QQuickWindow>
+
+namespace {
+
+constexpr char kNoUnsandboxedHelper[] = "--no-unsandboxed-zygote";
+constexpr char kPageAccessibility[] = "--force-renderer-accessibility";
+
+bool HasSwitch(const QList<QByteArray>& words, const QByteArray& name)
+{
+    for (const QByteArray& word : words)
+        if (word == name || word.startsWith(name + '='))
+            return true;
+    return false;
+}
+
+} // namespace
 
 void PrepareWebEngine()
 {
@@ -17,4 +34,23 @@ void PrepareWebEngine()
     // scene graph redraws only what changed; the page is then drawn in
     // software too, which a directory's page does not feel.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
+void PrepareWebEngineSwitches()
+{
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            WebEngineSwitches(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), AssistiveTechnologyActive()));
+}
+
+QByteArray WebEngineSwitches(const QByteArray& given, bool assistiveTechnologyActive)
+{
+    QList<QByteArray> words = given.simplified().split(' ');
+    words.removeAll(QByteArray());
+    QList<QByteArray> ours{kNoUnsandboxedHelper};
+    if (assistiveTechnologyActive)
+        ours << kPageAccessibility;
+    for (const QByteArray& word : ours)
+        if (!HasSwitch(words, word))
+            words << word;
+    return words.join(' ');
 }

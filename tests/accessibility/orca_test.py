@@ -11,6 +11,8 @@ key press must bring speech that names what it reached:
   first focus      the station list
   Down             the next station row
   Enter            the status line's new text
+  Tab              the web page (its title) and its first link, then the next
+  Shift+Tab        from Play back to the page's last link
   Tab ...          Play, Stop, the station-list toggle, the partner link, BiH
   + and -          the new volume (the keypad minus is Orca's own key)
   Ctrl+Q           the program ends with status 0
@@ -103,7 +105,9 @@ def write_site(site, port):
                  "Kavora Prva=%sprva\r\nKavora Druga=%sdruga\r\n"
                  "[BiH]\r\nRadio Sarajevo=%ssarajevo\r\n" % (never, never, never)).encode())
     with open(os.path.join(site, "index.html"), "w") as f:
-        f.write("<html><body><p>Dobrodosli</p></body></html>")
+        f.write("<html><head><title>Kavora pocetna</title></head>"
+                "<body><p>Dobrodosli</p><p><a href=\"vijesti.html\">Vijesti dana</a></p>"
+                "<p><a href=\"forum.html\">Forum slusalaca</a></p></body></html>")
 
 
 def drive(desktop, speech, app, checks):
@@ -133,8 +137,13 @@ def drive(desktop, speech, app, checks):
     press("Return", "Status: Kavora Radio pokusava otvoriti Kavora Druga",
           "the status line's change is spoken")
 
-    # Tab from the list goes through the web page (it may keep a Tab or two
-    # for itself) and then to Play.
+    # Tab from the list enters the web page on its first link, spoken; the
+    # page then keeps Tab for itself until its last link, and Play follows.
+    mark = speech.mark()
+    press("Tab", "Vijesti dana link", "Tab into the web page speaks its first link")
+    checks.check("the page is a document named by its title", any("Kavora pocetna document" in s for s in speech.since(mark)),
+                 "heard %r" % speech.since(mark))
+    press("Tab", "Forum slusalaca link", "Tab inside the web page speaks the next link")
     for _attempt in range(4):
         mark = speech.mark()
         desktop.run("xdotool", "key", "--clearmodifiers", "Tab")
@@ -142,6 +151,8 @@ def drive(desktop, speech, app, checks):
             break
     checks.check("Tab reaches Play, spoken", any("Play push button" in s for s in speech.since(mark)),
                  "heard %r" % speech.since(mark))
+    press("shift+Tab", "Forum slusalaca link", "Shift+Tab from Play back into the page speaks its last link")
+    press("Tab", "Play push button", "Tab from the page's last link reaches Play again")
     press("Tab", "Stop push button", "Tab to Stop is spoken")
     press("Tab", "Hide the station list", "Tab to the station-list toggle speaks what it does")
     press("Tab", "link", "Tab to the partner label speaks a link")

@@ -15,6 +15,23 @@ import sys
 import tempfile
 
 ICON_SIZES = (16, 32, 48, 256)
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# The keys the window answers to, and the wheel that turns the volume.
+KEYS = ("Tab", "Shift+Tab", "Up", "Down", "Enter", "Space", "+", "Ctrl+Q", "wheel over the bottom bar")
+
+
+def section_of(manual, name):
+    """The text of one section of a rendered manual page: from its heading to the next."""
+    lines = manual.splitlines()
+    if name not in lines:
+        return ""
+    body = ""
+    for line in lines[lines.index(name) + 1:]:
+        if line and not line[0].isspace():
+            break
+        # A word the renderer hyphenated at the line's end is joined again.
+        body += line.strip()[:-1] if line.strip().endswith("\u2010") else line.strip() + " "
+    return " ".join(body.split())
 
 
 def png_size(path):
@@ -68,6 +85,12 @@ def main():
                   out.stderr.strip()[-300:])
             check("manual page names the environment it reads",
                   all(v in out.stdout for v in ("KAVORA_DIRECTORY_URL", "KAVORA_DEBUG", "TEMP", "lista.dat")))
+            keys_section = section_of(out.stdout, "KEYS")
+            readme = open(os.path.join(REPO, "README.md")).read()
+            readme_keys = readme.partition("## Keyboard and screen readers")[2].partition("\n## ")[0]
+            for key in KEYS:
+                check("the manual's KEYS and README's keyboard section both name %s" % key,
+                      key in keys_section and key in readme_keys)
         doc = os.path.join(usr, "share", "doc", "kavora-radio")
         for name in ("copyright", "changelog.gz"):
             check("%s in share/doc/kavora-radio" % name, os.path.isfile(os.path.join(doc, name)))

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDBusPendingCall>
 #include <QFile>
 #include <QKeyEvent>
@@ -20,6 +21,7 @@
 #include <QTreeWidget>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -167,6 +169,72 @@ TEST_F(Mpris, PlayWithNothingEverPlayedDoesNothing)
     EXPECT_EQ(Status(), QStringLiteral("Stopped"));
 }
 
+TEST_F(Mpris, CanPlayOnlyWhilePlayWouldStartAStation)
+{
+    TPropertiesRecorder recorder(bus.Connect(QStringLiteral("listener")), mpris->ServiceName());
+    QDBusConnection client = bus.Connect(QStringLiteral("client"));
+    const auto canPlay = [&]() -> std::optional<bool> {
+        QDBusMessage get = QDBusMessage::createMethodCall(mpris->ServiceName(), QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                          QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                          QStringLiteral("Get"));
+        get << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("CanPlay");
+        QDBusPendingCall pending = client.asyncCall(get, 5000);
+        SpinUntil([&] { return pending.isFinished(); }, 6000);
+        const QDBusMessage reply = pending.reply();
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return std::nullopt;
+        return reply.arguments().front().value<QDBusVariant>().variant().toBool();
+    };
+    const auto announced = [&]() -> std::optional<bool> {
+        for (auto change = recorder.changes.crbegin(); change != recorder.changes.crend(); ++change)
+            if (change->contains(QStringLiteral("CanPlay")))
+                return change->value(QStringLiteral("CanPlay")).toBool();
+        return std::nullopt;
+    };
+    const auto putCursorOn = [&](const QString& caption, bool selected) {
+        radio->Lista->clearSelection();
+        if (caption.isEmpty()) {
+            radio->Lista->setCurrentItem(nullptr);
+            return;
+        }
+        const auto rows = radio->Lista->findItems(caption, Qt::MatchExactly, 0);
+        ASSERT_EQ(rows.size(), 1) << caption.toStdString();
+        radio->Lista->setCurrentItem(rows.front(), 0,
+                                     selected ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
+    };
+    const struct {
+        const char* name;
+        QString current; // the list's current row; empty: none
+        bool selected;
+        bool canPlay;
+    } cases[] = {
+        {"no current row, nothing played yet", {}, false, false},
+        {"a link row", QStringLiteral("\u2022 Portal"), true, false},
+        {"a station row, selected", kSlager, true, true},
+        {"a heading row", QStringLiteral("\u00A4 Sarajevo"), true, false},
+        {"a station row under the cursor, not selected", kCacak, false, true},
+        {"no current row again", {}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        putCursorOn(c.current, c.selected);
+        EXPECT_EQ(canPlay(), c.canPlay);
+        EXPECT_TRUE(SpinUntil([&] { return announced() == c.canPlay || (!announced() && !c.canPlay); }, 2000))
+            << "the last announcement does not say CanPlay " << c.canPlay;
+    }
+
+    // What CanPlay promises, Play keeps: the row under the cursor plays.
+    putCursorOn(kCacak, false);
+    ASSERT_EQ(Client({QStringLiteral("play")}).exitCode, 0);
+    EXPECT_EQ(fakes.player->assigned, QStringList{kCacakUrl});
+    // From now on there is a station to come back to, whatever the list shows.
+    Client({QStringLiteral("stop")});
+    for (const QString& elsewhere : {QString(), QStringLiteral("\u00A4 Sarajevo")}) {
+        putCursorOn(elsewhere, true);
+        EXPECT_EQ(canPlay(), true) << elsewhere.toStdString();
+    }
+}
+
 TEST_F(Mpris, PlayPausePauseAndPlayActOnWhatThePlayerDoesNow)
 {
     const struct {
@@ -254,40 +322,42 @@ TEST_F(Mpris, VolumeIsThePlayersVolume)
     }
 }
 
-TEST_F(Mpris, AnnouncesEveryChangeOfStatusTrackAndVolumeOnce)
+TEST_F(Mpris, AnnouncesEveryChangeOfCanPlayStatusTrackAndVolumeOnce)
 {
     TPropertiesRecorder recorder(bus.Connect(QStringLiteral("listener")), mpris->ServiceName());
     auto metadataOf = [](const QVariant& value) {
         return qdbus_cast<QVariantMap>(value.value<QDBusArgument>());
     };
 
-    Select(kSlager);
-    radio->PlayBTNClick(); // connecting
+    Select(kSlager); // now there is a station to play
     ASSERT_TRUE(recorder.WaitFor(1));
-    EXPECT_EQ(recorder.changes[0].value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
-    EXPECT_EQ(metadataOf(recorder.changes[0].value(QStringLiteral("Metadata")))[QStringLiteral("xesam:title")]
+    EXPECT_EQ(recorder.changes[0], (QVariantMap{{QStringLiteral("CanPlay"), true}}));
+    radio->PlayBTNClick(); // connecting
+    ASSERT_TRUE(recorder.WaitFor(2));
+    EXPECT_EQ(recorder.changes[1].value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+    EXPECT_EQ(metadataOf(recorder.changes[1].value(QStringLiteral("Metadata")))[QStringLiteral("xesam:title")]
                   .toString(),
               kSlager);
 
     fakes.player->Report(PlayState::Playing, 128000); // still "Playing": nothing to announce
     SetTitle(QStringLiteral("Song"));
-    ASSERT_TRUE(recorder.WaitFor(2));
-    EXPECT_EQ(recorder.changes[1].keys(), QStringList{QStringLiteral("Metadata")});
-    EXPECT_EQ(metadataOf(recorder.changes[1].value(QStringLiteral("Metadata")))[QStringLiteral("xesam:title")]
+    ASSERT_TRUE(recorder.WaitFor(3));
+    EXPECT_EQ(recorder.changes[2].keys(), QStringList{QStringLiteral("Metadata")});
+    EXPECT_EQ(metadataOf(recorder.changes[2].value(QStringLiteral("Metadata")))[QStringLiteral("xesam:title")]
                   .toString(),
               QStringLiteral("Song"));
 
     Client({QStringLiteral("volume"), QStringLiteral("0.25")});
-    ASSERT_TRUE(recorder.WaitFor(3));
-    EXPECT_EQ(recorder.changes[2].keys(), QStringList{QStringLiteral("Volume")});
-    EXPECT_DOUBLE_EQ(recorder.changes[2].value(QStringLiteral("Volume")).toDouble(), 0.25);
+    ASSERT_TRUE(recorder.WaitFor(4));
+    EXPECT_EQ(recorder.changes[3].keys(), QStringList{QStringLiteral("Volume")});
+    EXPECT_DOUBLE_EQ(recorder.changes[3].value(QStringLiteral("Volume")).toDouble(), 0.25);
 
     radio->StopBTNClick();
-    ASSERT_TRUE(recorder.WaitFor(4));
-    EXPECT_EQ(recorder.changes[3].keys(), QStringList{QStringLiteral("PlaybackStatus")});
-    EXPECT_EQ(recorder.changes[3].value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
+    ASSERT_TRUE(recorder.WaitFor(5));
+    EXPECT_EQ(recorder.changes[4].keys(), QStringList{QStringLiteral("PlaybackStatus")});
+    EXPECT_EQ(recorder.changes[4].value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
 
-    EXPECT_FALSE(SpinUntil([&] { return recorder.changes.size() > 4; }, 200)) << "an announcement too many";
+    EXPECT_FALSE(SpinUntil([&] { return recorder.changes.size() > 5; }, 200)) << "an announcement too many";
 }
 
 TEST_F(Mpris, VolumeKeysAndTheWheelMoveTheDesktopsVolumeAndItsSettingTheTooltip)
@@ -358,6 +428,7 @@ TEST_F(Mpris, RootInterfaceDescribesTheProgramAndRaiseAndQuitWork)
     EXPECT_TRUE(root.contains(QStringLiteral("SupportedUriSchemes")));
     EXPECT_TRUE(root.contains(QStringLiteral("SupportedMimeTypes")));
 
+    Select(kSlager); // something to play
     const QVariantMap player = allOf(QStringLiteral("org.mpris.MediaPlayer2.Player"));
     for (const char* yes : {"CanPlay", "CanPause", "CanControl"})
         EXPECT_TRUE(player.value(QString::fromLatin1(yes)).toBool()) << yes;
