@@ -20,7 +20,10 @@ TListener::TListener(bool realTime, TReconnectPolicy reconnect, TMpvOptions engi
     clock.start();
     QObject::connect(player.get(), &TPlayer::StatusChange, [this] {
         const int state = player->playState();
-        states.push_back(state);
+        // A state told again (the playing line once the rate is known) is
+        // one state for the listener; the line it brings is kept below.
+        if (states.empty() || states.back() != state)
+            states.push_back(state);
         if (state == PlayState::Playing)
             lastPlayingAt = clock.elapsed();
         if (const auto line = StatusTextFor(state, QStringLiteral("Tone"), player->bitRate()))
