@@ -7,6 +7,7 @@
 #include "directory/EnvironmentDirectory.h"
 #include "directory/NetworkTransfer.h"
 #include "window/OpenApplication.h"
+#include "platform/TerminationSignals.h"
 #include "playback/engine/MpvEngine.h"
 #include "playback/StationPlayer.h"
 #include "window/StartupSplash.h"
@@ -29,7 +30,7 @@ TRadioPlatform RealPlatform()
     return p;
 }
 
-int ProgramEntry(int argc, char** argv)
+int ProgramEntry(int argc, char** argv, const TEarlierAsk& asked)
 {
     QuietTerminal();
     PrepareWebEngine();
@@ -39,9 +40,20 @@ int ProgramEntry(int argc, char** argv)
 
     // Before the window and its download: a second start only brings the first forward.
     const QDBusConnection bus = QDBusConnection::sessionBus();
-    const auto instance = TSingleInstance::Claim(bus, InstanceBusName());
+    const auto instance = TSingleInstance::Claim(bus, InstanceBusName(), {asked, {}});
     if (instance->Role() == TSingleInstance::TRole::HandedOver)
         return 0;
+
+    // A logout, `kill` or Ctrl+C closes the window as the listener would;
+    // one that comes during the start-up ends the program when it is over.
+    TTerminationSignals endRequests;
+    bool endRequested = false;
+    TRadio* shown = nullptr;
+    QObject::connect(&endRequests, &TTerminationSignals::Requested, [&] {
+        endRequested = true;
+        if (shown != nullptr)
+            shown->close();
+    });
 
     TStartupSplash splash;
     splash.ShowNow();
@@ -49,10 +61,17 @@ int ProgramEntry(int argc, char** argv)
     application->SetMessageBoxes(&Radio.MessageBoxes());
     if (Radio.Terminated())
         return 1;
+    if (endRequested) { // the window was never shown: its shutdown all the same
+        Radio.FormClose();
+        application->SetMessageBoxes(nullptr);
+        return 0;
+    }
     instance->OnRaise = [&Radio] { RaiseWindow(Radio); };
     Radio.show();
+    shown = &Radio;
     const auto features = StartDesktopFeatures(Radio, bus);
     const int status = application->exec();
+    shown = nullptr;
     instance->OnRaise = nullptr;
     application->SetMessageBoxes(nullptr); // they go with the window
     return status;

@@ -1,4 +1,5 @@
 #include "features/DesktopFeatures.h"
+#include "features/InstanceBusName.h"
 
 // The one place that knows which optional features are built in.
 #ifdef KAVORA_MPRIS
@@ -16,11 +17,4 @@ std::unique_ptr<QObject> StartDesktopFeatures([[maybe_unused]] TRadio& radio,
 #endif
 }
 
-QString InstanceBusName()
-{
-#ifdef KAVORA_MPRIS
-    return TMprisService::BusName();
-#else
-    return QStringLiteral("net.kavora.radio");
-#endif
-}
+QString InstanceBusName() { return QString::fromLatin1(InstanceBusNameText()); }

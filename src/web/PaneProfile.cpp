@@ -6,21 +6,31 @@
 
 namespace {
 
+constexpr char kScratchPrefix[] = "kavora-radio-web-";
+
 // XDG_RUNTIME_DIR is read here, not through QStandardPaths: that one makes a
 // folder of its own and warns on the terminal when the variable is missing.
-QString ScratchTemplate()
+std::string ScratchBase()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString base = !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
-    return base + QStringLiteral("/kavora-radio-web-XXXXXX");
+    return QFile::encodeName(!runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath())
+        .toStdString();
+}
+
+// Runs that were killed, or crashed, left their folders; a start takes them away.
+std::string SweptScratchBase()
+{
+    const std::string base = ScratchBase();
+    RemoveStaleScratchFolders(base, kScratchPrefix);
+    return base;
 }
 
 } // namespace
 
-TPaneProfile::TPaneProfile() : scratch_(ScratchTemplate()), profile_(new QWebEngineProfile)
+TPaneProfile::TPaneProfile() : scratch_(SweptScratchBase(), kScratchPrefix), profile_(new QWebEngineProfile)
 {
-    if (scratch_.isValid())
-        profile_->setPersistentStoragePath(scratch_.path());
+    if (scratch_.IsValid())
+        profile_->setPersistentStoragePath(QFile::decodeName(scratch_.Path().c_str()));
 }
 
 // Pages of the profile must be gone by now; the scratch folder goes after it.
