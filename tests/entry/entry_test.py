@@ -402,8 +402,9 @@ def later_start(binary, env):
 
 
 def lower_descriptor_limit(limit):
+    """In the child: both limits, since the web engine raises its soft limit to the hard one."""
     def apply():
-        resource.setrlimit(resource.RLIMIT_NOFILE, (limit, resource.getrlimit(resource.RLIMIT_NOFILE)[1]))
+        resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit))
     return apply
 
 
@@ -424,11 +425,17 @@ def case_socket_flood(binary, checks):
                             len(session.wait_for(lambda: session.visible(MAIN_TITLE), 30)) == 1):
             return
         path = os.path.join(session.runtime, "kavora-radio.socket")
-        for _ in range(limit + 200):
+        # As fast as the first takes them: a full queue is waited out, a refusal ends the flood.
+        deadline = time.monotonic() + 20
+        while len(peers) < limit + 200 and time.monotonic() < deadline:
             peer = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-            peer.settimeout(5)
+            peer.setblocking(False)
             try:
                 peer.connect(path)
+            except BlockingIOError:
+                peer.close()
+                time.sleep(0.005)
+                continue
             except OSError:
                 peer.close()
                 break
@@ -436,7 +443,7 @@ def case_socket_flood(binary, checks):
         held = len(os.listdir("/proc/%d/fd" % first.pid))
         print("%d silent peers connected; the first holds %d descriptors" % (len(peers), held), flush=True)
         checks.check("more silent peers than the first start has descriptors", len(peers) > limit, len(peers))
-        checks.check("the first holds far fewer descriptors than peers", held < limit, held)
+        checks.check("the first holds a few dozen descriptors for its peers, not one each", held < limit // 2, held)
         status = later_start(binary, env)
         checks.check("a start amid the flood hands over (status 0)", status == 0, "status %s" % status)
         checks.check("the first is still the one window", first.poll() is None
