@@ -14,6 +14,8 @@
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -104,15 +106,21 @@ private:
     std::atomic<int> raised_{0};
 };
 
-// A connection to the socket that says nothing; -1 when none could be made.
-int SilentPeer(const QString& socketPath)
+// Connects `fd` to the socket; true when it is connected.
+bool ConnectTo(int fd, const QString& socketPath)
 {
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray path = QFile::encodeName(socketPath);
     std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    return connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+}
+
+// A connection to the socket that says nothing; -1 when none could be made.
+int SilentPeer(const QString& socketPath)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (!ConnectTo(fd, socketPath)) {
         close(fd);
         return -1;
     }
@@ -312,4 +320,37 @@ TEST(SingleInstance, TheSocketSurvivesPeersThatMisbehave)
         EXPECT_LT(ResidentKiB() - before, 4 * 1024);
         EXPECT_EQ(TSingleInstance::Claim(NoBus(), kBusName)->Role(), TRole::HandedOver);
     }
+}
+
+// At the descriptor limit the player cannot take a connection: it hangs up on
+// it and goes on listening, so starts after that are answered again.
+TEST(SingleInstance, RunningOutOfDescriptorsCostsTheConnectionNotTheListener)
+{
+    const auto folder = PrivateFolder();
+    const TRuntimeFolder runtime(folder->path());
+    const QString socketPath = folder->filePath(QStringLiteral("kavora-radio.socket"));
+    TRunningPlayer player(NoBus);
+    // Made while descriptors are still to be had; connecting takes none.
+    std::vector<int> peers;
+    for (int i = 0; i < 3; ++i)
+        peers.push_back(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    close(lowestFree);
+    rlimit none = saved;
+    none.rlim_cur = rlim_t(lowestFree); // no new descriptor in this process
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    std::vector<bool> hungUp;
+    for (int fd : peers)
+        hungUp.push_back(ConnectTo(fd, socketPath) && HungUpOn(fd, 5000));
+    setrlimit(RLIMIT_NOFILE, &saved);
+
+    for (std::size_t i = 0; i < peers.size(); ++i) {
+        EXPECT_TRUE(hungUp[i]) << "peer " << i << " was left waiting";
+        close(peers[i]);
+    }
+    EXPECT_TRUE(QFile::exists(socketPath));
+    EXPECT_EQ(TSingleInstance::Claim(NoBus(), kBusName)->Role(), TRole::HandedOver);
 }
