@@ -33,9 +33,6 @@ public:
     // Listens at `path`, which must not exist; false when that fails.
     bool Listen(const std::string& path);
 
-    // Peers held now.
-    int Peers() const { return int(peers_.size()); }
-
 private:
     struct TPeer;
     void AcceptPending();
