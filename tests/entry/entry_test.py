@@ -22,7 +22,8 @@ CASE is one of:
                    listener survives and the next start still hands over
   end-by-signal    SIGTERM, SIGINT and SIGHUP during playback close the window
                    as a close does (stream stopped, scratch folder removed,
-                   status 0); a killed run's scratch folder goes at the next start
+                   status 0); a killed run's scratch folder goes at the next
+                   start; SIGTERM during the start-up ends it without a window
 
 Every check prints PASS or FAIL; the status is 1 when any check failed.
 """
@@ -530,6 +531,21 @@ def case_end_by_signal(binary, checks):
                          len(now) == 1 and now != left, "before %s, now %s" % (left, now))
             end_group(program)
             server.close()
+
+            # During the start-up (a download that never answers): the window is never shown.
+            silent = DirectoryServer(never_answer=True)
+            program = subprocess.Popen([binary], env=dict(env, KAVORA_DIRECTORY_URL=silent.url), stdout=log,
+                                       stderr=log, start_new_session=True)
+            splash = desktop.find_window(SPLASH_TITLE, 30)
+            if checks.check("during the start-up: the loading window is shown", splash is not None):
+                os.kill(program.pid, signal.SIGTERM)
+                wait_until(lambda: program.poll() is not None or desktop.find_window(MAIN_TITLE, 0.2), 40)
+                checks.check("during the start-up: the program ends with status 0, its window never shown",
+                             program.poll() == 0, "status %s" % program.poll())
+                checks.check("during the start-up: no scratch folder left", scratch_folders(runtime) == [],
+                             scratch_folders(runtime))
+            end_group(program)
+            silent.close()
     finally:
         log.close()
         if checks.failed:
