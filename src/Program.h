@@ -7,4 +7,4 @@ TRadioPlatform RealPlatform();
 
 // The program: application object, main window, message loop. `asked` is
 // what the launcher learnt from a running player before it loaded the program.
-int ProgramEntry(int argc, char** argv, const TEarlierAsk& asked = {});
+int ProgramEntry(int argc, char** argv, const TEarlierAsk& asked);
