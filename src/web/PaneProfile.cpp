@@ -10,24 +10,29 @@ constexpr char kScratchPrefix[] = "kavora-radio-web-";
 
 // XDG_RUNTIME_DIR is read here, not through QStandardPaths: that one makes a
 // folder of its own and warns on the terminal when the variable is missing.
-std::string ScratchBase()
+QString RuntimeFolder()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return QFile::encodeName(!runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath())
-        .toStdString();
+    return !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QString();
 }
 
-// Runs that were killed, or crashed, left their folders; a start takes them away.
-std::string SweptScratchBase()
+// In the user's runtime folder a start takes away the folders that killed or
+// crashed runs left. The shared temporary folder, used without one, is the
+// system's to clean: a folder there may be a running earlier version's,
+// made before folders were locked.
+std::string ScratchBase()
 {
-    const std::string base = ScratchBase();
+    const QString runtime = RuntimeFolder();
+    if (runtime.isEmpty())
+        return QFile::encodeName(QDir::tempPath()).toStdString();
+    const std::string base = QFile::encodeName(runtime).toStdString();
     RemoveStaleScratchFolders(base, kScratchPrefix);
     return base;
 }
 
 } // namespace
 
-TPaneProfile::TPaneProfile() : scratch_(SweptScratchBase(), kScratchPrefix), profile_(new QWebEngineProfile)
+TPaneProfile::TPaneProfile() : scratch_(ScratchBase(), kScratchPrefix), profile_(new QWebEngineProfile)
 {
     if (scratch_.IsValid())
         profile_->setPersistentStoragePath(QFile::decodeName(scratch_.Path().c_str()));
