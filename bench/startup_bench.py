@@ -137,7 +137,7 @@ def main():
     feedback = [ms for ms in (first_feedback(binary) for _ in range(RUNS)) if ms is not None]
     ok = report("first visible feedback, server never answers, median of %d (ms)" % RUNS, feedback, "<= 300 ms")
     ok &= report("second start hands over and ends, median of %d (ms)" % RUNS, hand_over(binary, RUNS),
-                 "<= 1000 ms")
+                 "<= 200 ms")
     return 0 if ok else 1
 
 

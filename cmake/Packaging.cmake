@@ -2,6 +2,9 @@
 include(GNUInstallDirs)
 
 install(TARGETS kavora-radio RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET kavora-radio-player)
+  install(TARGETS kavora-radio-player LIBRARY DESTINATION ${KAVORA_PLAYER_MODULE_DIR})
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/kavora-radio.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/net.kavora.radio.metainfo.xml

@@ -1,38 +1,18 @@
 #include "desktop/SingleInstance.h"
 
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDeadlineTimer>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QFile>
 #include <QLockFile>
-#include <QStandardPaths>
 #include <QThread>
 
-namespace {
-
-const QString kObjectPath = QStringLiteral("/net/kavora/radio");
-const QString kInterface = QStringLiteral("net.kavora.radio.Instance");
-constexpr int kHandOverMs = 500;
-const QByteArray kRaiseRequest = "raise\n";
-
-// The user's own runtime folder, or nothing: a socket in a folder that others
-// can write to could be answered by someone else.
-QString RuntimeFolder()
-{
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        return {};
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-}
-
-} // namespace
-
-std::unique_ptr<TSingleInstance> TSingleInstance::Claim(const QDBusConnection& bus, const QString& busName)
+std::unique_ptr<TSingleInstance> TSingleInstance::Claim(const QDBusConnection& bus, const QString& busName,
+                                                        const TOptions& options)
 {
     std::unique_ptr<TSingleInstance> instance(new TSingleInstance(bus));
-    instance->role_ = instance->ClaimOnBus(busName);
+    instance->role_ = instance->ClaimOnBus(busName, options.earlier.bus);
     if (instance->role_ == TRole::Alone)
-        instance->role_ = instance->ClaimLocally();
+        instance->role_ = instance->ClaimLocally(options);
     return instance;
 }
 
@@ -42,7 +22,7 @@ TSingleInstance::~TSingleInstance()
 {
     if (busName_.isEmpty())
         return;
-    bus_.unregisterObject(kObjectPath);
+    bus_.unregisterObject(QString::fromLatin1(instance::kObjectPath));
     bus_.unregisterService(busName_);
 }
 
@@ -52,71 +32,73 @@ void TSingleInstance::Raise()
         OnRaise();
 }
 
-TSingleInstance::TRole TSingleInstance::ClaimOnBus(const QString& busName)
+TSingleInstance::TRole TSingleInstance::ClaimOnBus(const QString& busName, THandOver earlier)
 {
     if (!bus_.isConnected() || busName.isEmpty())
         return TRole::Alone;
     // Twice: the holder may end between our request and our call.
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (bus_.registerService(busName)) {
-            if (!bus_.registerObject(kObjectPath, this, QDBusConnection::ExportScriptableSlots)) {
+            if (!bus_.registerObject(QString::fromLatin1(instance::kObjectPath), this,
+                                     QDBusConnection::ExportScriptableSlots)) {
                 bus_.unregisterService(busName);
                 return TRole::Alone;
             }
             busName_ = busName;
             return TRole::First;
         }
-        const QDBusMessage call = QDBusMessage::createMethodCall(busName, kObjectPath, kInterface,
-                                                                 QStringLiteral("Raise"));
-        const QDBusMessage reply = bus_.call(call, QDBus::Block, kHandOverMs);
-        // A holder too busy to answer in time is still there: it shows its window when it can.
-        if (reply.type() != QDBusMessage::ErrorMessage
-            || reply.errorName() != QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"))
+        if (earlier == THandOver::NotAnswered)
+            return TRole::Alone; // asked a moment ago, in vain
+        QDBusMessage call = QDBusMessage::createMethodCall(busName, QString::fromLatin1(instance::kObjectPath),
+                                                           QString::fromLatin1(instance::kInterface),
+                                                           QString::fromLatin1(instance::kMethod));
+        call.setAutoStartService(false);
+        const QDBusMessage reply = bus_.call(call, QDBus::Block, instance::kHandOverMs);
+        switch (BusOutcome(reply.type() == QDBusMessage::ReplyMessage, reply.errorName().toStdString())) {
+        case THandOver::Answered:
             return TRole::HandedOver;
+        case THandOver::NotAnswered:
+            return TRole::Alone; // not our player, or one that hangs: the listener gets a window all the same
+        case THandOver::NobodyThere:
+            break;
+        }
     }
     return TRole::Alone;
 }
 
-TSingleInstance::TRole TSingleInstance::ClaimLocally()
+TSingleInstance::TRole TSingleInstance::ClaimLocally(const TOptions& options)
 {
-    const QString folder = RuntimeFolder();
+    const QString folder = QFile::decodeName(PrivateRuntimeFolder().c_str());
     if (folder.isEmpty())
         return TRole::Alone;
-    const QString socketPath = folder + QStringLiteral("/kavora-radio.socket");
-    lock_ = std::make_unique<QLockFile>(folder + QStringLiteral("/kavora-radio.lock"));
+    const std::string socketPath = QFile::encodeName(folder + QLatin1Char('/')).toStdString() + instance::kSocketName;
+    lock_ = std::make_unique<QLockFile>(folder + QLatin1Char('/') + QLatin1String(instance::kLockName));
     lock_->setStaleLockTime(0); // only a holder that is gone leaves a stale lock
     if (lock_->tryLock(0)) {
-        QLocalServer::removeServer(socketPath); // left by a start that did not end cleanly
-        server_ = new QLocalServer(this);
-        server_->setSocketOptions(QLocalServer::UserAccessOption);
-        if (!server_->listen(socketPath))
-            return TRole::Alone;
-        connect(server_, &QLocalServer::newConnection, this, [this] {
-            while (QLocalSocket* peer = server_->nextPendingConnection()) {
-                connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-                connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-                    if (!peer->canReadLine())
-                        return; // the rest of the line is still on its way
-                    if (peer->readLine() == kRaiseRequest)
-                        Raise();
-                    peer->disconnectFromServer();
-                });
-            }
+        QFile::remove(QFile::decodeName(socketPath.c_str())); // left by a start that did not end cleanly
+        server_ = std::make_unique<TLineServer>(options.peers, [this](std::string_view line) {
+            if (std::string(line) + '\n' != instance::kRequest)
+                return std::string();
+            Raise();
+            return std::string(instance::kAnswer);
         });
-        return TRole::First;
+        return server_->Listen(socketPath) ? TRole::First : TRole::Alone;
     }
     lock_.reset();
+    if (options.earlier.socket == THandOver::NotAnswered)
+        return TRole::Alone; // asked a moment ago, in vain
     // The holder may still be between taking the lock and listening.
-    const QDeadlineTimer deadline(kHandOverMs);
+    const QDeadlineTimer deadline(instance::kHandOverMs);
     while (!deadline.hasExpired()) {
-        QLocalSocket socket;
-        socket.connectToServer(socketPath);
-        if (socket.waitForConnected(int(deadline.remainingTime()))) {
-            socket.write(kRaiseRequest);
-            socket.waitForBytesWritten(int(deadline.remainingTime()));
+        switch (AskOverSocket(socketPath, instance::kRequest, instance::kAnswer, int(deadline.remainingTime()))) {
+        case THandOver::Answered:
             return TRole::HandedOver;
+        case THandOver::NotAnswered:
+            return TRole::Alone;
+        case THandOver::NobodyThere:
+            QThread::msleep(20);
+            break;
         }
-        QThread::msleep(20);
     }
     return TRole::Alone;
 }

@@ -1,4 +1,5 @@
 #include "features/DesktopFeatures.h"
+#include "features/InstanceBusName.h"
 
 #include "Main.h"
 #include "desktop/SleepInhibitor.h"
@@ -23,11 +24,4 @@ std::unique_ptr<QObject> StartDesktopFeatures(TRadio& radio, [[maybe_unused]] TV
     return features;
 }
 
-QString InstanceBusName()
-{
-#ifdef KAVORA_MPRIS
-    return TMprisService::BusName();
-#else
-    return QStringLiteral("net.kavora.radio");
-#endif
-}
+QString InstanceBusName() { return QString::fromLatin1(InstanceBusNameText()); }

@@ -1,5 +1,5 @@
 #pragma once
-#include <QTemporaryDir>
+#include "platform/ScratchFolder.h"
 
 class QObject;
 class QWebEngineProfile;
@@ -8,7 +8,8 @@ class QWebEngineProfile;
 // storage live in memory and end with the run. The engine still makes
 // folders for some page storage (IndexedDB, Cache Storage, service workers)
 // even off the record; they go to a scratch folder of this profile, in the
-// session's runtime folder (memory on a desktop), removed with it.
+// session's runtime folder (memory on a desktop), removed with it; a start
+// also removes the folders of earlier runs that were killed.
 class TPaneProfile {
 public:
     TPaneProfile();
@@ -19,6 +20,6 @@ public:
     QWebEngineProfile* Profile() const { return profile_; }
 
 private:
-    QTemporaryDir scratch_;
+    TScratchFolder scratch_;
     QWebEngineProfile* profile_;
 };

@@ -19,10 +19,26 @@ CASE is one of:
                    comes ends the program with status 0, no window or message
                    box shown, the local copy byte for byte as it was
 
+  unanswered       a start that finds the name held by something that does not
+                   answer (another program on the bus, a stopped player on the
+                   bus or the socket) opens a window of its own; the stopped
+                   player's scratch folder stays
+  socket-flood     silent peers up to the first start's descriptor limit: its
+                   listener survives and the next start still hands over
+  end-by-signal    SIGTERM, SIGINT and SIGHUP during playback close the window
+                   as a close does (stream stopped, scratch folder removed,
+                   status 0); a killed run's scratch folder goes at the next
+                   start; SIGTERM during the start-up ends it without a window
+
 Every check prints PASS or FAIL; the status is 1 when any check failed.
 """
 import argparse
+import glob
 import os
+import re
+import resource
+import signal
+import socket
 import shutil
 import subprocess
 import sys
@@ -30,10 +46,11 @@ import tempfile
 import time
 
 from harness.checks import Checks
-from harness.desktop import send_delete_window
+from harness.desktop import Desktop, send_delete_window
 from harness.processes import end_group
 from harness.servers import SMALL_DIRECTORY as DIRECTORY, DirectoryServer
-from harness.session import Session
+from harness.session import Session, wait_until
+from harness.streams import Icecast
 from harness.titles import MAIN_TITLE, SPLASH_TITLE
 
 NEW_DIRECTORY = b"[INFO]\r\nVerzija=v1.1\r\n[SRB]\r\nRadio Novi=http://127.0.0.1:9/novi.mp3\r\n"
@@ -200,10 +217,231 @@ def case_close_loading(binary, checks):
             shutil.rmtree(work, ignore_errors=True)
 
 
+def scratch_folders(runtime):
+    """The web pane's scratch folders in a runtime folder."""
+    return sorted(glob.glob(os.path.join(runtime, "kavora-radio-web-*")))
+
+
+def case_unanswered(binary, checks):
+    from gi.repository import Gio, GLib
+    for how in ("another program holds the bus name", "stopped player on the bus",
+                "stopped player on the socket"):
+        work = tempfile.mkdtemp(prefix="kavora-entry-")
+        server = DirectoryServer()
+        session = Session(work, bus="socket" not in how)
+        programs = []
+        stranger = None
+        try:
+            env = session.environ(KAVORA_DIRECTORY_URL=server.url)
+            if how.startswith("another"):
+                # This test holds the name itself: a process with no /net/kavora/radio object.
+                stranger = Gio.DBusConnection.new_for_address_sync(
+                    session.bus, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+                    | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+                owned = stranger.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                           "org.freedesktop.DBus", "RequestName",
+                                           GLib.Variant("(su)", ("org.mpris.MediaPlayer2.kavoraradio", 4)),
+                                           None, 0, 5000, None)
+                checks.check("%s: the name is held" % how, owned.unpack()[0] == 1, owned.unpack())
+            else:
+                first = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                         start_new_session=True)
+                programs.append(first)
+                if not checks.check("%s: the first start shows its window" % how,
+                                    len(session.wait_for(lambda: session.visible(MAIN_TITLE), 30)) == 1):
+                    continue
+                os.kill(first.pid, signal.SIGSTOP)
+            started = time.monotonic()
+            later = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                     start_new_session=True)
+            programs.append(later)
+            wanted = 1 if stranger else 2
+            windows = session.wait_for(lambda: len(session.visible(MAIN_TITLE)) == wanted or later.poll() is not None,
+                                       30)
+            checks.check("%s: the later start opens a window of its own" % how,
+                         windows and len(session.visible(MAIN_TITLE)) == wanted and later.poll() is None,
+                         "status %s, %d window(s), after %.1f s" % (later.poll(), len(session.visible(MAIN_TITLE)),
+                                                                     time.monotonic() - started))
+            if not stranger:
+                checks.check("%s: the stopped player's scratch folder stays beside the new one" % how,
+                             len(scratch_folders(session.runtime)) == 2, scratch_folders(session.runtime))
+        finally:
+            for proc in programs:
+                if proc.poll() is None:
+                    os.kill(proc.pid, signal.SIGCONT)
+                end_group(proc)
+            if stranger:
+                stranger.close_sync(None)
+            session.close()
+            server.close()
+            shutil.rmtree(work, ignore_errors=True)
+
+
+def later_start(binary, env):
+    """Runs a start to its end: its status, or None when it was still running
+    after 20 s (a window of its own) and had to be ended."""
+    proc = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            start_new_session=True)
+    try:
+        return proc.wait(20)
+    except subprocess.TimeoutExpired:
+        end_group(proc)
+        return None
+
+
+def lower_descriptor_limit(limit):
+    """In the child: both limits, since the web engine raises its soft limit to the hard one."""
+    def apply():
+        resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit))
+    return apply
+
+
+def case_socket_flood(binary, checks):
+    limit = 512  # the first start's own: a flood past it is quick to send
+    work = tempfile.mkdtemp(prefix="kavora-entry-")
+    server = DirectoryServer()
+    session = Session(work, bus=False)
+    first = None
+    peers = []
+    try:
+        soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+        resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, max(soft, 4 * limit)), hard))
+        env = session.environ(KAVORA_DIRECTORY_URL=server.url)
+        first = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                 start_new_session=True, preexec_fn=lower_descriptor_limit(limit))
+        if not checks.check("the first start shows its window",
+                            len(session.wait_for(lambda: session.visible(MAIN_TITLE), 30)) == 1):
+            return
+        path = os.path.join(session.runtime, "kavora-radio.socket")
+        # As fast as the first takes them: a full queue is waited out, a refusal ends the flood.
+        deadline = time.monotonic() + 20
+        while len(peers) < limit + 200 and time.monotonic() < deadline:
+            peer = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            peer.setblocking(False)
+            try:
+                peer.connect(path)
+            except BlockingIOError:
+                peer.close()
+                time.sleep(0.005)
+                continue
+            except OSError:
+                peer.close()
+                break
+            peers.append(peer)
+        held = len(os.listdir("/proc/%d/fd" % first.pid))
+        print("%d silent peers connected; the first holds %d descriptors" % (len(peers), held), flush=True)
+        checks.check("more silent peers than the first start has descriptors", len(peers) > limit, len(peers))
+        checks.check("the first holds a few dozen descriptors for its peers, not one each", held < limit // 2, held)
+        status = later_start(binary, env)
+        checks.check("a start amid the flood hands over (status 0)", status == 0, "status %s" % status)
+        checks.check("the first is still the one window", first.poll() is None
+                     and len(session.visible(MAIN_TITLE)) == 1)
+        checks.check("its socket is still there", os.path.exists(path))
+        for peer in peers:
+            peer.close()
+        peers = []
+        status = later_start(binary, env)
+        checks.check("after the flood a start hands over too", status == 0 and
+                     len(session.visible(MAIN_TITLE)) == 1, "status %s" % status)
+    finally:
+        for peer in peers:
+            peer.close()
+        end_group(first)
+        session.close()
+        server.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def mount_listeners(ice, mount):
+    listing = ice._admin("/admin/listmounts")
+    found = re.search(r'mount="%s".*?<listeners>(\d+)</listeners>' % re.escape(mount), listing, re.S | re.I)
+    return int(found.group(1)) if found else -1
+
+
+def case_end_by_signal(binary, checks):
+    work = tempfile.mkdtemp(prefix="kavora-entry-")
+    temp = os.path.join(work, "temp")
+    os.makedirs(temp)
+    log = open(os.path.join(work, "log.txt"), "w")
+    try:
+        with Desktop(work, log=log, accessibility=False) as desktop, Icecast() as ice:
+            ice.add_source("/ton.mp3", "mp3", [440])
+            server = DirectoryServer(directory=b"[INFO]\r\nVerzija=v1.1\r\n[Kavora]\r\nRadio Ton="
+                                     + ice.url("/ton.mp3").encode() + b"\r\n")
+            env = desktop.environ({"KAVORA_DIRECTORY_URL": server.url, "TEMP": temp, "HOME": work,
+                                   "QT_QPA_PLATFORM": "xcb", "no_proxy": "127.0.0.1",
+                                   "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/kavora-no-bus"})
+            runtime = desktop.runtime
+
+            def start(what):
+                program = subprocess.Popen([binary], env=env, stdout=log, stderr=log, start_new_session=True)
+                window = desktop.find_window(MAIN_TITLE, 30)
+                checks.check("%s: the window is shown" % what, window is not None)
+                return program, window
+
+            for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+                name = signal.Signals(number).name
+                program, window = start(name)
+                if window is None:
+                    end_group(program)
+                    continue
+                x, y, _, _ = desktop.window_geometry(window)
+                desktop.click(x + 60, y + 48 + 63 + 8, double=True)  # the one station row
+                playing = wait_until(lambda: mount_listeners(ice, "/ton.mp3") == 1, 15)
+                checks.check("%s: the station plays" % name, playing, mount_listeners(ice, "/ton.mp3"))
+                checks.check("%s: one scratch folder while it runs" % name, len(scratch_folders(runtime)) == 1,
+                             scratch_folders(runtime))
+                os.kill(program.pid, number)
+                try:
+                    code = program.wait(20)
+                except subprocess.TimeoutExpired:
+                    code = None
+                checks.check("%s: the program ends with status 0" % name, code == 0, "status %s" % code)
+                checks.check("%s: the stream was stopped" % name,
+                             wait_until(lambda: mount_listeners(ice, "/ton.mp3") == 0, 10))
+                checks.check("%s: no scratch folder left" % name, scratch_folders(runtime) == [],
+                             scratch_folders(runtime))
+                end_group(program)
+
+            killed, window = start("SIGKILL")
+            left = scratch_folders(runtime)
+            os.kill(killed.pid, signal.SIGKILL)
+            killed.wait(10)
+            checks.check("SIGKILL: the killed run leaves its scratch folder", len(left) == 1 and
+                         scratch_folders(runtime) == left, scratch_folders(runtime))
+            program, window = start("the next start")
+            now = scratch_folders(runtime)
+            checks.check("the next start removed the killed run's folder and has its own",
+                         len(now) == 1 and now != left, "before %s, now %s" % (left, now))
+            end_group(program)
+            server.close()
+
+            # During the start-up (a download that never answers): the window is never shown.
+            silent = DirectoryServer(never_answer=True)
+            program = subprocess.Popen([binary], env=dict(env, KAVORA_DIRECTORY_URL=silent.url), stdout=log,
+                                       stderr=log, start_new_session=True)
+            splash = desktop.find_window(SPLASH_TITLE, 30)
+            if checks.check("during the start-up: the loading window is shown", splash is not None):
+                os.kill(program.pid, signal.SIGTERM)
+                wait_until(lambda: program.poll() is not None or desktop.find_window(MAIN_TITLE, 0.2), 40)
+                checks.check("during the start-up: the program ends with status 0, its window never shown",
+                             program.poll() == 0, "status %s" % program.poll())
+                checks.check("during the start-up: no scratch folder left", scratch_folders(runtime) == [],
+                             scratch_folders(runtime))
+            end_group(program)
+            silent.close()
+    finally:
+        log.close()
+        if checks.failed:
+            print(open(log.name, errors="replace").read()[-3000:])
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--binary", required=True)
-    ap.add_argument("case", choices=["no-display", "one-instance", "startup-feedback", "close-loading"])
+    ap.add_argument("case", choices=["no-display", "one-instance", "startup-feedback", "close-loading", "unanswered",
+                                     "socket-flood", "end-by-signal"])
     args = ap.parse_args()
     checks = Checks()
     binary = os.path.abspath(args.binary)
@@ -212,10 +450,16 @@ def main():
     elif args.case == "one-instance":
         case_one_instance(binary, checks, bus=True)
         case_one_instance(binary, checks, bus=False)
+    elif args.case == "startup-feedback":
+        case_startup_feedback(binary, checks)
     elif args.case == "close-loading":
         case_close_loading(binary, checks)
+    elif args.case == "unanswered":
+        case_unanswered(binary, checks)
+    elif args.case == "socket-flood":
+        case_socket_flood(binary, checks)
     else:
-        case_startup_feedback(binary, checks)
+        case_end_by_signal(binary, checks)
     print("%d check(s) failed" % len(checks.failed) if checks.failed else "all checks passed")
     return 1 if checks.failed else 0
 

@@ -10,6 +10,17 @@ from harness.desktop import start_display
 from harness.processes import end_group, start_with_address_line
 
 
+def wait_until(probe, timeout, interval=0.05):
+    """probe's last answer, once it is true or the time is up (so a list
+    comes back as the empty list, not None)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value or time.monotonic() >= deadline:
+            return value
+        time.sleep(interval)
+
+
 class Session:
     def __init__(self, work, bus=True):
         self.work = work
@@ -53,14 +64,7 @@ class Session:
         return [int(m.group(1), 16) for m in re.finditer(r"^\s+(0x[0-9a-f]+) ", tree, re.M)]
 
     def wait_for(self, probe, timeout, interval=0.05):
-        """probe's last answer, once it is true or the time is up (so a list
-        comes back as the empty list, not None)."""
-        deadline = time.monotonic() + timeout
-        while True:
-            value = probe()
-            if value or time.monotonic() >= deadline:
-                return value
-            time.sleep(interval)
+        return wait_until(probe, timeout, interval)
 
     def bus_names(self):
         reply = self.run("dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",

@@ -4,6 +4,7 @@
 #include "support/Fakes.h"
 #include "Main.h"
 #include "desktop/MprisService.h"
+#include "features/DesktopFeatures.h"
 #include "features/PublishOnDesktop.h"
 #include "features/WindowFeatures.h"
 #include "mpris/PrivateBus.h"
@@ -479,3 +480,10 @@ TEST_F(Mpris, TheSessionEndingLeavesTheWindowPlayingQuietly)
 }
 
 } // namespace
+
+// The launcher holds the name as plain text of its own, for a start that
+// asks before Qt is loaded: it must be the one the media controls publish.
+TEST(MprisName, ALaterStartLooksForTheNameTheMediaControlsPublish)
+{
+    EXPECT_EQ(InstanceBusName(), TMprisService::BusName());
+}
