@@ -1,4 +1,4 @@
-#include "StartPlayer.h"
+#include "launcher/StartPlayer.h"
 #include "desktop/InstanceAddress.h"
 #include "features/InstanceBusName.h"
 

@@ -1,4 +1,4 @@
-#include "StartPlayer.h"
+#include "launcher/StartPlayer.h"
 
 #include <climits>
 #include <cstdio>

@@ -1,5 +1,5 @@
 #include "Program.h"
-#include "StartPlayer.h"
+#include "launcher/StartPlayer.h"
 
 // What the launcher calls once it has loaded this module.
 extern "C" __attribute__((visibility("default"))) int KavoraRadioPlayerEntry(int argc, char** argv,
