@@ -242,11 +242,9 @@ void TRadio::CreateComponents()
     outer->addWidget(Dno);
 
     // Keyboard order: the logo and the list, the page, Play, Stop, the panel
-    // toggle, the partner link, then the regions as they stand on screen.
+    // toggle, the partner link, then the regions, CRO before CG as ever.
     // The list has the focus first.
-    keyboardOrder_ = {Logo, Lista, web, PlayBTN, StopBTN, HideIT, Lirovid};
-    for (QPushButton* button : RegionButtons())
-        keyboardOrder_ << button;
+    keyboardOrder_ = {Logo, Lista, web, PlayBTN, StopBTN, HideIT, Lirovid, BiH, CRO, CG, MK, SLO, SRB, OSTALI};
     for (qsizetype i = 1; i < keyboardOrder_.size(); ++i)
         QWidget::setTabOrder(keyboardOrder_[i - 1], keyboardOrder_[i]);
     Lista->setFocus(Qt::OtherFocusReason);
