@@ -69,9 +69,8 @@ TRadio::TRadio(TRadioPlatform platform, QWidget* parent)
     CreateComponents();
     WireHandlers();
     FormCreate();
-    // Ticks before now would count against the news text's first hold,
-    // which the listener has not seen yet.
-    if (!terminated_)
+    // A start-up that ended before the news text still has its ticker.
+    if (!terminated_ && !Scroller->isActive())
         Scroller->start();
 }
 
@@ -369,6 +368,9 @@ void TRadio::ShowNews()
     // The label sizes itself to its text; that width is what the ticker reveals.
     Novosti->resize(Novosti->sizeHint().width(), Novosti->height());
     Ticker.SetFullWidth(Novosti->width());
+    // The ticks count from here on, through the list load and the notices
+    // that wait for the listener; none came during the download.
+    Scroller->start();
 }
 
 void TRadio::ShowVersionNotice()

@@ -3,13 +3,16 @@
 #include "Main.h"
 #include "web/NewsTicker.h"
 #include "support/TestFiles.h"
+#include "directory/ServerNotices.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -113,26 +116,88 @@ TEST_F(NewsLabelTest, StartsHoldingTheWholeTextThenBlanksAndReveals)
     EXPECT_FALSE(radio->Scroller->isActive());
 }
 
-// The download runs an event loop of its own while it waits, as the real
-// transfer does: the timer's ticks in it, before the news is even shown,
-// must not eat into the first hold of the whole text.
-TEST_F(NewsLabelTest, TicksDuringStartUpDoNotShortenTheFirstHold)
+// The window being made: the start-up's steps run inside its constructor.
+TRadio* WindowBeingMade()
 {
-    const auto radio = Start("Vijesti dana", [] {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* radio = qobject_cast<TRadio*>(widget))
+            return radio;
+    return nullptr;
+}
+
+// The download runs an event loop of its own while it waits, as the real
+// transfer does: no tick may come in it, before the news is even shown, to
+// eat into the first hold of the whole text.
+TEST_F(NewsLabelTest, NoTickComesDuringTheDownload)
+{
+    bool tickerRanDuringDownload = true;
+    const auto radio = Start("Vijesti dana", [&] {
+        TRadio* made = WindowBeingMade();
+        ASSERT_NE(made, nullptr);
+        tickerRanDuringDownload = made->Scroller->isActive();
         QEventLoop wire;
-        QTimer::singleShot(450, &wire, &QEventLoop::quit);
+        QTimer::singleShot(250, &wire, &QEventLoop::quit);
         wire.exec();
     });
+    EXPECT_FALSE(tickerRanDuringDownload);
     EXPECT_EQ(radio->Ticker.HoldCount(), 0);
     EXPECT_EQ(radio->Novosti->width(), radio->Ticker.FullWidth());
     EXPECT_TRUE(radio->Scroller->isActive());
+}
 
-    // The timer's own ticks, from here on, are the hold's.
-    QEventLoop running;
-    QTimer::singleShot(350, &running, &QEventLoop::quit);
-    running.exec();
-    EXPECT_GE(radio->Ticker.HoldCount(), 1);
-    EXPECT_EQ(radio->Novosti->width(), radio->Ticker.FullWidth());
+// From the news text on the ticks count, also while a start-up notice waits
+// for its OK: the first hold of the whole text ends under the box, 51 ticks
+// in, and the text is revealed again; the next box sees the ticker go on.
+TEST_F(NewsLabelTest, TheTickerMovesWhileTheStartUpNoticesWait)
+{
+    const QString path = dir.filePath(QStringLiteral("lista.dat"));
+    WriteBytes(path, "[INFO]\r\nVerzija=v1.0\r\nInfo=Vijesti dana\r\nPoruka=Dobro dosli\r\n");
+    TRadioPlatform platform = FakePlatform(path, fakes);
+    std::vector<int> widths; // the label's width after each tick
+    std::vector<QString> boxOfTick; // the box that was up at each tick
+    fakes.boxes->whileShown = [&](const QString& text) {
+        TRadio* radio = WindowBeingMade();
+        ASSERT_NE(radio, nullptr);
+        ASSERT_TRUE(radio->Scroller->isActive());
+        QEventLoop box;
+        if (widths.empty()) {
+            QObject::connect(radio->Scroller, &QTimer::timeout, radio, [&, radio] {
+                widths.push_back(radio->Novosti->width());
+                boxOfTick.push_back(fakes.boxes->shown.last());
+            });
+        }
+        // 80 ticks (8 s of them) on a faster clock, so that the test waits less.
+        radio->Scroller->setInterval(2);
+        const auto seen = QObject::connect(radio->Scroller, &QTimer::timeout, &box, [&] {
+            if (std::count(boxOfTick.begin(), boxOfTick.end(), text) >= 80)
+                box.quit();
+        });
+        QTimer::singleShot(10'000, &box, &QEventLoop::quit); // a ticker that does not run
+        box.exec();
+        QObject::disconnect(seen);
+    };
+    const auto radio = std::make_unique<TRadio>(std::move(platform));
+    const QString notice = QString::fromUtf8(kVersionNotice);
+    ASSERT_EQ(fakes.boxes->shown, (QStringList{notice, "Dobro dosli"}));
+    radio->Scroller->stop();
+
+    const int full = radio->Ticker.FullWidth();
+    ASSERT_GT(full, 12);
+    ASSERT_GE(std::count(boxOfTick.begin(), boxOfTick.end(), notice), 80);
+    ASSERT_GE(std::count(boxOfTick.begin(), boxOfTick.end(), "Dobro dosli"), 80);
+    for (int tick = 1; tick <= 50; ++tick)
+        ASSERT_EQ(widths[tick - 1], full) << "hold, tick " << tick;
+    EXPECT_EQ(widths[50], 0) << "the 51st tick blanks it";
+    EXPECT_EQ(widths[51], 6);
+    EXPECT_EQ(boxOfTick[51], notice);
+    // Every tick under both boxes, in the ticker's order from the start.
+    TNewsTicker model;
+    model.SetFullWidth(full);
+    int width = full;
+    for (std::size_t tick = 0; tick < widths.size(); ++tick) {
+        width = model.Tick(width);
+        ASSERT_EQ(widths[tick], width) << "tick " << tick + 1 << " under " << boxOfTick[tick].toStdString();
+    }
 }
 
 TEST_F(NewsLabelTest, EmptyNewsStillCycles)
