@@ -11,6 +11,7 @@
 #include "window/HtmlToColor.h"
 #include "web/InputFilter.h"
 #include "web/PageBorderStyle.h"
+#include "web/Scroller.h"
 #include "window/PartnerSite.h"
 #include "playback/Player.h"
 #include "directory/ServerNotices.h"
@@ -32,7 +33,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -179,9 +179,8 @@ void TRadio::CreateComponents()
     }
     regions->addStretch(1);
 
-    Scroller = new QTimer(this);
+    Scroller = new TScroller([this] { return Ticker.TicksToChange(Novosti->width()); }, this);
     Scroller->setObjectName(QStringLiteral("Scroller"));
-    Scroller->setInterval(100);
 
     Slicice = {QIcon(QStringLiteral(":/images/station.png")), QIcon(QStringLiteral(":/images/heading.png")),
                QIcon(QStringLiteral(":/images/link.png"))};
@@ -289,7 +288,7 @@ void TRadio::WireHandlers()
     connect(Logo, &TClickImage::Click, this, method(&TRadio::LirovidClick));
     for (QPushButton* button : RegionButtons())
         connect(button, &QPushButton::clicked, this, [this, report, button] { report([&] { BiHClick(button); }); });
-    connect(Scroller, &QTimer::timeout, this, method(&TRadio::ScrollerTimer));
+    connect(Scroller, &TScroller::timeout, this, method(&TRadio::ScrollerTimer));
     MyEvents->OnMessage = [this, report](QObject* target, QEvent* event, bool& handled) {
         report([&] { MyEventsMessage(target, event, handled); });
     };

@@ -15,7 +15,6 @@
 
 class QFrame;
 class QPushButton;
-class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TApplicationEvents;
@@ -23,6 +22,7 @@ class TClickImage;
 class TEffectLabel;
 class THeadStart;
 class TPlayer;
+class TScroller;
 class TSkinManager;
 class TVolumeControl;
 class TWebPane;
@@ -74,7 +74,7 @@ public:
     QPushButton* SLO = nullptr;
     QPushButton* SRB = nullptr;
     QPushButton* OSTALI = nullptr;
-    QTimer* Scroller = nullptr;
+    TScroller* Scroller = nullptr;
     QList<QIcon> Slicice;
     QPushButton* PlayBTN = nullptr;
     QPushButton* StopBTN = nullptr;

@@ -2,6 +2,7 @@
 #include "support/Fakes.h"
 #include "Main.h"
 #include "web/NewsTicker.h"
+#include "web/Scroller.h"
 #include "support/TestFiles.h"
 #include "directory/ServerNotices.h"
 
@@ -65,6 +66,123 @@ TEST(NewsTicker, HoldCountRestartsAtEachBlank)
         ticker.Tick(0);
         ASSERT_EQ(ticker.HoldCount(), 0) << "cycle " << cycle;
     }
+}
+
+// Which tick may next change the width: the ticks before it can sleep.
+TEST(NewsTicker, TicksToChangeNamesTheNextTickThatMayMoveTheLabel)
+{
+    const struct {
+        const char* what;
+        int fullWidth, width, holdTicksSpent, ticksToChange;
+    } cases[] = {
+        {"the whole text, its hold begun: the 51st tick blanks it", 300, 300, 0, 51},
+        {"ten ticks into the hold", 300, 300, 10, 41},
+        {"the last tick of the hold is the next", 300, 300, 50, 1},
+        {"while revealed every tick moves it", 300, 0, 0, 1},
+        {"one step short of the full width", 300, 294, 0, 1},
+        {"an overshoot is already full", 298, 300, 0, 51},
+        {"full width 0: the hold's blank is all there is", 0, 0, 0, 51},
+    };
+    for (const auto& c : cases) {
+        TNewsTicker ticker;
+        ticker.SetFullWidth(c.fullWidth);
+        int width = c.width;
+        for (int tick = 0; tick < c.holdTicksSpent; ++tick)
+            width = ticker.Tick(width);
+        ASSERT_EQ(width, c.width) << c.what;
+        EXPECT_EQ(ticker.TicksToChange(width), c.ticksToChange) << c.what;
+    }
+}
+
+// Over whole cycles: no tick before the named one ever changes the width,
+// so sleeping through them shows the same.
+TEST(NewsTicker, NoTickBeforeTheNamedOneChangesTheWidth)
+{
+    for (const TTickCase& c : kTickCases) {
+        TNewsTicker ticker;
+        ticker.SetFullWidth(c.fullWidth);
+        int width = c.startWidth;
+        for (int tick = 0; tick < 400;) {
+            const int wait = ticker.TicksToChange(width);
+            ASSERT_GE(wait, 1) << c.what;
+            for (int quiet = 1; quiet < wait; ++quiet, ++tick)
+                ASSERT_EQ(ticker.Tick(width), width) << c.what << ", tick " << tick;
+            width = ticker.Tick(width);
+            ++tick;
+        }
+    }
+}
+
+// The scroller wakes once for each batch of ticks it is told of and delivers
+// them back to back; a tick that stops it ends the batch.
+class ScrollerTest : public ::testing::Test {
+protected:
+    // Ticks delivered at each wake-up until `ticks` have come.
+    std::vector<int> Batches(TScroller& scroller, int ticks)
+    {
+        QTimer* clock = scroller.findChild<QTimer*>();
+        if (clock == nullptr) {
+            ADD_FAILURE() << "no clock inside the scroller";
+            return {};
+        }
+        struct TWakes : QObject {
+            std::vector<int> batches;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Timer)
+                    batches.push_back(0);
+                return false;
+            }
+        } wakes;
+        clock->installEventFilter(&wakes);
+        QEventLoop loop;
+        int delivered = 0;
+        const auto tick = QObject::connect(&scroller, &TScroller::timeout, &loop, [&] {
+            ++wakes.batches.back();
+            if (++delivered == ticks)
+                loop.quit();
+        });
+        QTimer::singleShot(10'000, &loop, &QEventLoop::quit); // a scroller that stalled
+        scroller.setInterval(1);
+        scroller.start();
+        loop.exec();
+        QObject::disconnect(tick);
+        clock->removeEventFilter(&wakes);
+        return wakes.batches;
+    }
+};
+
+TEST_F(ScrollerTest, DeliversEachBatchAtOneWakeUp)
+{
+    std::vector<int> plans = {3, 1, 2, 51};
+    std::size_t asked = 0;
+    TScroller scroller([&] { return plans[std::min(asked++, plans.size() - 1)]; }, nullptr);
+    EXPECT_EQ(scroller.interval(), 100);
+    EXPECT_EQ(Batches(scroller, 3 + 1 + 2 + 51), (std::vector<int>{3, 1, 2, 51}));
+    EXPECT_TRUE(scroller.isActive());
+    scroller.stop();
+    EXPECT_FALSE(scroller.isActive());
+}
+
+TEST_F(ScrollerTest, ATickThatStopsItEndsItsBatch)
+{
+    TScroller scroller([] { return 5; }, nullptr);
+    int delivered = 0;
+    QObject::connect(&scroller, &TScroller::timeout, &scroller, [&] {
+        if (++delivered == 2)
+            scroller.stop();
+    });
+    QEventLoop loop;
+    QObject::connect(&scroller, &TScroller::timeout, &loop, [&] {
+        if (!scroller.isActive())
+            QTimer::singleShot(20, &loop, &QEventLoop::quit); // room for a stray tick
+    });
+    QTimer::singleShot(10'000, &loop, &QEventLoop::quit);
+    scroller.setInterval(1);
+    scroller.start();
+    loop.exec();
+    EXPECT_EQ(delivered, 2);
+    EXPECT_FALSE(scroller.isActive());
 }
 
 // The ticker in the window: the label's own width for the news text, ticks
@@ -161,14 +279,14 @@ TEST_F(NewsLabelTest, TheTickerMovesWhileTheStartUpNoticesWait)
         ASSERT_TRUE(radio->Scroller->isActive());
         QEventLoop box;
         if (widths.empty()) {
-            QObject::connect(radio->Scroller, &QTimer::timeout, radio, [&, radio] {
+            QObject::connect(radio->Scroller, &TScroller::timeout, radio, [&, radio] {
                 widths.push_back(radio->Novosti->width());
                 boxOfTick.push_back(fakes.boxes->shown.last());
             });
         }
         // 80 ticks (8 s of them) on a faster clock, so that the test waits less.
         radio->Scroller->setInterval(2);
-        const auto seen = QObject::connect(radio->Scroller, &QTimer::timeout, &box, [&] {
+        const auto seen = QObject::connect(radio->Scroller, &TScroller::timeout, &box, [&] {
             if (std::count(boxOfTick.begin(), boxOfTick.end(), text) >= 80)
                 box.quit();
         });
