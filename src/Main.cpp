@@ -6,6 +6,7 @@
 #include "web/ApplicationEvents.h"
 #include "window/StationToPlay.h"
 #include "window/EffectLabel.h"
+#include "window/NewsLabel.h"
 #include "directory/LeftDoubleClickOnly.h"
 #include "window/ErrorHandler.h"
 #include "window/HtmlToColor.h"
@@ -155,7 +156,7 @@ void TRadio::CreateComponents()
     Vrh = MakePanel(QStringLiteral("Vrh"), this);
     Vrh->setProperty("bevel", "raised");
     Vrh->setFixedHeight(23);
-    Novosti = new TEffectLabel(QStringLiteral("Novosti"), Vrh);
+    Novosti = new TNewsLabel(QStringLiteral("Novosti"), Vrh);
     Novosti->setGeometry(3, 1, 11, 21);
 
     // Region buttons.

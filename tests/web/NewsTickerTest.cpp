@@ -4,18 +4,24 @@
 #include "web/NewsTicker.h"
 #include "web/Scroller.h"
 #include "support/TestFiles.h"
+#include "support/QtPrinting.h"
 #include "directory/ServerNotices.h"
+#include "window/HtmlToColor.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QPaintEvent>
+#include <QScreen>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -346,6 +352,110 @@ TEST_F(NewsLabelTest, LabelDrawsTheLeftPartItsWidthAllows)
     QImage blank(part.size(), part.format());
     blank.fill(part.pixel(0, 0));
     EXPECT_NE(part, blank);
+}
+
+// What the listener sees of the ticker, strip by strip as it is revealed:
+// the same as a plain effect label of that width would show, pixel for pixel.
+TEST_F(NewsLabelTest, EachStripShowsWhatThePlainLabelDraws)
+{
+    const auto radio = Start("Vijesti dana: novi radio u listi");
+    radio->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(radio.get()));
+    const int full = radio->Ticker.FullWidth();
+    const QRect bar(radio->Vrh->mapTo(radio.get(), QPoint(0, 0)), radio->Vrh->size());
+    const auto onScreen = [&] {
+        QApplication::processEvents();
+        return radio->screen()->grabWindow(radio->winId(), bar.x(), bar.y(), bar.width(), bar.height()).toImage();
+    };
+
+    // The bar with a plain label in the ticker's place, at each width the reveal takes.
+    std::map<int, QImage> plain;
+    {
+        radio->Novosti->hide();
+        TEffectLabel reference(QStringLiteral("Novosti"), radio->Vrh);
+        reference.SetEffectColor(ColorValueToQColor(HtmlToColor("#ff9900")));
+        reference.setFont(radio->Novosti->font());
+        reference.setText(radio->Novosti->text());
+        reference.setGeometry(radio->Novosti->geometry());
+        reference.show();
+        for (int width = 0; width < full + TNewsTicker::Growth; width += TNewsTicker::Growth) {
+            reference.resize(width, reference.height());
+            plain[width] = onScreen();
+        }
+        reference.resize(full, reference.height());
+        plain[full] = onScreen();
+    }
+    radio->Novosti->show();
+    ASSERT_EQ(onScreen(), plain[full]) << "the whole text, held";
+
+    // Two whole cycles: hold, blank, reveal.
+    for (int tick = 1; tick <= 2 * (TNewsTicker::HoldLimit + 1 + full / TNewsTicker::Growth + 1); ++tick) {
+        radio->ScrollerTimer();
+        const int width = radio->Novosti->width();
+        ASSERT_EQ(plain.count(width), 1u) << "width " << width;
+        ASSERT_EQ(onScreen(), plain[width]) << "tick " << tick << ", width " << width;
+    }
+}
+
+// Paint events of every widget in the window, in window coordinates.
+class TPaintLog : public QObject {
+public:
+    explicit TPaintLog(QWidget& window) : window_(window) { qApp->installEventFilter(this); }
+    ~TPaintLog() override { qApp->removeEventFilter(this); }
+    // Each widget painted since the last call, with what it painted.
+    std::map<QString, QRegion> Take()
+    {
+        QApplication::processEvents();
+        return std::exchange(painted_, {});
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && object->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(object);
+            if (widget->window() == &window_) {
+                QRegion region = static_cast<QPaintEvent*>(event)->region();
+                region.translate(widget->mapTo(&window_, QPoint(0, 0)));
+                painted_[widget->objectName()] += region;
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    std::map<QString, QRegion> painted_;
+};
+
+// A tick of the reveal repaints its new strip of the label and nothing
+// else in the window; a tick of the hold repaints nothing.
+TEST_F(NewsLabelTest, ATickRepaintsOnlyTheStripThatChanged)
+{
+    const auto radio = Start("Vijesti dana: novi radio u listi");
+    radio->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(radio.get()));
+    const QPoint at = radio->Novosti->mapTo(radio.get(), QPoint(0, 0));
+    const int height = radio->Novosti->height();
+    radio->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(radio.get()));
+    TPaintLog log(*radio);
+    // The partner link repaints once more after the window became active.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.Take().count(QStringLiteral("Lirovid")) == 1; }));
+
+    for (int tick = 1; tick <= TNewsTicker::HoldLimit; ++tick) {
+        radio->ScrollerTimer();
+        ASSERT_EQ(log.Take(), (std::map<QString, QRegion>{})) << "hold, tick " << tick;
+    }
+    radio->ScrollerTimer(); // the blank: what was under the text shows again
+    ASSERT_EQ(radio->Novosti->width(), 0);
+    log.Take();
+    for (int width = TNewsTicker::Growth; width <= 5 * TNewsTicker::Growth; width += TNewsTicker::Growth) {
+        radio->ScrollerTimer();
+        const QRect strip(at.x() + width - TNewsTicker::Growth, at.y(), TNewsTicker::Growth, height);
+        EXPECT_EQ(log.Take(), (std::map<QString, QRegion>{{QStringLiteral("Novosti"), QRegion(strip)}}))
+            << "width " << width;
+    }
 }
 
 } // namespace
