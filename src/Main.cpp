@@ -119,6 +119,7 @@ void TRadio::CreateComponents()
     Logo->setAlignment(Qt::AlignCenter);
     Logo->setPixmap(QPixmap(QStringLiteral(":/images/logo.png")));
     Logo->setCursor(Qt::PointingHandCursor);
+    Logo->setAccessibleName(QStringLiteral("Kavora Radio")); // what the picture shows
     Logo->setAccessibleDescription(PartnerSiteHost());
     left->addWidget(Logo);
 
@@ -129,7 +130,7 @@ void TRadio::CreateComponents()
     right->setContentsMargins(0, 0, 0, 0);
     web = platform_.MakeWebPane(Desni);
     web->setObjectName(QStringLiteral("web"));
-    web->setAccessibleName(QStringLiteral("web"));
+    web->setAccessibleName(QStringLiteral("Stranica servera"));
     right->addWidget(web);
 
     FRadio = platform_.MakePlayer(this);
@@ -151,6 +152,7 @@ void TRadio::CreateComponents()
     Lirovid->setText(PartnerSiteHost());
     Lirovid->setFixedSize(107, 21);
     Lirovid->setCursor(Qt::PointingHandCursor);
+    Lirovid->setAccessibleDescription(QStringLiteral("Partnerska stranica"));
 
     // Top bar with the news ticker, placed by hand: the ticker sets its width.
     Vrh = MakePanel(QStringLiteral("Vrh"), this);
@@ -203,7 +205,7 @@ void TRadio::CreateComponents()
 
     Lista = new QTreeWidget(Lijevi);
     Lista->setObjectName(QStringLiteral("Lista"));
-    Lista->setAccessibleName(QStringLiteral("Lista"));
+    Lista->setAccessibleName(QStringLiteral("Lista stanica"));
     Lista->setColumnCount(2);
     Lista->setHeaderHidden(true);
     Lista->header()->setSectionsClickable(false);

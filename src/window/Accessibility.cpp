@@ -61,7 +61,7 @@ void InstallAccessibility()
 
 QString StationListToggleName(bool listShown)
 {
-    return listShown ? QStringLiteral("Hide the station list") : QStringLiteral("Show the station list");
+    return listShown ? QStringLiteral("Sakrij listu stanica") : QStringLiteral("Prikazi listu stanica");
 }
 
 TAnnouncer::TAnnouncer(QWidget* parent) : QWidget(parent)

@@ -163,7 +163,7 @@ def drive(desktop, speech, app, checks):
     checks.check("Tab reaches Play, spoken", any("Play push button" in s for s in speech.since(mark)),
                  "heard %r" % speech.since(mark))
     press("Tab", "Stop push button", "Tab to Stop is spoken")
-    press("Tab", "Hide the station list", "Tab to the station-list toggle speaks what it does")
+    press("Tab", "Sakrij listu stanica", "Tab to the station-list toggle speaks what it does")
     press("Tab", "link", "Tab to the partner label speaks a link")
     press("Tab", "BiH", "Tab to the first region button speaks BiH")
 

@@ -31,7 +31,7 @@ TEST_F(AccessibilityTest, TheLogoAndThePartnerLabelAreFocusableLinks)
     const struct {
         QWidget* link;
         QString name;
-    } cases[] = {{radio->Logo, QStringLiteral("Logo")}, {radio->Lirovid, PartnerSiteHost()}};
+    } cases[] = {{radio->Logo, QStringLiteral("Kavora Radio")}, {radio->Lirovid, PartnerSiteHost()}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         EXPECT_EQ(Of(c.link)->role(), QAccessible::Link);
@@ -44,13 +44,13 @@ TEST_F(AccessibilityTest, TheLogoAndThePartnerLabelAreFocusableLinks)
 
 TEST_F(AccessibilityTest, ThePanelToggleIsNamedForWhatItDoesNext)
 {
-    EXPECT_EQ(Of(radio->HideIT)->text(QAccessible::Name), QStringLiteral("Hide the station list"));
+    EXPECT_EQ(Of(radio->HideIT)->text(QAccessible::Name), QStringLiteral("Sakrij listu stanica"));
     radio->HideIT->click();
     EXPECT_EQ(radio->HideIT->text(), QStringLiteral(">"));
-    EXPECT_EQ(Of(radio->HideIT)->text(QAccessible::Name), QStringLiteral("Show the station list"));
+    EXPECT_EQ(Of(radio->HideIT)->text(QAccessible::Name), QStringLiteral("Prikazi listu stanica"));
     radio->HideIT->click();
     EXPECT_EQ(radio->HideIT->text(), QStringLiteral("<"));
-    EXPECT_EQ(Of(radio->HideIT)->text(QAccessible::Name), QStringLiteral("Hide the station list"));
+    EXPECT_EQ(Of(radio->HideIT)->text(QAccessible::Name), QStringLiteral("Sakrij listu stanica"));
 }
 
 } // namespace
