@@ -17,6 +17,7 @@
 #include "playback/Player.h"
 #include "directory/ServerNotices.h"
 #include "window/Panel.h"
+#include "window/RegionButton.h"
 #include "window/SkinManager.h"
 #include "window/TabOrder.h"
 #include "playback/StatusText.h"
@@ -168,15 +169,14 @@ void TRadio::CreateComponents()
     auto* regions = new QHBoxLayout(Dugmici);
     regions->setContentsMargins(0, 0, 0, 0);
     regions->setSpacing(5);
-    BiH = MakeButton(QStringLiteral("BiH"), QStringLiteral("BiH"), Dugmici);
-    CRO = MakeButton(QStringLiteral("CRO"), QStringLiteral("CRO"), Dugmici);
-    CG = MakeButton(QStringLiteral("CG"), QStringLiteral("CG"), Dugmici);
-    MK = MakeButton(QStringLiteral("MK"), QStringLiteral("MK"), Dugmici);
-    SLO = MakeButton(QStringLiteral("SLO"), QStringLiteral("SLO"), Dugmici);
-    SRB = MakeButton(QStringLiteral("SRB"), QStringLiteral("SRB"), Dugmici);
-    OSTALI = MakeButton(QStringLiteral("OSTALI"), QStringLiteral("OSTALI"), Dugmici);
+    BiH = new TRegionButton(QStringLiteral("BiH"), Dugmici);
+    CRO = new TRegionButton(QStringLiteral("CRO"), Dugmici);
+    CG = new TRegionButton(QStringLiteral("CG"), Dugmici);
+    MK = new TRegionButton(QStringLiteral("MK"), Dugmici);
+    SLO = new TRegionButton(QStringLiteral("SLO"), Dugmici);
+    SRB = new TRegionButton(QStringLiteral("SRB"), Dugmici);
+    OSTALI = new TRegionButton(QStringLiteral("OSTALI"), Dugmici);
     for (QPushButton* button : RegionButtons()) {
-        button->setCheckable(true);
         button->setFixedSize(75, 19);
         regions->addWidget(button, 0, Qt::AlignVCenter);
     }
