@@ -2,6 +2,7 @@
 
 #include "window/Accessibility.h"
 #include "window/ActivateSelection.h"
+#include "window/CurrentRow.h"
 #include "window/HeadStart.h"
 #include "web/ApplicationEvents.h"
 #include "window/StationToPlay.h"
@@ -221,6 +222,7 @@ void TRadio::CreateComponents()
     Lista->setIconSize(QSize(16, 16));
     Lista->setUniformRowHeights(true);
     LetOnlyLeftDoubleClicksActivate(*Lista);
+    AnnounceCurrentRowOnFocus(*Lista);
     left->addWidget(Lista, 1);
     stationList_ = std::make_unique<TStationList>(*Lista, Slicice, platform_.LocalCopyPath);
 
@@ -280,10 +282,16 @@ void TRadio::WireHandlers()
         if (const auto row = SelectedRow())
             headStart_->Pressed(*row);
     });
+    // Enter acts on the row the keyboard stands on, selected or not.
     for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* enter = new QShortcut(QKeySequence(key), Lista);
         enter->setContext(Qt::WidgetShortcut);
-        connect(enter, &QShortcut::activated, this, method(&TRadio::ListaDblClick));
+        connect(enter, &QShortcut::activated, this, [this, report] {
+            report([&] {
+                SelectCurrentRow(*Lista);
+                ListaDblClick();
+            });
+        });
     }
     connect(PlayBTN, &QPushButton::clicked, this, method(&TRadio::PlayBTNClick));
     connect(StopBTN, &QPushButton::clicked, this, method(&TRadio::StopBTNClick));

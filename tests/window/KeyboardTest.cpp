@@ -123,3 +123,44 @@ TEST_F(KeyboardTest, AScreenReaderCanPressEitherLink)
 }
 
 } // namespace
+
+namespace {
+
+// Enter (or the keypad's) plays the row the keyboard stands on, whether or
+// not it is selected: right after start nothing is selected.
+TEST_F(KeyboardTest, EnterPlaysTheCurrentRowSelectedOrNot)
+{
+    const struct {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int current; // -1: as the window starts
+        bool selected;
+        QString plays;
+    } cases[] = {
+        {"at start, Enter", Qt::Key_Return, Qt::NoModifier, -1, false, "http://127.0.0.1:9/prva"},
+        {"the first row, keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, 0, false, "http://127.0.0.1:9/prva"},
+        {"the second row, Enter", Qt::Key_Return, Qt::NoModifier, 1, false, "http://127.0.0.1:9/druga"},
+        {"the second row selected, keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, 1, true,
+         "http://127.0.0.1:9/druga"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(QApplication::focusWidget(), radio->Lista);
+        if (c.current >= 0) {
+            radio->Lista->clearSelection();
+            const QModelIndex row = radio->Lista->model()->index(c.current, 0);
+            radio->Lista->selectionModel()->setCurrentIndex(
+                row, c.selected ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                                : QItemSelectionModel::NoUpdate);
+        }
+        ASSERT_EQ(radio->Lista->selectedItems().isEmpty(), !c.selected);
+        ASSERT_NE(radio->Lista->currentItem(), nullptr);
+        fakes.player->assigned.clear();
+        QTest::keyClick(radio->Lista, c.key, c.modifiers);
+        EXPECT_EQ(fakes.player->assigned, QStringList{c.plays});
+        EXPECT_TRUE(radio->Lista->currentItem()->isSelected()) << "the row played is the selection";
+    }
+}
+
+} // namespace
