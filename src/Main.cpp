@@ -2,18 +2,22 @@
 
 #include "window/Accessibility.h"
 #include "window/ActivateSelection.h"
+#include "window/CurrentRow.h"
 #include "web/ApplicationEvents.h"
 #include "window/StationToPlay.h"
 #include "window/EffectLabel.h"
+#include "window/NewsLabel.h"
 #include "directory/LeftDoubleClickOnly.h"
 #include "window/ErrorHandler.h"
 #include "window/HtmlToColor.h"
 #include "web/InputFilter.h"
 #include "web/PageBorderStyle.h"
+#include "web/Scroller.h"
 #include "window/PartnerSite.h"
 #include "playback/Player.h"
 #include "directory/ServerNotices.h"
 #include "window/Panel.h"
+#include "window/RegionButton.h"
 #include "window/SkinManager.h"
 #include "window/TabOrder.h"
 #include "playback/StatusText.h"
@@ -29,7 +33,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -66,9 +69,8 @@ TRadio::TRadio(TRadioPlatform platform, QWidget* parent)
     CreateComponents();
     WireHandlers();
     FormCreate();
-    // Ticks before now would count against the news text's first hold,
-    // which the listener has not seen yet.
-    if (startupEnd_ == TStartupEnd::Done)
+    // A start-up that ended before the news text still has its ticker.
+    if (startupEnd_ == TStartupEnd::Done && !Scroller->isActive())
         Scroller->start();
 }
 
@@ -115,6 +117,7 @@ void TRadio::CreateComponents()
     Logo->setAlignment(Qt::AlignCenter);
     Logo->setPixmap(QPixmap(QStringLiteral(":/images/logo.png")));
     Logo->setCursor(Qt::PointingHandCursor);
+    Logo->setAccessibleName(QStringLiteral("Kavora Radio")); // what the picture shows
     Logo->setAccessibleDescription(PartnerSiteHost());
     left->addWidget(Logo);
 
@@ -125,7 +128,7 @@ void TRadio::CreateComponents()
     right->setContentsMargins(0, 0, 0, 0);
     web = platform_.MakeWebPane(Desni);
     web->setObjectName(QStringLiteral("web"));
-    web->setAccessibleName(QStringLiteral("web"));
+    web->setAccessibleName(QStringLiteral("Stranica servera"));
     right->addWidget(web);
 
     FRadio = platform_.MakePlayer(this);
@@ -146,12 +149,13 @@ void TRadio::CreateComponents()
     Lirovid->setText(PartnerSiteHost());
     Lirovid->setFixedSize(107, 21);
     Lirovid->setCursor(Qt::PointingHandCursor);
+    Lirovid->setAccessibleDescription(QStringLiteral("Partnerska stranica"));
 
     // Top bar with the news ticker, placed by hand: the ticker sets its width.
     Vrh = MakePanel(QStringLiteral("Vrh"), this);
     Vrh->setProperty("bevel", "raised");
     Vrh->setFixedHeight(23);
-    Novosti = new TEffectLabel(QStringLiteral("Novosti"), Vrh);
+    Novosti = new TNewsLabel(QStringLiteral("Novosti"), Vrh);
     Novosti->setGeometry(3, 1, 11, 21);
 
     // Region buttons.
@@ -161,23 +165,21 @@ void TRadio::CreateComponents()
     auto* regions = new QHBoxLayout(Dugmici);
     regions->setContentsMargins(0, 0, 0, 0);
     regions->setSpacing(5);
-    BiH = MakeButton(QStringLiteral("BiH"), QStringLiteral("BiH"), Dugmici);
-    CRO = MakeButton(QStringLiteral("CRO"), QStringLiteral("CRO"), Dugmici);
-    CG = MakeButton(QStringLiteral("CG"), QStringLiteral("CG"), Dugmici);
-    MK = MakeButton(QStringLiteral("MK"), QStringLiteral("MK"), Dugmici);
-    SLO = MakeButton(QStringLiteral("SLO"), QStringLiteral("SLO"), Dugmici);
-    SRB = MakeButton(QStringLiteral("SRB"), QStringLiteral("SRB"), Dugmici);
-    OSTALI = MakeButton(QStringLiteral("OSTALI"), QStringLiteral("OSTALI"), Dugmici);
+    BiH = new TRegionButton(QStringLiteral("BiH"), Dugmici);
+    CRO = new TRegionButton(QStringLiteral("CRO"), Dugmici);
+    CG = new TRegionButton(QStringLiteral("CG"), Dugmici);
+    MK = new TRegionButton(QStringLiteral("MK"), Dugmici);
+    SLO = new TRegionButton(QStringLiteral("SLO"), Dugmici);
+    SRB = new TRegionButton(QStringLiteral("SRB"), Dugmici);
+    OSTALI = new TRegionButton(QStringLiteral("OSTALI"), Dugmici);
     for (QPushButton* button : RegionButtons()) {
-        button->setCheckable(true);
         button->setFixedSize(75, 19);
         regions->addWidget(button, 0, Qt::AlignVCenter);
     }
     regions->addStretch(1);
 
-    Scroller = new QTimer(this);
+    Scroller = new TScroller([this] { return Ticker.TicksToChange(Novosti->width()); }, this);
     Scroller->setObjectName(QStringLiteral("Scroller"));
-    Scroller->setInterval(100);
 
     Slicice = {QIcon(QStringLiteral(":/images/station.png")), QIcon(QStringLiteral(":/images/heading.png")),
                QIcon(QStringLiteral(":/images/link.png"))};
@@ -199,7 +201,7 @@ void TRadio::CreateComponents()
 
     Lista = new QTreeWidget(Lijevi);
     Lista->setObjectName(QStringLiteral("Lista"));
-    Lista->setAccessibleName(QStringLiteral("Lista"));
+    Lista->setAccessibleName(QStringLiteral("Lista stanica"));
     Lista->setColumnCount(2);
     Lista->setHeaderHidden(true);
     Lista->header()->setSectionsClickable(false);
@@ -215,6 +217,7 @@ void TRadio::CreateComponents()
     Lista->setIconSize(QSize(16, 16));
     Lista->setUniformRowHeights(true);
     LetOnlyLeftDoubleClicksActivate(*Lista);
+    AnnounceCurrentRowOnFocus(*Lista);
     left->addWidget(Lista, 1);
     stationList_ = std::make_unique<TStationList>(*Lista, Slicice, platform_.LocalCopyPath);
     connect(stationList_.get(), &TStationList::Loaded, this, &TRadio::ListLoaded);
@@ -238,11 +241,9 @@ void TRadio::CreateComponents()
     outer->addWidget(Dno);
 
     // Keyboard order: the logo and the list, the page, Play, Stop, the panel
-    // toggle, the partner link, then the regions as they stand on screen.
+    // toggle, the partner link, then the regions, CRO before CG as ever.
     // The list has the focus first.
-    keyboardOrder_ = {Logo, Lista, web, PlayBTN, StopBTN, HideIT, Lirovid};
-    for (QPushButton* button : RegionButtons())
-        keyboardOrder_ << button;
+    keyboardOrder_ = {Logo, Lista, web, PlayBTN, StopBTN, HideIT, Lirovid, BiH, CRO, CG, MK, SLO, SRB, OSTALI};
     for (qsizetype i = 1; i < keyboardOrder_.size(); ++i)
         QWidget::setTabOrder(keyboardOrder_[i - 1], keyboardOrder_[i]);
     Lista->setFocus(Qt::OtherFocusReason);
@@ -267,10 +268,16 @@ void TRadio::WireHandlers()
     connect(Lista, &QTreeWidget::itemDoubleClicked, this, method(&TRadio::ListaDblClick));
     connect(Lista, &QTreeWidget::itemSelectionChanged, this, &TRadio::SelectionChange);
     connect(Lista, &QTreeWidget::itemPressed, this, &TRadio::RowPressed);
+    // Enter acts on the row the keyboard stands on, selected or not.
     for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* enter = new QShortcut(QKeySequence(key), Lista);
         enter->setContext(Qt::WidgetShortcut);
-        connect(enter, &QShortcut::activated, this, method(&TRadio::ListaDblClick));
+        connect(enter, &QShortcut::activated, this, [this, report] {
+            report([&] {
+                SelectCurrentRow(*Lista);
+                ListaDblClick();
+            });
+        });
     }
     const auto playChoice = [this] { emit DesktopPlayChoiceChange(); };
     connect(Lista, &QTreeWidget::currentItemChanged, this, playChoice);
@@ -287,7 +294,7 @@ void TRadio::WireHandlers()
             button->setChecked(!button->isChecked());
             report([&] { BiHClick(button); });
         });
-    connect(Scroller, &QTimer::timeout, this, method(&TRadio::ScrollerTimer));
+    connect(Scroller, &TScroller::timeout, this, method(&TRadio::ScrollerTimer));
     MyEvents->OnMessage = [this, report](QObject* target, QEvent* event, bool& handled) {
         report([&] { MyEventsMessage(target, event, handled); });
     };
@@ -366,6 +373,9 @@ void TRadio::ShowNews()
     // The label sizes itself to its text; that width is what the ticker reveals.
     Novosti->resize(Novosti->sizeHint().width(), Novosti->height());
     Ticker.SetFullWidth(Novosti->width());
+    // The ticks count from here on, through the list load and the notices
+    // that wait for the listener; none came during the download.
+    Scroller->start();
 }
 
 void TRadio::ShowVersionNotice()

@@ -15,13 +15,13 @@
 
 class QFrame;
 class QPushButton;
-class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TApplicationEvents;
 class TClickImage;
 class TEffectLabel;
 class TPlayer;
+class TScroller;
 class TSkinManager;
 class TWebPane;
 
@@ -75,7 +75,7 @@ public:
     QPushButton* SLO = nullptr;
     QPushButton* SRB = nullptr;
     QPushButton* OSTALI = nullptr;
-    QTimer* Scroller = nullptr;
+    TScroller* Scroller = nullptr;
     QList<QIcon> Slicice;
     QPushButton* PlayBTN = nullptr;
     QPushButton* StopBTN = nullptr;

@@ -34,6 +34,10 @@ int StrToInt(std::string_view text)
 
 int ClientLengthFromText(std::string_view text, int available)
 {
-    constexpr int kMinimum = 100;
-    return std::clamp(StrToInt(text), kMinimum, std::max(kMinimum, available));
+    // A length the window cannot take: nothing at all, or more than the desktop.
+    constexpr int kInPlaceOfNone = 100;
+    const int length = StrToInt(text);
+    if (length <= 0)
+        return kInPlaceOfNone;
+    return std::min(length, std::max(kInPlaceOfNone, available));
 }

@@ -25,5 +25,6 @@ QString ListLoadedStatus(bool directoryRead);
 // A decimal integer; throws TConvertError otherwise.
 int StrToInt(std::string_view text);
 
-// A client-area length from the server, kept between 100 pixels and `available`.
+// A client-area length from the server, as given; 100 pixels for zero or a
+// negative length, `available` (at least 100) for a longer one.
 int ClientLengthFromText(std::string_view text, int available);

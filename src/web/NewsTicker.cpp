@@ -11,3 +11,10 @@ int TNewsTicker::Tick(int currentWidth)
     ++holdCount_;
     return currentWidth;
 }
+
+int TNewsTicker::TicksToChange(int currentWidth) const
+{
+    if (currentWidth < fullWidth_)
+        return 1;
+    return HoldLimit - holdCount_ + 1;
+}

@@ -15,6 +15,11 @@ public:
     // The label's width after one tick, given its width now.
     int Tick(int currentWidth);
 
+    // Which tick from now is the next that may change the width (1 for the
+    // next): while the text is revealed each one; in the hold only the one
+    // that blanks it, the ticks before it just count.
+    int TicksToChange(int currentWidth) const;
+
 private:
     int fullWidth_ = 0;
     int holdCount_ = 0;

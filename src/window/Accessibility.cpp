@@ -2,6 +2,7 @@
 
 #include "window/EffectLabel.h"
 #include "window/Panel.h"
+#include "window/RegionButton.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -33,6 +34,39 @@ private:
     TClickLabel* Label() const { return static_cast<TClickLabel*>(widget()); }
 };
 
+// A region button: a radio button, checked while latched, pressed to choose
+// its region.
+class TRegionAccessible : public QAccessibleWidget {
+public:
+    explicit TRegionAccessible(TRegionButton* button) : QAccessibleWidget(button, QAccessible::RadioButton) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        const QString own = QAccessibleWidget::text(kind);
+        if (kind == QAccessible::Name && own.isEmpty())
+            return Button()->text();
+        return own;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = Button()->isChecked();
+        return state;
+    }
+    QStringList actionNames() const override { return QStringList(pressAction()) << QAccessibleWidget::actionNames(); }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction())
+            Button()->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    TRegionButton* Button() const { return static_cast<TRegionButton*>(widget()); }
+};
+
 // Asked for every object in turn, the engines' own among them: the class name
 // alone decides, and only an object of one of our classes is touched.
 QAccessibleInterface* Factory(const QString& className, QObject* object)
@@ -43,6 +77,8 @@ QAccessibleInterface* Factory(const QString& className, QObject* object)
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Pane);
     if (className == QLatin1String("TAnnouncer"))
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
+    if (className == QLatin1String("TRegionButton"))
+        return new TRegionAccessible(static_cast<TRegionButton*>(object));
     if (className == QLatin1String("TClickLabel") && static_cast<TClickLabel*>(object)->IsLink())
         return new TLinkAccessible(static_cast<TClickLabel*>(object));
     return nullptr;
@@ -61,7 +97,7 @@ void InstallAccessibility()
 
 QString StationListToggleName(bool listShown)
 {
-    return listShown ? QStringLiteral("Hide the station list") : QStringLiteral("Show the station list");
+    return listShown ? QStringLiteral("Sakrij listu stanica") : QStringLiteral("Prikazi listu stanica");
 }
 
 TAnnouncer::TAnnouncer(QWidget* parent) : QWidget(parent)

@@ -10,6 +10,7 @@
 // - the main window (TRadio) is a frame named by its title;
 // - a panel (TPanel) is a pane;
 // - a label made as a link (TClickLabel::Link) is a link with a press action;
+// - a region button (TRegionButton) is a radio button, checked while latched;
 // - an announcer (TAnnouncer) is a notification, which Orca speaks each time
 //   it appears.
 void InstallAccessibility();

@@ -47,8 +47,6 @@ TEffectLabel::TEffectLabel(const QString& componentName, QWidget* parent, TKind 
     : TClickLabel(componentName, parent, kind)
 {
     setTextFormat(Qt::PlainText);
-    // A screen reader reads the label's text; the component name tells which label it is.
-    setAccessibleDescription(componentName);
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
@@ -77,5 +75,4 @@ void TEffectLabel::setText(const QString& text)
 TClickImage::TClickImage(const QString& componentName, QWidget* parent, TKind kind)
     : TClickLabel(componentName, parent, kind)
 {
-    setAccessibleName(componentName);
 }

@@ -42,7 +42,8 @@ signals:
     void TextChange(const QString& text);
 };
 
-// An image that reports clicks (the logo).
+// An image that reports clicks (the logo). It shows no text: give it an
+// accessible name.
 class TClickImage : public TClickLabel {
     Q_OBJECT
 public:

@@ -55,10 +55,19 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 
 } // namespace
 
-std::unique_ptr<TApplication> OpenApplication(int& argc, char** argv)
+std::unique_ptr<TApplication> OpenApplication(int argc, char** argv)
 {
+    // The program takes no options: Qt's own (-reverse, -style, -platform,
+    // -qwindowgeometry ...) and the web engine's would change it, so Qt
+    // sees only the program's name.
+    static char name[] = "kavora-radio";
+    static int qtArgc = 1;
+    static char* qtArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : name, nullptr};
+    if (argc > 1)
+        std::fputs("kavora-radio: takes no arguments, ignoring them (see man kavora-radio)\n", stderr);
+
     passOn = qInstallMessageHandler(HoldMessage);
-    auto application = std::make_unique<TApplication>(argc, argv);
+    auto application = std::make_unique<TApplication>(qtArgc, qtArgv);
     qInstallMessageHandler(passOn);
     PassOnHeld();
     return application;

@@ -8,12 +8,13 @@ stations never answer (so a started station stays "connecting"). Orca's debug
 log, read as it is written, holds every utterance as "SPEECH OUTPUT"; each
 key press must bring speech that names what it reached:
 
-  first focus      the station list
   Down             the next station row
   Enter            the status line's new text
+  first focus      the station list and its current row
   Tab              the web page (its title) and its first link, then the next
   Shift+Tab        from Play back to the page's last link
-  Tab ...          Play, Stop, the station-list toggle, the partner link, BiH
+  Tab ...          Play, Stop, the station-list toggle, the partner link, the
+                   region buttons (radio buttons), the logo, the list's row
   + and -          the new volume (the keypad minus is Orca's own key)
   Ctrl+Q           the program ends with status 0
 
@@ -132,6 +133,8 @@ def drive(desktop, speech, app, checks):
                  "heard %r" % speech.since(mark))
     checks.check("the window is spoken as a frame named by its title",
                  any(TITLE + " frame" in s for s in speech.since(mark)), "heard %r" % speech.since(mark))
+    checks.check("and the list's current row with it", speech.wait_for(mark, "Kavora Prva") is not None,
+                 "heard %r" % speech.since(mark))
 
     press("Down", "Kavora Druga", "Down in the list speaks the station row")
     press("Return", "Status: Kavora Radio pokusava otvoriti Kavora Druga",
@@ -154,9 +157,16 @@ def drive(desktop, speech, app, checks):
     press("shift+Tab", "Forum slusalaca link", "Shift+Tab from Play back into the page speaks its last link")
     press("Tab", "Play push button", "Tab from the page's last link reaches Play again")
     press("Tab", "Stop push button", "Tab to Stop is spoken")
-    press("Tab", "Hide the station list", "Tab to the station-list toggle speaks what it does")
+    press("Tab", "Sakrij listu stanica", "Tab to the station-list toggle speaks what it does")
     press("Tab", "link", "Tab to the partner label speaks a link")
-    press("Tab", "BiH", "Tab to the first region button speaks BiH")
+    mark = speech.mark()
+    press("Tab", "radio button", "Tab to the first region button speaks a radio button")
+    checks.check("named BiH", any("BiH" in s for s in speech.since(mark)), "heard %r" % speech.since(mark))
+    # A round of Tab back to the list names the row it stands on.
+    for region in ("CRO", "CG", "MK", "SLO", "SRB", "OSTALI"):
+        press("Tab", region, "Tab to %s" % region)
+    press("Tab", "Kavora Radio link", "Tab to the logo speaks a link named as it shows")
+    press("Tab", "Kavora Druga", "Tab back to the list speaks its current row")
 
     press("plus", "Jacina zvuka: 55%", "+ raises the volume, spoken")
     press("minus", "Jacina zvuka: 50%", "- lowers it again, spoken")

@@ -44,16 +44,17 @@ TEST(ServerNotices, StrToIntTakesDecimalIntegersOnly)
     }
 }
 
-TEST(ServerNotices, AClientLengthStaysBetweenAHundredPixelsAndTheDesktop)
+// As given, but never nothing nor more than the desktop.
+TEST(ServerNotices, AClientLengthIsTakenAsGivenUpToTheDesktop)
 {
     struct Case {
         const char* text;
         int available;
         int length;
     };
-    for (const Case c : {Case{"600", 768, 600}, Case{"100", 768, 100}, Case{"99", 768, 100}, Case{"0", 768, 100},
-                         Case{"-5", 768, 100}, Case{"768", 768, 768}, Case{"99999", 768, 768},
-                         Case{"150", 50, 100}}) {
+    for (const Case c : {Case{"600", 768, 600}, Case{"100", 768, 100}, Case{"99", 768, 99}, Case{"60", 768, 60},
+                         Case{"1", 768, 1}, Case{"0", 768, 100}, Case{"-5", 768, 100}, Case{"768", 768, 768},
+                         Case{"99999", 768, 768}, Case{"150", 50, 100}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ClientLengthFromText(c.text, c.available), c.length);
     }

@@ -45,6 +45,7 @@ TEST_F(Startup, ActsOnTheServersSettingsInOrder)
         {"Poruka=Dobro dosli", {kNotice, QStringLiteral("Dobro dosli")}, {}, {756, 492}, {}},
         {"Verzija=v1.1\r\nPoruka=<b>Hvala</b> & dovidjenja", {QStringLiteral("<b>Hvala</b> & dovidjenja")}, {}, {756, 492}, {}},
         {"Verzija=v1.1\r\nVisina=600\r\nSirina=800", {}, {}, {800, 600}, {}},
+        {"Verzija=v1.1\r\nVisina=60\r\nSirina=90", {}, {}, {90, 60}, {}},
         {"Verzija=v1.1\r\nVisina=sto\r\nSirina=800",
          {QStringLiteral("'sto' is not a valid integer value")},
          {QStringLiteral("'sto' is not a valid integer value")},

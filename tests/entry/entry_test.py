@@ -10,6 +10,10 @@ CASE is one of:
                    with no bus, over the local socket: it raises the first's
                    window and ends with status 0; no second window, no second
                    download, no second bus name
+  no-options       Qt's own options (-reverse, -qwindowgeometry) change
+                   nothing: the window is laid out left to right, sized and
+                   centred as ever; one line on standard error points to the
+                   manual page
   startup-feedback a directory server that never answers: the loading window
                    is on the screen while the download waits (a second start
                    meanwhile hands over), and gives way to the window when the
@@ -169,6 +173,49 @@ def case_startup_feedback(binary, checks):
         session.close()
         server.close()
         shutil.rmtree(work, ignore_errors=True)
+
+
+def case_no_options(binary, checks):
+    cases = [
+        ("-reverse", ["-reverse"]),
+        ("-qwindowgeometry", ["-qwindowgeometry", "400x300+10+20"]),
+    ]
+    for name, words in cases:
+        work = tempfile.mkdtemp(prefix="kavora-entry-")
+        server = DirectoryServer()
+        session = Session(work)
+        program = None
+        err = open(os.path.join(work, "stderr.txt"), "w+")
+        try:
+            program = subprocess.Popen([binary] + words, env=session.environ(KAVORA_DIRECTORY_URL=server.url),
+                                       stdout=subprocess.DEVNULL, stderr=err, start_new_session=True)
+            windows = session.wait_for(lambda: session.visible(MAIN_TITLE), 30)
+            if not checks.check("%s: the window is shown" % name, len(windows) == 1, windows):
+                continue
+            info = session.run("xwininfo", "-id", str(windows[0])).stdout
+            value = lambda key: int(re.search(key + r":\s+(-?\d+)", info).group(1))
+            size = (value("Width"), value("Height"))
+            place = (value("Absolute upper-left X"), value("Absolute upper-left Y"))
+            checks.check("%s: the window keeps its size" % name, size == (756, 492), repr(size))
+            checks.check("%s: and is centred on the 1280 x 800 screen" % name,
+                         abs(place[0] - (1280 - 756) // 2) <= 2 and abs(place[1] - (800 - 492) // 2) <= 2, repr(place))
+            # Laid out left to right: the dark station list on the left, the page on the right.
+            shot = os.path.join(work, "window.png")
+            session.run("import", "-window", str(windows[0]), shot)
+            pixel = lambda x, y: session.run("convert", shot, "-format", "%%[pixel:p{%d,%d}]" % (x, y), "info:").stdout
+            checks.check("%s: the station list is on the left" % name,
+                         pixel(80, 400) in ("srgb(26,26,26)", "rgb(26,26,26)") and pixel(676, 400) != pixel(80, 400),
+                         "%s at the left, %s at the right" % (pixel(80, 400), pixel(676, 400)))
+            err.seek(0)
+            lines = [line for line in err.read().splitlines() if line.startswith("kavora-radio:")]
+            checks.check("%s: one line says the words were ignored, naming the manual page" % name,
+                         len(lines) == 1 and "man kavora-radio" in lines[0], repr(lines))
+        finally:
+            end_group(program)
+            session.close()
+            server.close()
+            err.close()
+            shutil.rmtree(work, ignore_errors=True)
 
 
 def case_close_loading(binary, checks):
@@ -440,7 +487,7 @@ def case_end_by_signal(binary, checks):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--binary", required=True)
-    ap.add_argument("case", choices=["no-display", "one-instance", "startup-feedback", "close-loading", "unanswered",
+    ap.add_argument("case", choices=["no-display", "one-instance", "no-options", "startup-feedback", "close-loading", "unanswered",
                                      "socket-flood", "end-by-signal"])
     args = ap.parse_args()
     checks = Checks()
@@ -450,6 +497,8 @@ def main():
     elif args.case == "one-instance":
         case_one_instance(binary, checks, bus=True)
         case_one_instance(binary, checks, bus=False)
+    elif args.case == "no-options":
+        case_no_options(binary, checks)
     elif args.case == "startup-feedback":
         case_startup_feedback(binary, checks)
     elif args.case == "close-loading":

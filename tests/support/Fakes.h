@@ -101,10 +101,20 @@ public:
 
 class TFakeMessageBoxes : public TMessageBoxes {
 public:
-    void ShowMessage(const QString& text) override { shown << text; }
-    void ShowError(const QString& text) override { shown << text; errors << text; }
+    void ShowMessage(const QString& text) override { Show(text); }
+    void ShowError(const QString& text) override { errors << text; Show(text); }
     QStringList shown;  // every box, in order
     QStringList errors; // the error boxes among them
+    // What goes on while a box waits for its OK (a modal box runs the event loop).
+    std::function<void(const QString& text)> whileShown;
+
+private:
+    void Show(const QString& text)
+    {
+        shown << text;
+        if (whileShown)
+            whileShown(text);
+    }
 };
 
 // A web pane without an engine: a child widget stands for the render widget.

@@ -2,16 +2,26 @@
 #include "support/Fakes.h"
 #include "Main.h"
 #include "web/NewsTicker.h"
+#include "web/Scroller.h"
 #include "support/TestFiles.h"
+#include "support/QtPrinting.h"
+#include "directory/ServerNotices.h"
+#include "window/HtmlToColor.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QPaintEvent>
+#include <QScreen>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -64,6 +74,123 @@ TEST(NewsTicker, HoldCountRestartsAtEachBlank)
     }
 }
 
+// Which tick may next change the width: the ticks before it can sleep.
+TEST(NewsTicker, TicksToChangeNamesTheNextTickThatMayMoveTheLabel)
+{
+    const struct {
+        const char* what;
+        int fullWidth, width, holdTicksSpent, ticksToChange;
+    } cases[] = {
+        {"the whole text, its hold begun: the 51st tick blanks it", 300, 300, 0, 51},
+        {"ten ticks into the hold", 300, 300, 10, 41},
+        {"the last tick of the hold is the next", 300, 300, 50, 1},
+        {"while revealed every tick moves it", 300, 0, 0, 1},
+        {"one step short of the full width", 300, 294, 0, 1},
+        {"an overshoot is already full", 298, 300, 0, 51},
+        {"full width 0: the hold's blank is all there is", 0, 0, 0, 51},
+    };
+    for (const auto& c : cases) {
+        TNewsTicker ticker;
+        ticker.SetFullWidth(c.fullWidth);
+        int width = c.width;
+        for (int tick = 0; tick < c.holdTicksSpent; ++tick)
+            width = ticker.Tick(width);
+        ASSERT_EQ(width, c.width) << c.what;
+        EXPECT_EQ(ticker.TicksToChange(width), c.ticksToChange) << c.what;
+    }
+}
+
+// Over whole cycles: no tick before the named one ever changes the width,
+// so sleeping through them shows the same.
+TEST(NewsTicker, NoTickBeforeTheNamedOneChangesTheWidth)
+{
+    for (const TTickCase& c : kTickCases) {
+        TNewsTicker ticker;
+        ticker.SetFullWidth(c.fullWidth);
+        int width = c.startWidth;
+        for (int tick = 0; tick < 400;) {
+            const int wait = ticker.TicksToChange(width);
+            ASSERT_GE(wait, 1) << c.what;
+            for (int quiet = 1; quiet < wait; ++quiet, ++tick)
+                ASSERT_EQ(ticker.Tick(width), width) << c.what << ", tick " << tick;
+            width = ticker.Tick(width);
+            ++tick;
+        }
+    }
+}
+
+// The scroller wakes once for each batch of ticks it is told of and delivers
+// them back to back; a tick that stops it ends the batch.
+class ScrollerTest : public ::testing::Test {
+protected:
+    // Ticks delivered at each wake-up until `ticks` have come.
+    std::vector<int> Batches(TScroller& scroller, int ticks)
+    {
+        QTimer* clock = scroller.findChild<QTimer*>();
+        if (clock == nullptr) {
+            ADD_FAILURE() << "no clock inside the scroller";
+            return {};
+        }
+        struct TWakes : QObject {
+            std::vector<int> batches;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Timer)
+                    batches.push_back(0);
+                return false;
+            }
+        } wakes;
+        clock->installEventFilter(&wakes);
+        QEventLoop loop;
+        int delivered = 0;
+        const auto tick = QObject::connect(&scroller, &TScroller::timeout, &loop, [&] {
+            ++wakes.batches.back();
+            if (++delivered == ticks)
+                loop.quit();
+        });
+        QTimer::singleShot(10'000, &loop, &QEventLoop::quit); // a scroller that stalled
+        scroller.setInterval(1);
+        scroller.start();
+        loop.exec();
+        QObject::disconnect(tick);
+        clock->removeEventFilter(&wakes);
+        return wakes.batches;
+    }
+};
+
+TEST_F(ScrollerTest, DeliversEachBatchAtOneWakeUp)
+{
+    std::vector<int> plans = {3, 1, 2, 51};
+    std::size_t asked = 0;
+    TScroller scroller([&] { return plans[std::min(asked++, plans.size() - 1)]; }, nullptr);
+    EXPECT_EQ(scroller.interval(), 100);
+    EXPECT_EQ(Batches(scroller, 3 + 1 + 2 + 51), (std::vector<int>{3, 1, 2, 51}));
+    EXPECT_TRUE(scroller.isActive());
+    scroller.stop();
+    EXPECT_FALSE(scroller.isActive());
+}
+
+TEST_F(ScrollerTest, ATickThatStopsItEndsItsBatch)
+{
+    TScroller scroller([] { return 5; }, nullptr);
+    int delivered = 0;
+    QObject::connect(&scroller, &TScroller::timeout, &scroller, [&] {
+        if (++delivered == 2)
+            scroller.stop();
+    });
+    QEventLoop loop;
+    QObject::connect(&scroller, &TScroller::timeout, &loop, [&] {
+        if (!scroller.isActive())
+            QTimer::singleShot(20, &loop, &QEventLoop::quit); // room for a stray tick
+    });
+    QTimer::singleShot(10'000, &loop, &QEventLoop::quit);
+    scroller.setInterval(1);
+    scroller.start();
+    loop.exec();
+    EXPECT_EQ(delivered, 2);
+    EXPECT_FALSE(scroller.isActive());
+}
+
 // The ticker in the window: the label's own width for the news text, ticks
 // of the timer, and the label drawing only what its width allows.
 class NewsLabelTest : public ::testing::Test {
@@ -113,26 +240,88 @@ TEST_F(NewsLabelTest, StartsHoldingTheWholeTextThenBlanksAndReveals)
     EXPECT_FALSE(radio->Scroller->isActive());
 }
 
-// The download runs an event loop of its own while it waits, as the real
-// transfer does: the timer's ticks in it, before the news is even shown,
-// must not eat into the first hold of the whole text.
-TEST_F(NewsLabelTest, TicksDuringStartUpDoNotShortenTheFirstHold)
+// The window being made: the start-up's steps run inside its constructor.
+TRadio* WindowBeingMade()
 {
-    const auto radio = Start("Vijesti dana", [] {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* radio = qobject_cast<TRadio*>(widget))
+            return radio;
+    return nullptr;
+}
+
+// The download runs an event loop of its own while it waits, as the real
+// transfer does: no tick may come in it, before the news is even shown, to
+// eat into the first hold of the whole text.
+TEST_F(NewsLabelTest, NoTickComesDuringTheDownload)
+{
+    bool tickerRanDuringDownload = true;
+    const auto radio = Start("Vijesti dana", [&] {
+        TRadio* made = WindowBeingMade();
+        ASSERT_NE(made, nullptr);
+        tickerRanDuringDownload = made->Scroller->isActive();
         QEventLoop wire;
-        QTimer::singleShot(450, &wire, &QEventLoop::quit);
+        QTimer::singleShot(250, &wire, &QEventLoop::quit);
         wire.exec();
     });
+    EXPECT_FALSE(tickerRanDuringDownload);
     EXPECT_EQ(radio->Ticker.HoldCount(), 0);
     EXPECT_EQ(radio->Novosti->width(), radio->Ticker.FullWidth());
     EXPECT_TRUE(radio->Scroller->isActive());
+}
 
-    // The timer's own ticks, from here on, are the hold's.
-    QEventLoop running;
-    QTimer::singleShot(350, &running, &QEventLoop::quit);
-    running.exec();
-    EXPECT_GE(radio->Ticker.HoldCount(), 1);
-    EXPECT_EQ(radio->Novosti->width(), radio->Ticker.FullWidth());
+// From the news text on the ticks count, also while a start-up notice waits
+// for its OK: the first hold of the whole text ends under the box, 51 ticks
+// in, and the text is revealed again; the next box sees the ticker go on.
+TEST_F(NewsLabelTest, TheTickerMovesWhileTheStartUpNoticesWait)
+{
+    const QString path = dir.filePath(QStringLiteral("lista.dat"));
+    WriteBytes(path, "[INFO]\r\nVerzija=v1.0\r\nInfo=Vijesti dana\r\nPoruka=Dobro dosli\r\n");
+    TRadioPlatform platform = FakePlatform(path, fakes);
+    std::vector<int> widths; // the label's width after each tick
+    std::vector<QString> boxOfTick; // the box that was up at each tick
+    fakes.boxes->whileShown = [&](const QString& text) {
+        TRadio* radio = WindowBeingMade();
+        ASSERT_NE(radio, nullptr);
+        ASSERT_TRUE(radio->Scroller->isActive());
+        QEventLoop box;
+        if (widths.empty()) {
+            QObject::connect(radio->Scroller, &TScroller::timeout, radio, [&, radio] {
+                widths.push_back(radio->Novosti->width());
+                boxOfTick.push_back(fakes.boxes->shown.last());
+            });
+        }
+        // 80 ticks (8 s of them) on a faster clock, so that the test waits less.
+        radio->Scroller->setInterval(2);
+        const auto seen = QObject::connect(radio->Scroller, &TScroller::timeout, &box, [&] {
+            if (std::count(boxOfTick.begin(), boxOfTick.end(), text) >= 80)
+                box.quit();
+        });
+        QTimer::singleShot(10'000, &box, &QEventLoop::quit); // a ticker that does not run
+        box.exec();
+        QObject::disconnect(seen);
+    };
+    const auto radio = std::make_unique<TRadio>(std::move(platform));
+    const QString notice = QString::fromUtf8(kVersionNotice);
+    ASSERT_EQ(fakes.boxes->shown, (QStringList{notice, "Dobro dosli"}));
+    radio->Scroller->stop();
+
+    const int full = radio->Ticker.FullWidth();
+    ASSERT_GT(full, 12);
+    ASSERT_GE(std::count(boxOfTick.begin(), boxOfTick.end(), notice), 80);
+    ASSERT_GE(std::count(boxOfTick.begin(), boxOfTick.end(), "Dobro dosli"), 80);
+    for (int tick = 1; tick <= 50; ++tick)
+        ASSERT_EQ(widths[tick - 1], full) << "hold, tick " << tick;
+    EXPECT_EQ(widths[50], 0) << "the 51st tick blanks it";
+    EXPECT_EQ(widths[51], 6);
+    EXPECT_EQ(boxOfTick[51], notice);
+    // Every tick under both boxes, in the ticker's order from the start.
+    TNewsTicker model;
+    model.SetFullWidth(full);
+    int width = full;
+    for (std::size_t tick = 0; tick < widths.size(); ++tick) {
+        width = model.Tick(width);
+        ASSERT_EQ(widths[tick], width) << "tick " << tick + 1 << " under " << boxOfTick[tick].toStdString();
+    }
 }
 
 TEST_F(NewsLabelTest, EmptyNewsStillCycles)
@@ -163,6 +352,110 @@ TEST_F(NewsLabelTest, LabelDrawsTheLeftPartItsWidthAllows)
     QImage blank(part.size(), part.format());
     blank.fill(part.pixel(0, 0));
     EXPECT_NE(part, blank);
+}
+
+// What the listener sees of the ticker, strip by strip as it is revealed:
+// the same as a plain effect label of that width would show, pixel for pixel.
+TEST_F(NewsLabelTest, EachStripShowsWhatThePlainLabelDraws)
+{
+    const auto radio = Start("Vijesti dana: novi radio u listi");
+    radio->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(radio.get()));
+    const int full = radio->Ticker.FullWidth();
+    const QRect bar(radio->Vrh->mapTo(radio.get(), QPoint(0, 0)), radio->Vrh->size());
+    const auto onScreen = [&] {
+        QApplication::processEvents();
+        return radio->screen()->grabWindow(radio->winId(), bar.x(), bar.y(), bar.width(), bar.height()).toImage();
+    };
+
+    // The bar with a plain label in the ticker's place, at each width the reveal takes.
+    std::map<int, QImage> plain;
+    {
+        radio->Novosti->hide();
+        TEffectLabel reference(QStringLiteral("Novosti"), radio->Vrh);
+        reference.SetEffectColor(ColorValueToQColor(HtmlToColor("#ff9900")));
+        reference.setFont(radio->Novosti->font());
+        reference.setText(radio->Novosti->text());
+        reference.setGeometry(radio->Novosti->geometry());
+        reference.show();
+        for (int width = 0; width < full + TNewsTicker::Growth; width += TNewsTicker::Growth) {
+            reference.resize(width, reference.height());
+            plain[width] = onScreen();
+        }
+        reference.resize(full, reference.height());
+        plain[full] = onScreen();
+    }
+    radio->Novosti->show();
+    ASSERT_EQ(onScreen(), plain[full]) << "the whole text, held";
+
+    // Two whole cycles: hold, blank, reveal.
+    for (int tick = 1; tick <= 2 * (TNewsTicker::HoldLimit + 1 + full / TNewsTicker::Growth + 1); ++tick) {
+        radio->ScrollerTimer();
+        const int width = radio->Novosti->width();
+        ASSERT_EQ(plain.count(width), 1u) << "width " << width;
+        ASSERT_EQ(onScreen(), plain[width]) << "tick " << tick << ", width " << width;
+    }
+}
+
+// Paint events of every widget in the window, in window coordinates.
+class TPaintLog : public QObject {
+public:
+    explicit TPaintLog(QWidget& window) : window_(window) { qApp->installEventFilter(this); }
+    ~TPaintLog() override { qApp->removeEventFilter(this); }
+    // Each widget painted since the last call, with what it painted.
+    std::map<QString, QRegion> Take()
+    {
+        QApplication::processEvents();
+        return std::exchange(painted_, {});
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && object->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(object);
+            if (widget->window() == &window_) {
+                QRegion region = static_cast<QPaintEvent*>(event)->region();
+                region.translate(widget->mapTo(&window_, QPoint(0, 0)));
+                painted_[widget->objectName()] += region;
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    std::map<QString, QRegion> painted_;
+};
+
+// A tick of the reveal repaints its new strip of the label and nothing
+// else in the window; a tick of the hold repaints nothing.
+TEST_F(NewsLabelTest, ATickRepaintsOnlyTheStripThatChanged)
+{
+    const auto radio = Start("Vijesti dana: novi radio u listi");
+    radio->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(radio.get()));
+    const QPoint at = radio->Novosti->mapTo(radio.get(), QPoint(0, 0));
+    const int height = radio->Novosti->height();
+    radio->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(radio.get()));
+    TPaintLog log(*radio);
+    // The partner link repaints once more after the window became active.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.Take().count(QStringLiteral("Lirovid")) == 1; }));
+
+    for (int tick = 1; tick <= TNewsTicker::HoldLimit; ++tick) {
+        radio->ScrollerTimer();
+        ASSERT_EQ(log.Take(), (std::map<QString, QRegion>{})) << "hold, tick " << tick;
+    }
+    radio->ScrollerTimer(); // the blank: what was under the text shows again
+    ASSERT_EQ(radio->Novosti->width(), 0);
+    log.Take();
+    for (int width = TNewsTicker::Growth; width <= 5 * TNewsTicker::Growth; width += TNewsTicker::Growth) {
+        radio->ScrollerTimer();
+        const QRect strip(at.x() + width - TNewsTicker::Growth, at.y(), TNewsTicker::Growth, height);
+        EXPECT_EQ(log.Take(), (std::map<QString, QRegion>{{QStringLiteral("Novosti"), QRegion(strip)}}))
+            << "width " << width;
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "window/ActiveWindow.h"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QFrame>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -31,7 +32,7 @@ TEST_F(AccessibilityTest, TheLogoAndThePartnerLabelAreFocusableLinks)
     const struct {
         QWidget* link;
         QString name;
-    } cases[] = {{radio->Logo, QStringLiteral("Logo")}, {radio->Lirovid, PartnerSiteHost()}};
+    } cases[] = {{radio->Logo, QStringLiteral("Kavora Radio")}, {radio->Lirovid, PartnerSiteHost()}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         EXPECT_EQ(Of(c.link)->role(), QAccessible::Link);
@@ -44,13 +45,43 @@ TEST_F(AccessibilityTest, TheLogoAndThePartnerLabelAreFocusableLinks)
 
 TEST_F(AccessibilityTest, ThePanelToggleIsNamedForWhatItDoesNext)
 {
-    EXPECT_EQ(Of(radio->HideIT)->text(QAccessible::Name), QStringLiteral("Hide the station list"));
+    EXPECT_EQ(Of(radio->HideIT)->text(QAccessible::Name), QStringLiteral("Sakrij listu stanica"));
     radio->HideIT->click();
     EXPECT_EQ(radio->HideIT->text(), QStringLiteral(">"));
-    EXPECT_EQ(Of(radio->HideIT)->text(QAccessible::Name), QStringLiteral("Show the station list"));
+    EXPECT_EQ(Of(radio->HideIT)->text(QAccessible::Name), QStringLiteral("Prikazi listu stanica"));
     radio->HideIT->click();
     EXPECT_EQ(radio->HideIT->text(), QStringLiteral("<"));
-    EXPECT_EQ(Of(radio->HideIT)->text(QAccessible::Name), QStringLiteral("Hide the station list"));
+    EXPECT_EQ(Of(radio->HideIT)->text(QAccessible::Name), QStringLiteral("Sakrij listu stanica"));
+}
+
+} // namespace
+
+namespace {
+
+// The seven region buttons are radio buttons of the region bar, named by
+// their captions: none checked at start, then the latched one alone.
+TEST_F(AccessibilityTest, RegionButtonsAreRadioButtonsOfOneBarWithOneChecked)
+{
+    const auto checked = [&] {
+        QStringList names;
+        for (QPushButton* button : radio->RegionButtons()) {
+            QAccessibleInterface* a = Of(button);
+            EXPECT_EQ(a->role(), QAccessible::RadioButton) << button->objectName().toStdString();
+            EXPECT_EQ(a->text(QAccessible::Name), button->text());
+            EXPECT_TRUE(a->state().checkable);
+            EXPECT_EQ(a->parent()->object(), radio->Dugmici) << "one group: the region bar";
+            if (a->state().checked)
+                names << a->text(QAccessible::Name);
+        }
+        return names;
+    };
+    EXPECT_EQ(checked(), QStringList{});
+    radio->SRB->click();
+    EXPECT_EQ(checked(), QStringList{"SRB"});
+    // Pressed by a screen reader, as a click.
+    Of(radio->CG)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(checked(), QStringList{"CG"});
+    EXPECT_TRUE(radio->CG->isChecked());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "window/EffectLabel.h"
 #include "window/PartnerSite.h"
 #include "window/ActiveWindow.h"
+#include "web/Scroller.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -38,9 +39,11 @@ TEST_F(KeyboardTest, TheStationListHasTheFocusFirst)
     EXPECT_EQ(QApplication::focusWidget(), radio->Lista);
 }
 
-TEST_F(KeyboardTest, TabVisitsTheControlsInTheirOrderOnScreenAndShiftTabGoesBack)
+// The panels' orders, and within the region bar CRO before CG though CG
+// stands left of it.
+TEST_F(KeyboardTest, TabVisitsTheControlsInTheWindowsOrderAndShiftTabGoesBack)
 {
-    const QStringList forward = {"web", "PlayBTN", "StopBTN", "HideIT", "Lirovid", "BiH", "CG", "CRO",
+    const QStringList forward = {"web", "PlayBTN", "StopBTN", "HideIT", "Lirovid", "BiH", "CRO", "CG",
                                  "MK",  "SLO",     "SRB",     "OSTALI", "Logo",    "Lista"};
     EXPECT_EQ(Visits(*radio, forward.size(), true), forward);
 
@@ -116,6 +119,47 @@ TEST_F(KeyboardTest, AScreenReaderCanPressEitherLink)
         ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
         actions->doAction(QAccessibleActionInterface::pressAction());
         EXPECT_EQ(fakes.shell->opened.size(), 1);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Enter (or the keypad's) plays the row the keyboard stands on, whether or
+// not it is selected: right after start nothing is selected.
+TEST_F(KeyboardTest, EnterPlaysTheCurrentRowSelectedOrNot)
+{
+    const struct {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int current; // -1: as the window starts
+        bool selected;
+        QString plays;
+    } cases[] = {
+        {"at start, Enter", Qt::Key_Return, Qt::NoModifier, -1, false, "http://127.0.0.1:9/prva"},
+        {"the first row, keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, 0, false, "http://127.0.0.1:9/prva"},
+        {"the second row, Enter", Qt::Key_Return, Qt::NoModifier, 1, false, "http://127.0.0.1:9/druga"},
+        {"the second row selected, keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, 1, true,
+         "http://127.0.0.1:9/druga"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(QApplication::focusWidget(), radio->Lista);
+        if (c.current >= 0) {
+            radio->Lista->clearSelection();
+            const QModelIndex row = radio->Lista->model()->index(c.current, 0);
+            radio->Lista->selectionModel()->setCurrentIndex(
+                row, c.selected ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                                : QItemSelectionModel::NoUpdate);
+        }
+        ASSERT_EQ(radio->Lista->selectedItems().isEmpty(), !c.selected);
+        ASSERT_NE(radio->Lista->currentItem(), nullptr);
+        fakes.player->assigned.clear();
+        QTest::keyClick(radio->Lista, c.key, c.modifiers);
+        EXPECT_EQ(fakes.player->assigned, QStringList{c.plays});
+        EXPECT_TRUE(radio->Lista->currentItem()->isSelected()) << "the row played is the selection";
     }
 }
 

@@ -302,24 +302,60 @@ TEST_F(WindowTest, DirectoryTextIsShownAsPlainText)
     }
 }
 
-TEST_F(WindowTest, ControlsCarryAccessibleNames)
+// What a screen reader says of each control, in the local language: a
+// label its text, the rest a name of its own. The panels keep their local
+// component names.
+TEST_F(WindowTest, ControlsCarryAccessibleNamesInTheLocalLanguage)
 {
     const auto radio = StartOnFixture();
     radio->show();
-    for (QWidget* w : std::initializer_list<QWidget*>{radio->Lista, radio->Lijevi, radio->Desni, radio->Vrh,
-                                                      radio->Dno, radio->Dugmici, radio->Logo}) {
-        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    const struct {
+        QWidget* widget;
+        QString name, description;
+    } cases[] = {
+        {radio->Lista, "Lista stanica", ""},
+        {radio->Logo, "Kavora Radio", radio->Lirovid->text()},
+        {radio->web, "Stranica servera", ""},
+        {radio->Lirovid, radio->Lirovid->text(), "Partnerska stranica"},
+        {radio->Status, radio->Status->text(), radio->Status->toolTip()}, // what the tooltip says
+        {radio->Novosti, radio->Novosti->text(), ""},
+        {radio->Autor, "Made by Drumalek  ", ""},
+        {radio->PlayBTN, "Play", ""},
+        {radio->StopBTN, "Stop", ""},
+        {radio->HideIT, "Sakrij listu stanica", ""},
+        {radio->BiH, "BiH", ""},
+        {radio->Lijevi, "Lijevi", ""},
+        {radio->Desni, "Desni", ""},
+        {radio->Dno, "Dno", ""},
+        {radio->Vrh, "Vrh", ""},
+        {radio->Dugmici, "Dugmici", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.widget->objectName().toStdString());
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(c.widget);
         ASSERT_NE(a, nullptr);
-        EXPECT_EQ(a->text(QAccessible::Name), w->objectName());
+        EXPECT_EQ(a->text(QAccessible::Name), c.name);
+        EXPECT_EQ(a->text(QAccessible::Description), c.description);
     }
-    for (TEffectLabel* label : {radio->Status, radio->Novosti, radio->Lirovid, radio->Autor}) {
-        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(label);
-        EXPECT_EQ(a->text(QAccessible::Name), label->text());
-        EXPECT_EQ(a->text(QAccessible::Description), label->objectName());
+}
+
+// No control is spoken by its name in the code, unless that is what it
+// shows (a region button's caption) or a panel's local name.
+TEST_F(WindowTest, NoControlIsSpokenByItsCodeName)
+{
+    const auto radio = StartOnFixture();
+    radio->show();
+    const QStringList panels = {"Lijevi", "Desni", "Dno", "Vrh", "Dugmici"};
+    for (QWidget* widget : radio->findChildren<QWidget*>()) {
+        const QString code = widget->objectName();
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
+        if (code.isEmpty() || panels.contains(code) || a == nullptr)
+            continue;
+        SCOPED_TRACE(code.toStdString());
+        const QString shown = a->text(QAccessible::Value).isEmpty() ? widget->property("text").toString() : QString();
+        EXPECT_TRUE(a->text(QAccessible::Name) != code || shown == code) << a->text(QAccessible::Name).toStdString();
+        EXPECT_NE(a->text(QAccessible::Description), code);
     }
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(radio->PlayBTN)->text(QAccessible::Name), QStringLiteral("Play"));
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(radio->HideIT)->text(QAccessible::Name),
-              QStringLiteral("Hide the station list"));
 }
 
 TEST_F(WindowTest, PartnerLinkAndLogoOpenThePartnerSite)
