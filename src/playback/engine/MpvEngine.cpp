@@ -24,6 +24,7 @@ namespace {
 constexpr uint64_t Untracked = 0;
 constexpr uint64_t OpenCheck = 1;
 constexpr uint64_t LetOutCheck = 2;
+constexpr uint64_t LetOutSkip = 3;
 constexpr uint64_t LoadBase = 1000;
 
 enum Observed : uint64_t { IcyBitRate = 1, AudioBitRate, IcyTitle, Tags, FileSize };
@@ -254,12 +255,25 @@ void TMpvEngine::LetOut(double readOnSeconds, double bufferedSeconds)
     // listener since: a fresh open would start that much later in the
     // stream. Skip it, as far as what was read allows.
     const double skip = std::min(readOnSeconds, bufferedSeconds - LetOutReserveSeconds);
-    load_.output = TOutput::Live;
-    if (skip >= LetOutMinimumSkipSeconds) {
-        const QByteArray seconds = QByteArray::number(skip, 'f', 3);
-        Command({"seek", seconds.constData(), "relative"});
+    if (skip < LetOutMinimumSkipSeconds) {
+        load_.output = TOutput::Live;
+        SetPaused(false);
+        return;
     }
-    SetPaused(false);
+    // Still paused: the sound already decoded at the old place must not
+    // come out before the engine has moved.
+    load_.output = TOutput::Skipping;
+    const QByteArray seconds = QByteArray::number(skip, 'f', 3);
+    Command({"seek", seconds.constData(), "relative"}, LetOutSkip);
+}
+
+void TMpvEngine::OnSkipReply(const mpv_event& event)
+{
+    // A skip the engine refused lets the sound out where it is.
+    if (event.error < 0 && load_.output == TOutput::Skipping) {
+        load_.output = TOutput::Live;
+        SetPaused(false);
+    }
 }
 
 void TMpvEngine::SetPaused(bool paused)
@@ -330,7 +344,12 @@ void TMpvEngine::DrainEvents()
         case MPV_EVENT_SHUTDOWN:
             ReleaseEngine(false); // after Close(): the engine has quit
             return;
-        case MPV_EVENT_COMMAND_REPLY: OnCommandReply(*event); break;
+        case MPV_EVENT_COMMAND_REPLY:
+            if (event->reply_userdata == LetOutSkip)
+                OnSkipReply(*event);
+            else
+                OnCommandReply(*event);
+            break;
         case MPV_EVENT_HOOK: OnOpenHook(*event); break;
         case MPV_EVENT_GET_PROPERTY_REPLY:
             if (event->reply_userdata == OpenCheck)
@@ -429,6 +448,11 @@ void TMpvEngine::OnStartFile(const mpv_event& event)
 void TMpvEngine::OnPlaybackRestart()
 {
     // Also after a let-out's skip, which is no new first sound.
+    if (load_.phase == TPhase::Sounding && load_.output == TOutput::Skipping) {
+        load_.output = TOutput::Live;
+        SetPaused(false);
+        return;
+    }
     if (load_.phase != TPhase::Opening)
         return;
     // Without an audio output the engine "plays" nothing; the load then

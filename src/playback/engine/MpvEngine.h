@@ -78,7 +78,8 @@ private:
     enum class TOutput {
         Live,      // out as it comes
         Held,      // held back until StartOutput
-        LettingOut // StartOutput asked how much was read meanwhile
+        LettingOut, // StartOutput asked how much was read meanwhile
+        Skipping    // skipping that, out once the engine has restarted there
     };
     // Everything known about one open; a new open starts from a fresh one.
     struct TLoad {
@@ -111,6 +112,7 @@ private:
     void OnLetOutReply(const mpv_event& event);
     void OnStartFile(const mpv_event& event);
     void OnPlaybackRestart();
+    void OnSkipReply(const mpv_event& event);
     void OnEndFile(const mpv_event& event);
     void OnIdle();
     void OnPropertyChange(const mpv_event& event);
