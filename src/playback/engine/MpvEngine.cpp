@@ -4,6 +4,7 @@
 #include "text/TextDecoding.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <algorithm>
 #include <chrono>
@@ -64,7 +65,6 @@ constexpr TOption EngineOptions[] = {
     {"input-media-keys", "no"},
     {"idle", "yes"},
     {"audio-client-name", "Kavora Radio"},
-    {"volume", "50"},
     {"mute", "no"},
     // A playlist from the network may not send the engine to local files.
     {"load-unsafe-playlists", "no"},
@@ -79,11 +79,23 @@ constexpr TOption EngineOptions[] = {
     // Ahead of it, a minute of 128 kbps is far more than the buffering time
     // needs; the default (150 MiB) let a station grow memory 2.6 MB a minute.
     {"demuxer-max-bytes", "1MiB"},
-    // A quarter second of sound at the sound server: the engine wakes half as
-    // often as with its default (a third less CPU while playing); volume
-    // and stop still answer within that quarter second.
-    {"pulse-buffer", "250"},
+    // Half a second of sound at the sound server: the engine wakes a fifth as
+    // often as with its default (measured: about half the CPU while playing,
+    // bench/bench_engine_options). Stop is heard at once all the same (the
+    // stream is dropped), and so is the volume, set at the sound server.
+    {"pulse-buffer", "500"},
 };
+
+// Whether a PulseAudio (or PipeWire's pulse) server is there to play to: it
+// sets the volume of our stream as it mixes, so a change is heard at once
+// rather than after the buffer.
+bool SoundServerReachable()
+{
+    if (!qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/pulse/native")).exists();
+}
 
 // icy-br as sent: kbit/s, sometimes "128,128". Anything that is not a
 // plausible rate (1 kbit/s to 100 Mbit/s) counts as not announced.
@@ -155,7 +167,15 @@ TMpvEngine::TMpvEngine(TMpvOptions options, QObject* parent) : TEngine(parent)
         mpv_set_option_string(mpv_, "ao-pcm-file", pcmFile.constData());
     } else if (qgetenv("KAVORA_MPV_AO") == "null") {
         mpv_set_option_string(mpv_, "ao", "null");
+    } else if (SoundServerReachable()) {
+        // The sound server alone: the stream volume of another output (the
+        // ALSA mixer) is the whole system's.
+        mpv_set_option_string(mpv_, "ao", "pulse");
+        volumeAt_ = TVolumeAt::SoundServer;
     }
+    // The engine's own volume scales the sound before the sound server's
+    // buffer; with the sound server's stream volume it stays neutral.
+    mpv_set_option_string(mpv_, "volume", volumeAt_ == TVolumeAt::SoundServer ? "100" : "50");
     if (mpv_initialize(mpv_) < 0) {
         mpv_terminate_destroy(mpv_);
         mpv_ = nullptr;
@@ -321,10 +341,19 @@ void TMpvEngine::Close()
 
 void TMpvEngine::SetVolume(int volume)
 {
-    if (mpv_) {
-        double value = qBound(0, volume, 100);
-        mpv_set_property_async(mpv_, Untracked, "volume", MPV_FORMAT_DOUBLE, &value);
-    }
+    volume_ = qBound(0, volume, 100);
+    ApplyVolume();
+}
+
+void TMpvEngine::ApplyVolume()
+{
+    if (!mpv_)
+        return;
+    // The sound server's stream exists only while the engine has an audio
+    // output: the volume is set again each time one is opened.
+    double value = volume_;
+    mpv_set_property_async(mpv_, Untracked, volumeAt_ == TVolumeAt::SoundServer ? "ao-volume" : "volume",
+                           MPV_FORMAT_DOUBLE, &value);
 }
 
 void TMpvEngine::EndLoad()
@@ -359,6 +388,12 @@ void TMpvEngine::DrainEvents()
             break;
         case MPV_EVENT_START_FILE: OnStartFile(*event); break;
         case MPV_EVENT_PLAYBACK_RESTART: OnPlaybackRestart(); break;
+        case MPV_EVENT_AUDIO_RECONFIG:
+            // A new audio output (the sound server's stream) starts at the
+            // server's own idea of our volume.
+            if (volumeAt_ == TVolumeAt::SoundServer)
+                ApplyVolume();
+            break;
         case MPV_EVENT_END_FILE: OnEndFile(*event); break;
         case MPV_EVENT_IDLE: OnIdle(); break;
         case MPV_EVENT_PROPERTY_CHANGE: OnPropertyChange(*event); break;
@@ -464,6 +499,8 @@ void TMpvEngine::OnPlaybackRestart()
         return;
     load_.phase = TPhase::Sounding;
     startLimit_.stop();
+    if (volumeAt_ == TVolumeAt::SoundServer)
+        ApplyVolume();
     load_.reportedBitRate = BitRate();
     emit Playing(load_.reportedBitRate);
 }

@@ -130,8 +130,15 @@ private:
     bool Heard() const;
     void UpdateTitle();
     void SetPaused(bool paused);
+    void ApplyVolume();
+
+    // Where a volume change is made: the engine's own, heard after the sound
+    // server's buffer, or the sound server's stream volume, heard at once.
+    enum class TVolumeAt { Engine, SoundServer };
 
     mpv_handle* mpv_ = nullptr;
+    TVolumeAt volumeAt_ = TVolumeAt::Engine;
+    int volume_ = 50;
     uint64_t loads_ = 0;
     TLoad load_;
     QString title_;
