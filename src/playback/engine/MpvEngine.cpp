@@ -456,7 +456,7 @@ void TMpvEngine::CheckOpen(const char* address)
 
 void TMpvEngine::OnLetOutReply(const mpv_event& event)
 {
-    if (load_.output != TOutput::LettingOut)
+    if (load_.output != TOutput::LettingOut || load_.phase != TPhase::Sounding)
         return;
     double buffered = 0;
     const auto* property = static_cast<const mpv_event_property*>(event.data);
