@@ -536,17 +536,40 @@ class MpvPeer:
             time.sleep(0.02)
         self.sock = socket.socket(socket.AF_UNIX)
         self.sock.connect(self.socket_path)
+        threading.Thread(target=self._drain, daemon=True).start()
 
     @property
     def pid(self):
         return self.proc.pid
 
     def play(self, url):
-        self.sock.sendall((json.dumps({"command": ["loadfile", url]}) + "\n").encode())
-        return time.monotonic()
+        return self.command("loadfile", url)
 
     def stop(self):
-        self.sock.sendall(b'{"command": ["stop"]}\n')
+        return self.command("stop")
+
+    def command(self, *words):
+        """Sends one command; the time it was sent."""
+        self.sock.sendall((json.dumps({"command": list(words)}) + "\n").encode())
+        return time.monotonic()
+
+    def close(self):
+        self.command("quit")
+        try:
+            self.proc.wait(5)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+
+    def _drain(self):
+        # mpv writes a reply to every command and an event for every change
+        # of state; a socket nobody reads fills up, and mpv then stops taking
+        # commands.
+        try:
+            while self.sock.recv(65536):
+                pass
+        except OSError:
+            pass
 
 
 class GoodvibesPeer:

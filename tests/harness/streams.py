@@ -14,7 +14,9 @@ Sources (mount names start with "/"):
   noise  random bytes at 128 kbps, announced as audio/mpeg (FREQ unused)
   steps  128 kbps MP3 whose tone steps every second of the source's clock:
          FREQ + 40 Hz x (whole seconds since the source started, modulo 40),
-         so that what is heard tells how far behind the source it is
+         so that what is heard tells how far behind the source it is; live
+         once it has run 5 s, so that icecast's burst for a new listener is
+         as full as a station on air for long gives
   titles chained Ogg Vorbis like chain, link N (from 1) tagged TITLE "Song N"
          and ARTIST "Artist N"
   songs  the same, tagged TITLE "Song N" only
@@ -163,10 +165,14 @@ class Icecast:
         elif codec == "noise":
             self.sources[mount] = _NoiseSource(self, mount)
         else:
+            started = time.monotonic()
             self.sources[mount] = subprocess.Popen(
                 _ffmpeg_source(codec, frequencies[0], target, announced), stdin=subprocess.DEVNULL,
                 stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.folder, "log", mount.strip("/") + ".log"), "w"),
                 preexec_fn=_die_with_parent)
+            if codec == "steps":
+                self._wait_live(mount, timeout)
+                time.sleep(max(0.0, started + 5 - time.monotonic()))
         self._wait_live(mount, timeout)
 
     def kill_source(self, mount):

@@ -284,3 +284,64 @@ TEST(Engine, TitlesFromTheStreamItselfFollowEachOggLinkAndGiveWayToIcy)
             EXPECT_EQ(titles[at], c.cycle[(first + at) % c.cycle.size()]) << qPrintable(titles.join(u'|'));
     }
 }
+
+TEST(Engine, HeldBackOpenLetOutAfterARestStartsAsNearLiveAsAFreshOpen)
+{
+    // A tone that steps every second of the source's clock: where in the
+    // stream the first sound is. The engine is driven directly: open held,
+    // rest, let out; at that moment a fresh open of the same station is the
+    // reference (icecast's burst puts it about 4 s behind the source). Longer
+    // rests than a station player would hold are the engine's promise all the same.
+    constexpr double Base = 300;
+    TTestStreams streams({QStringLiteral("/steps.mp3=steps:300")});
+    ASSERT_TRUE(streams.Ready());
+    const QString station = streams.Url(QStringLiteral("/steps.mp3"));
+    QTemporaryDir dir;
+    struct Rest {
+        int seconds;
+        std::unique_ptr<TMpvEngine> held;
+        QString heldWav;
+        bool ready = false;
+        size_t writtenBefore = 0; // what the engine wrote before its sound was let out
+        std::unique_ptr<TMpvEngine> fresh;
+        QString freshWav;
+    };
+    Rest rests[] = {{1, {}, {}, false, 0, {}, {}}, {5, {}, {}, false, 0, {}, {}}, {14, {}, {}, false, 0, {}, {}}};
+    const auto engineTo = [&](const QString& name, QString& wav) {
+        wav = dir.filePath(name);
+        qputenv("KAVORA_MPV_AO_FILE", wav.toUtf8());
+        return std::make_unique<TMpvEngine>();
+    };
+    QElapsedTimer clock;
+    clock.start();
+    for (Rest& rest : rests) {
+        rest.held = engineTo(QStringLiteral("held%1.wav").arg(rest.seconds), rest.heldWav);
+        QObject::connect(rest.held.get(), &TEngine::Playing, [&rest] { rest.ready = true; });
+        rest.held->Open(station, false);
+    }
+    for (Rest& rest : rests) {
+        ASSERT_TRUE(SpinUntil([&] { return clock.elapsed() >= rest.seconds * 1000; }, 20000));
+        ASSERT_TRUE(rest.ready) << rest.seconds << " s";
+        rest.writtenBefore = ReadWav(rest.heldWav).samples.size();
+        EXPECT_LT(rest.writtenBefore, 4410u) << "sound came out before it was let out";
+        rest.held->StartOutput();
+        rest.fresh = engineTo(QStringLiteral("fresh%1.wav").arg(rest.seconds), rest.freshWav);
+        rest.fresh->Open(station);
+    }
+    for (Rest& rest : rests) {
+        SCOPED_TRACE(testing::Message() << "rest of " << rest.seconds << " s");
+        double held = -1, fresh = -1;
+        SpinUntil([&] {
+            held = SourceTimeOfFirstSound(ReadWav(rest.heldWav), Base, rest.writtenBefore);
+            fresh = SourceTimeOfFirstSound(ReadWav(rest.freshWav), Base);
+            return held >= 0 && fresh >= 0;
+        }, 10000);
+        ASSERT_GE(held, 0);
+        ASSERT_GE(fresh, 0);
+        std::printf("[ figure ] rest of %d s: first sound at source second %.2f, a fresh open's %.2f: "
+                    "%.2f s further behind (goal: <= 0.5)\n", rest.seconds, held, fresh, fresh - held);
+        EXPECT_LE(fresh - held, 0.5);
+        // Not ahead of what the server had: no sound is skipped that a fresh open would play first.
+        EXPECT_GE(fresh - held, -1.5);
+    }
+}

@@ -3,6 +3,8 @@
 #include "playback/StatusText.h"
 #include "support/TestStreams.h"
 
+#include <cmath>
+
 QString SoundFileIn(const QTemporaryDir& dir)
 {
     const QString wav = dir.filePath(QStringLiteral("out.wav"));
@@ -37,3 +39,31 @@ bool TListener::WaitFor(int state, int timeoutMs)
 }
 
 double TListener::Tone() const { return TailFrequency(ReadWav(wav), 0.5); }
+
+double SourceTimeOfFirstSound(const TWavSound& sound, double baseHz, size_t from)
+{
+    if (sound.sampleRate <= 0)
+        return -1;
+    size_t first = from;
+    while (first < sound.samples.size() && std::fabs(sound.samples[first]) < 0.01f)
+        ++first;
+    // 50 ms windows 10 ms apart: the step of each, when its tone is clean.
+    const size_t window = size_t(sound.sampleRate / 20), hop = size_t(sound.sampleRate / 100);
+    const auto stepAt = [&](size_t at) {
+        const double f = ToneFrequency(sound, at, window);
+        const double step = std::round((f - baseHz) / 40);
+        return f > 0 && step >= 0 && std::fabs(f - (baseHz + 40 * step)) < 8 ? int(step) : -1;
+    };
+    int firstStep = -1;
+    for (size_t at = first; at + window <= sound.samples.size(); at += hop) {
+        const int step = stepAt(at);
+        if (step < 0)
+            continue;
+        if (firstStep < 0)
+            firstStep = step;
+        else if (step != firstStep)
+            // The first window wholly past the step begins at it (within a hop).
+            return step - double(at - first) / sound.sampleRate;
+    }
+    return -1;
+}

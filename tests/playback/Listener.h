@@ -2,6 +2,7 @@
 #include "playback/engine/MpvEngine.h"
 #include "playback/StationPlayer.h"
 #include "support/TestServer.h"
+#include "support/TestStreams.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -41,3 +42,9 @@ struct TSite {
     THttpTestServer http{root.path()};
     QString File(const QString& name) const { return root.filePath(name); }
 };
+
+// For a stepping tone (streams.py "steps": base + 40 Hz per whole second of
+// the source's clock): the source's time, in seconds, of the first sound
+// written from sample `from` on; negative when it cannot be told (no step
+// heard yet, or no clean tone).
+double SourceTimeOfFirstSound(const TWavSound& sound, double baseHz, size_t from = 0);

@@ -4,6 +4,7 @@
 #include "text/TextDecoding.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <algorithm>
 #include <chrono>
@@ -24,6 +25,7 @@ namespace {
 constexpr uint64_t Untracked = 0;
 constexpr uint64_t OpenCheck = 1;
 constexpr uint64_t LetOutCheck = 2;
+constexpr uint64_t LetOutSkip = 3;
 constexpr uint64_t LoadBase = 1000;
 
 enum Observed : uint64_t { IcyBitRate = 1, AudioBitRate, IcyTitle, Tags, FileSize };
@@ -63,7 +65,6 @@ constexpr TOption EngineOptions[] = {
     {"input-media-keys", "no"},
     {"idle", "yes"},
     {"audio-client-name", "Kavora Radio"},
-    {"volume", "50"},
     {"mute", "no"},
     // A playlist from the network may not send the engine to local files.
     {"load-unsafe-playlists", "no"},
@@ -78,11 +79,23 @@ constexpr TOption EngineOptions[] = {
     // Ahead of it, a minute of 128 kbps is far more than the buffering time
     // needs; the default (150 MiB) let a station grow memory 2.6 MB a minute.
     {"demuxer-max-bytes", "1MiB"},
-    // A quarter second of sound at the sound server: the engine wakes half as
-    // often as with its default (a third less CPU while playing); volume
-    // and stop still answer within that quarter second.
-    {"pulse-buffer", "250"},
+    // Half a second of sound at the sound server: the engine wakes a fifth as
+    // often as with its default (measured: about half the CPU while playing,
+    // bench/bench_engine_options). Stop is heard at once all the same (the
+    // stream is dropped), and so is the volume, set at the sound server.
+    {"pulse-buffer", "500"},
 };
+
+// Whether a PulseAudio (or PipeWire's pulse) server is there to play to: it
+// sets the volume of our stream as it mixes, so a change is heard at once
+// rather than after the buffer.
+bool SoundServerReachable()
+{
+    if (!qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/pulse/native")).exists();
+}
 
 // icy-br as sent: kbit/s, sometimes "128,128". Anything that is not a
 // plausible rate (1 kbit/s to 100 Mbit/s) counts as not announced.
@@ -154,7 +167,15 @@ TMpvEngine::TMpvEngine(TMpvOptions options, QObject* parent) : TEngine(parent)
         mpv_set_option_string(mpv_, "ao-pcm-file", pcmFile.constData());
     } else if (qgetenv("KAVORA_MPV_AO") == "null") {
         mpv_set_option_string(mpv_, "ao", "null");
+    } else if (SoundServerReachable()) {
+        // The sound server alone: the stream volume of another output (the
+        // ALSA mixer) is the whole system's.
+        mpv_set_option_string(mpv_, "ao", "pulse");
+        volumeAt_ = TVolumeAt::SoundServer;
     }
+    // The engine's own volume scales the sound before the sound server's
+    // buffer; with the sound server's stream volume it stays neutral.
+    mpv_set_option_string(mpv_, "volume", volumeAt_ == TVolumeAt::SoundServer ? "100" : "50");
     if (mpv_initialize(mpv_) < 0) {
         mpv_terminate_destroy(mpv_);
         mpv_ = nullptr;
@@ -254,12 +275,25 @@ void TMpvEngine::LetOut(double readOnSeconds, double bufferedSeconds)
     // listener since: a fresh open would start that much later in the
     // stream. Skip it, as far as what was read allows.
     const double skip = std::min(readOnSeconds, bufferedSeconds - LetOutReserveSeconds);
-    load_.output = TOutput::Live;
-    if (skip >= LetOutMinimumSkipSeconds) {
-        const QByteArray seconds = QByteArray::number(skip, 'f', 3);
-        Command({"seek", seconds.constData(), "relative"});
+    if (skip < LetOutMinimumSkipSeconds) {
+        load_.output = TOutput::Live;
+        SetPaused(false);
+        return;
     }
-    SetPaused(false);
+    // Still paused: the sound already decoded at the old place must not
+    // come out before the engine has moved.
+    load_.output = TOutput::Skipping;
+    const QByteArray seconds = QByteArray::number(skip, 'f', 3);
+    Command({"seek", seconds.constData(), "relative"}, LetOutSkip);
+}
+
+void TMpvEngine::OnSkipReply(const mpv_event& event)
+{
+    // A skip the engine refused lets the sound out where it is.
+    if (event.error < 0 && load_.output == TOutput::Skipping) {
+        load_.output = TOutput::Live;
+        SetPaused(false);
+    }
 }
 
 void TMpvEngine::SetPaused(bool paused)
@@ -307,10 +341,19 @@ void TMpvEngine::Close()
 
 void TMpvEngine::SetVolume(int volume)
 {
-    if (mpv_) {
-        double value = qBound(0, volume, 100);
-        mpv_set_property_async(mpv_, Untracked, "volume", MPV_FORMAT_DOUBLE, &value);
-    }
+    volume_ = qBound(0, volume, 100);
+    ApplyVolume();
+}
+
+void TMpvEngine::ApplyVolume()
+{
+    if (!mpv_)
+        return;
+    // The sound server's stream exists only while the engine has an audio
+    // output: the volume is set again each time one is opened.
+    double value = volume_;
+    mpv_set_property_async(mpv_, Untracked, volumeAt_ == TVolumeAt::SoundServer ? "ao-volume" : "volume",
+                           MPV_FORMAT_DOUBLE, &value);
 }
 
 void TMpvEngine::EndLoad()
@@ -330,7 +373,12 @@ void TMpvEngine::DrainEvents()
         case MPV_EVENT_SHUTDOWN:
             ReleaseEngine(false); // after Close(): the engine has quit
             return;
-        case MPV_EVENT_COMMAND_REPLY: OnCommandReply(*event); break;
+        case MPV_EVENT_COMMAND_REPLY:
+            if (event->reply_userdata == LetOutSkip)
+                OnSkipReply(*event);
+            else
+                OnCommandReply(*event);
+            break;
         case MPV_EVENT_HOOK: OnOpenHook(*event); break;
         case MPV_EVENT_GET_PROPERTY_REPLY:
             if (event->reply_userdata == OpenCheck)
@@ -340,6 +388,12 @@ void TMpvEngine::DrainEvents()
             break;
         case MPV_EVENT_START_FILE: OnStartFile(*event); break;
         case MPV_EVENT_PLAYBACK_RESTART: OnPlaybackRestart(); break;
+        case MPV_EVENT_AUDIO_RECONFIG:
+            // A new audio output (the sound server's stream) starts at the
+            // server's own idea of our volume.
+            if (volumeAt_ == TVolumeAt::SoundServer)
+                ApplyVolume();
+            break;
         case MPV_EVENT_END_FILE: OnEndFile(*event); break;
         case MPV_EVENT_IDLE: OnIdle(); break;
         case MPV_EVENT_PROPERTY_CHANGE: OnPropertyChange(*event); break;
@@ -402,7 +456,7 @@ void TMpvEngine::CheckOpen(const char* address)
 
 void TMpvEngine::OnLetOutReply(const mpv_event& event)
 {
-    if (load_.output != TOutput::LettingOut)
+    if (load_.output != TOutput::LettingOut || load_.phase != TPhase::Sounding)
         return;
     double buffered = 0;
     const auto* property = static_cast<const mpv_event_property*>(event.data);
@@ -429,6 +483,11 @@ void TMpvEngine::OnStartFile(const mpv_event& event)
 void TMpvEngine::OnPlaybackRestart()
 {
     // Also after a let-out's skip, which is no new first sound.
+    if (load_.phase == TPhase::Sounding && load_.output == TOutput::Skipping) {
+        load_.output = TOutput::Live;
+        SetPaused(false);
+        return;
+    }
     if (load_.phase != TPhase::Opening)
         return;
     // Without an audio output the engine "plays" nothing; the load then
@@ -440,6 +499,8 @@ void TMpvEngine::OnPlaybackRestart()
         return;
     load_.phase = TPhase::Sounding;
     startLimit_.stop();
+    if (volumeAt_ == TVolumeAt::SoundServer)
+        ApplyVolume();
     load_.reportedBitRate = BitRate();
     emit Playing(load_.reportedBitRate);
 }

@@ -78,7 +78,8 @@ private:
     enum class TOutput {
         Live,      // out as it comes
         Held,      // held back until StartOutput
-        LettingOut // StartOutput asked how much was read meanwhile
+        LettingOut, // StartOutput asked how much was read meanwhile
+        Skipping    // skipping that, out once the engine has restarted there
     };
     // Everything known about one open; a new open starts from a fresh one.
     struct TLoad {
@@ -111,6 +112,7 @@ private:
     void OnLetOutReply(const mpv_event& event);
     void OnStartFile(const mpv_event& event);
     void OnPlaybackRestart();
+    void OnSkipReply(const mpv_event& event);
     void OnEndFile(const mpv_event& event);
     void OnIdle();
     void OnPropertyChange(const mpv_event& event);
@@ -128,8 +130,15 @@ private:
     bool Heard() const;
     void UpdateTitle();
     void SetPaused(bool paused);
+    void ApplyVolume();
+
+    // Where a volume change is made: the engine's own, heard after the sound
+    // server's buffer, or the sound server's stream volume, heard at once.
+    enum class TVolumeAt { Engine, SoundServer };
 
     mpv_handle* mpv_ = nullptr;
+    TVolumeAt volumeAt_ = TVolumeAt::Engine;
+    int volume_ = 50;
     uint64_t loads_ = 0;
     TLoad load_;
     QString title_;
