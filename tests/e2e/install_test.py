@@ -84,11 +84,15 @@ def main():
         debs = glob.glob(os.path.join(out, "*.deb"))
         if check("cpack builds one .deb", done.returncode == 0 and len(debs) == 1,
                  "" if done.returncode == 0 else done.stderr.strip()[-300:]):
-            lint = subprocess.run(["lintian", "--fail-on", "error,warning", debs[0]], capture_output=True,
-                                  text=True)
-            tags = [line for line in lint.stdout.splitlines() if line[:2] in ("E:", "W:")]
+            lint = subprocess.run(["lintian", "--display-info", "--fail-on", "error,warning", debs[0]],
+                                  capture_output=True, text=True)
+            lines = lint.stdout.splitlines()
+            tags = [line for line in lines if line[:2] in ("E:", "W:")]
             check("lintian: no error, no warning", lint.returncode == 0 and not tags,
                   "; ".join(tags)[-800:] if tags or lint.returncode == 0 else lint.stderr.strip()[-300:])
+            # Fortified functions, stack protector, RELRO and BIND_NOW: lintian names each one missing.
+            hardening = [line for line in lines if ": hardening-" in line]
+            check("lintian: the program is built hardened", not hardening, "; ".join(hardening))
 
     print("%d check(s) failed" % len(failed) if failed else "all checks passed")
     return 1 if failed else 0
