@@ -146,12 +146,12 @@ TEST(HeadStart, WhatIsOpenedAheadAndNeverAskedForIsClosedUnheard)
     struct Case {
         const char* what;
         std::function<void(THeadStart&)> after;
-        int waitMs;
+        bool byItsTimer; // closed when its time runs out, not at once
     };
     const Case cases[] = {
-        {"the selection moves to a heading", [](THeadStart& h) { const auto r = Row({}, TRowKind::Heading); h.Selected(&r); }, 0},
-        {"the selection goes away", [](THeadStart& h) { h.Selected(nullptr); }, 0},
-        {"nobody asks for it in time", [](THeadStart&) {}, 300},
+        {"the selection moves to a heading", [](THeadStart& h) { const auto r = Row({}, TRowKind::Heading); h.Selected(&r); }, false},
+        {"the selection goes away", [](THeadStart& h) { h.Selected(nullptr); }, false},
+        {"nobody asks for it in time", [](THeadStart&) {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -163,7 +163,10 @@ TEST(HeadStart, WhatIsOpenedAheadAndNeverAskedForIsClosedUnheard)
         TLoggedEngine* ahead = station.OpenedWith(kA);
         ASSERT_NE(ahead, nullptr);
         c.after(headStart);
-        Spin(c.waitMs);
+        if (c.byItsTimer) {
+            EXPECT_EQ(ahead->stops, 0) << "kept open while it may still be asked for";
+            EXPECT_TRUE(SpinUntil([&] { return ahead->stops > 0; }, 5000));
+        }
         EXPECT_EQ(ahead->stops, 1) << "the early connection is closed";
         ahead->Play(128000); // late news from the closed connection
         EXPECT_EQ(station.states, S{});
@@ -184,7 +187,7 @@ TEST(HeadStart, AKeyboardWalkThroughFiftyRowsOpensOnlyWhereItRests)
         headStart.Selected(&row);
         Spin(20); // a held key repeats about 30 times a second
     }
-    Spin(300);
+    EXPECT_TRUE(SpinUntil([&] { return station.Opens() > 0; }, 5000)) << "opened where it rests";
     EXPECT_EQ(station.Opens(), 1);
     EXPECT_NE(station.OpenedWith(QStringLiteral("http://127.0.0.1:9/s50.mp3")), nullptr) << "where it rested";
     EXPECT_EQ(station.states, S{});
