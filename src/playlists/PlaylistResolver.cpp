@@ -14,9 +14,6 @@
 namespace {
 
 constexpr qsizetype kMaxPlaylistBytes = 1024 * 1024;
-constexpr int kFetchMilliseconds = 10'000;
-// Dead backup entries must not keep the listener waiting for minutes.
-constexpr int kTotalMilliseconds = 30'000;
 constexpr int kMaxRedirects = 5;
 
 bool IsFetched(const QString& address)
@@ -27,12 +24,16 @@ bool IsFetched(const QString& address)
 
 } // namespace
 
-TPlaylistResolver::TPlaylistResolver(QObject* parent)
+TPlaylistResolver::TPlaylistResolver(QObject* parent, TResolveTimes times)
     : QObject(parent)
+    , times_(times)
     , network_(new QNetworkAccessManager(this))
 {
     network_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     fetchDeadline_.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early: then the whole resolve's
+    // time would not be used up and one more entry be fetched past it.
+    fetchDeadline_.setTimerType(Qt::PreciseTimer);
     connect(&fetchDeadline_, &QTimer::timeout, this, [this] { TryNext(QStringLiteral("no answer in time")); });
 }
 
@@ -64,7 +65,7 @@ void TPlaylistResolver::Cancel()
 
 void TPlaylistResolver::Fetch(const QString& address, int depth)
 {
-    const qint64 left = kTotalMilliseconds - started_.elapsed();
+    const qint64 left = times_.totalMs - started_.elapsed();
     if (++fetches_ > MaxPlaylistFetches || left <= 0) {
         Answer(false, QStringLiteral("gave up after %1 addresses").arg(fetches_ - 1));
         return;
@@ -82,7 +83,7 @@ void TPlaylistResolver::Fetch(const QString& address, int depth)
     connect(reply_, &QNetworkReply::metaDataChanged, this, &TPlaylistResolver::ReplyMetaData);
     connect(reply_, &QNetworkReply::readyRead, this, &TPlaylistResolver::ReplyReadyRead);
     connect(reply_, &QNetworkReply::finished, this, &TPlaylistResolver::ReplyFinished);
-    fetchDeadline_.start(static_cast<int>(std::min<qint64>(kFetchMilliseconds, left)));
+    fetchDeadline_.start(static_cast<int>(std::min<qint64>(times_.fetchMs, left)));
 }
 
 void TPlaylistResolver::ReplyMetaData()

@@ -11,12 +11,20 @@ class QNetworkAccessManager;
 class QNetworkReply;
 struct TPlaylistFormat;
 
+// How long a resolve may take: each fetch, and the whole resolve with the
+// backup entries it tries (dead ones must not keep the listener waiting for
+// minutes).
+struct TResolveTimes {
+    int fetchMs = 10'000;
+    int totalMs = 30'000;
+};
+
 // Turns a station's address into the address the engine opens. A stream
 // resolves to itself; a playlist (any of PlaylistFormats()) to its first
 // entry that plays, following nested playlists three levels deep.
 // Only http and https addresses are fetched, each response read only until
-// its type is known (a playlist at most 1 MiB, each fetch at most 10 s);
-// every entry must be a playable stream address.
+// its type is known (a playlist at most 1 MiB, each fetch and the whole
+// resolve within `times`); every entry must be a playable stream address.
 //
 // Resolve answers later, on this object's thread, with exactly one of
 // Resolved or Failed, never from inside Resolve. A new Resolve or Cancel
@@ -24,8 +32,10 @@ struct TPlaylistFormat;
 class TPlaylistResolver : public QObject {
     Q_OBJECT
 public:
-    explicit TPlaylistResolver(QObject* parent = nullptr);
+    explicit TPlaylistResolver(QObject* parent = nullptr, TResolveTimes times = {});
     ~TPlaylistResolver() override;
+
+    const TResolveTimes& Times() const { return times_; }
 
     void Resolve(const QString& address);
     void Cancel();
@@ -53,6 +63,7 @@ private:
     void DropReply();
     void Answer(bool resolved, const QString& text);
 
+    TResolveTimes times_;
     QNetworkAccessManager* network_;
     QNetworkReply* reply_ = nullptr;
     QTimer fetchDeadline_;

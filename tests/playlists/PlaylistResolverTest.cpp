@@ -241,20 +241,39 @@ TEST_F(PlaylistResolverTest, TriesBackupEntriesButNotWithoutEnd)
     ExpectFailed(Resolve(Url("thirty-dead.pls")));
 }
 
-TEST_F(PlaylistResolverTest, GivesUpOnAServerThatNeverAnswers)
+TEST_F(PlaylistResolverTest, GivesUpOnServersThatNeverAnswerWithinItsTimes)
 {
-    const TAnswers answers = Resolve(Url("_never"), 15000);
-    ExpectFailed(answers);
-    EXPECT_GE(answers.milliseconds, 9000);
-    EXPECT_LT(answers.milliseconds, 12000);
+    EXPECT_EQ(TPlaylistResolver().Times().fetchMs, 10'000) << "each fetch, as a listener gets it";
+    EXPECT_EQ(TPlaylistResolver().Times().totalMs, 30'000) << "the whole resolve, as a listener gets it";
+
+    Write("never-twice.m3u", "%URL%_never\n%URL%_never/2\n%URL%_stream/audio/mpeg\n");
+    struct Case {
+        const char* what;
+        QString address;
+        TResolveTimes times;
+        int atLeastMs; // when it gives up: the limit that ends it
+    };
+    const Case cases[] = {
+        {"one fetch that never answers", Url("_never"), {300, 30'000}, 300},
+        {"backup entries that never answer, past the whole limit", Url("never-twice.m3u"), {400, 600}, 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TPlaylistResolver resolver(nullptr, c.times);
+        const TAnswers answers = Run(resolver, [&] { resolver.Resolve(c.address); }, 10000);
+        ExpectFailed(answers);
+        EXPECT_GE(answers.milliseconds, c.atLeastMs - 20);
+        EXPECT_LT(answers.milliseconds, c.atLeastMs + 1500);
+    }
 }
 
 TEST_F(PlaylistResolverTest, CancelAndANewResolveSilenceTheOldOne)
 {
-    TPlaylistResolver resolver;
+    // A fetch left to itself fails within 300 ms: a wait past that shows it was silenced.
+    TPlaylistResolver resolver(nullptr, {300, 30'000});
     // Cancelled while fetching, and while an answer is already on its way.
-    EXPECT_EQ(Run(resolver, [&] { resolver.Resolve(Url("_never")); QTimer::singleShot(200, &resolver, [&] { resolver.Cancel(); }); },
-                  1500).Count(),
+    EXPECT_EQ(Run(resolver, [&] { resolver.Resolve(Url("_never")); QTimer::singleShot(100, &resolver, [&] { resolver.Cancel(); }); },
+                  1000).Count(),
               0);
     EXPECT_EQ(Run(resolver, [&] { resolver.Resolve("mms://127.0.0.1/x"); resolver.Cancel(); }, 1000).Count(), 0);
     EXPECT_EQ(Run(resolver, [&] { resolver.Resolve(Url("_stream/audio/mpeg")); resolver.Cancel(); }, 1500).Count(), 0);
