@@ -261,7 +261,7 @@ TEST(EngineFaults, HttpsStationsPlayOnlyFromCertificatesThatCheckOut)
         ASSERT_TRUE(WaitForOutcome(listener, 10000));
         EXPECT_EQ(listener.player->playState(), c.state);
         if (c.state == PlayState::Playing) {
-            Spin(800);
+            ASSERT_TRUE(listener.WaitForMoreSound(0.8));
             EXPECT_NEAR(listener.Tone(), 440, 5);
         }
     }
