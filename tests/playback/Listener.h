@@ -27,7 +27,8 @@ struct TListener {
 
     bool WaitFor(int state, int timeoutMs);
     // Runs the event loop until `seconds` more of sound have been written
-    // to the WAV file than when it was called; false when not within timeoutMs.
+    // to the WAV file than when it was called (a live stream: a file may be
+    // written whole already); false when not within timeoutMs.
     bool WaitForMoreSound(double seconds, int timeoutMs = 10000) const;
     // The tone of the last half second written.
     double Tone() const;
