@@ -3,9 +3,9 @@
 icons in the hicolor sizes, its AppStream metainfo, manual page, copyright and
 changelog land where the desktop and Debian look for them, and pass their
 validators; then the Debian package that CPack builds passes lintian with no
-error and no warning.
+error and no warning, and, from a hardened build, with no hardening tag.
 
-  install_test.py BUILD_DIR
+  install_test.py BUILD_DIR [--hardened=yes|no]
 """
 import glob
 import os
@@ -27,6 +27,8 @@ def png_size(path):
 
 def main():
     build = sys.argv[1]
+    # Whether the build is a hardened one: an optimised build, not sanitized.
+    hardened = sys.argv[2:] == ["--hardened=yes"]
     failed = []
 
     def check(name, ok, detail=""):
@@ -92,7 +94,8 @@ def main():
                   "; ".join(tags)[-800:] if tags or lint.returncode == 0 else lint.stderr.strip()[-300:])
             # Fortified functions, stack protector, RELRO and BIND_NOW: lintian names each one missing.
             hardening = [line for line in lines if ": hardening-" in line]
-            check("lintian: the program is built hardened", not hardening, "; ".join(hardening))
+            if hardened:
+                check("lintian: the program is built hardened", not hardening, "; ".join(hardening))
 
     print("%d check(s) failed" % len(failed) if failed else "all checks passed")
     return 1 if failed else 0
