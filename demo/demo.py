@@ -86,7 +86,9 @@ def main():
     try:
         with DemoServers(workdir, log=log) as servers:
             describe(servers)
-            env = dict(os.environ, KAVORA_DIRECTORY_URL=servers.base_url, TEMP=temp)
+            # An empty DISPLAY is no display: the private one must not be overridden by it.
+            env = {k: v for k, v in os.environ.items() if os.environ.get("DISPLAY") or k != "DISPLAY"}
+            env.update(KAVORA_DIRECTORY_URL=servers.base_url, TEMP=temp)
             if os.environ.get("DISPLAY"):
                 code = run_on_display(args.binary, env)
             else:

@@ -38,6 +38,8 @@ public:
     explicit TPlaylistResolver(TResolverTimes times = {}, QObject* parent = nullptr);
     ~TPlaylistResolver() override;
 
+    const TResolverTimes& Times() const { return times_; }
+
     void Resolve(const QString& address);
     // The address last resolved did not play: the entry after it, if any.
     void Next();

@@ -4,7 +4,6 @@
 #include "Program.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -264,12 +263,7 @@ TEST_F(DownloadToFileTest, TheProgramsTransferHasTheDocumentedLimits)
     WriteBytes(copy, kOldCopy);
     EXPECT_FALSE(DownloadToFile(program, server->Url(QStringLiteral("_size/16777217")), copy));
     EXPECT_EQ(ReadBytes(copy), kOldCopy);
-
-    // ...and a server that never answers is given up after ten seconds.
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_FALSE(DownloadToFile(program, server->Url(QStringLiteral("_never/lista.txt")), copy));
-    EXPECT_GE(clock.elapsed(), 9500);
-    EXPECT_LT(clock.elapsed(), 15000);
-    EXPECT_EQ(ReadBytes(copy), kOldCopy);
+    // How each time limit ends a transfer is shown with short limits of the
+    // same transfer (NetworkTransferTest); the whole program against a server
+    // that never answers, with these limits, in entry_startup-feedback.
 }

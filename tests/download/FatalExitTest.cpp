@@ -1,4 +1,5 @@
 #include "download/DownloadTestSupport.h"
+#include "support/ChildProcess.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -12,20 +13,14 @@ class TXvfb {
 public:
     TXvfb()
     {
-        process_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                                QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                                QStringLiteral("-screen"), QStringLiteral("0"),
-                                                QStringLiteral("1024x768x24")});
-        if (process_.waitForStarted(5000) && process_.waitForReadyRead(10000))
-            display_ = QStringLiteral(":") + QString::fromLatin1(process_.readLine().trimmed());
-    }
-    ~TXvfb()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(3000)) {
-            process_.kill();
-            process_.waitForFinished(3000);
-        }
+        // -displayfd 1: it picks a free display and writes its number on stdout.
+        if (!process_.Start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                                     QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                                     QStringLiteral("-screen"), QStringLiteral("0"),
+                                                     QStringLiteral("1024x768x24")}))
+            return;
+        if (const auto number = process_.NextLine(10000))
+            display_ = QStringLiteral(":") + QString::fromLatin1(*number);
     }
     QString Display() const { return display_; }
 
@@ -49,7 +44,7 @@ public:
     }
 
 private:
-    QProcess process_;
+    TChildProcess process_;
     QString display_;
 };
 

@@ -77,37 +77,26 @@ bool TNginx::Start(const QString& root, bool gzip)
         return false;
     config.write(Config(dir_.path(), root, port, gzip).toUtf8());
     config.close();
-    process_.setProcessChannelMode(QProcess::ForwardedChannels);
-    process_.start(NginxProgram(), {QStringLiteral("-p"), dir_.path(), QStringLiteral("-c"), config.fileName(),
-                                             QStringLiteral("-e"), dir_.filePath(QStringLiteral("error.log"))});
-    if (!process_.waitForStarted(5000))
+    // nginx says nothing when it listens: the port is ours, and it is ready
+    // once it accepts there.
+    process_.emplace();
+    if (!process_->Start(NginxProgram(),
+                         {QStringLiteral("-p"), dir_.path(), QStringLiteral("-c"), config.fileName(),
+                          QStringLiteral("-e"), dir_.filePath(QStringLiteral("error.log"))},
+                         QProcess::ForwardedChannels))
         return false;
-    for (QDeadlineTimer deadline(5000); !deadline.hasExpired();) {
-        if (process_.state() != QProcess::Running) {
-            process_.waitForFinished(1000);
-            return false;
-        }
+    for (QDeadlineTimer deadline(5000); !deadline.hasExpired() && process_->Running();) {
         if (Accepts(port)) {
             port_ = port;
             return true;
         }
         QThread::msleep(20);
     }
-    process_.kill();
-    process_.waitForFinished(3000);
+    process_.reset();
     return false;
 }
 
-TNginx::~TNginx()
-{
-    if (process_.state() == QProcess::NotRunning)
-        return;
-    process_.terminate();
-    if (!process_.waitForFinished(3000)) {
-        process_.kill();
-        process_.waitForFinished(3000);
-    }
-}
+TNginx::~TNginx() = default;
 
 QString TNginx::Url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1/").arg(port_) + path; }
 

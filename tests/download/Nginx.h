@@ -1,6 +1,7 @@
 #pragma once
+#include "support/ChildProcess.h"
+
 #include <QList>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -38,6 +39,6 @@ private:
     bool Start(const QString& root, bool gzip);
 
     QTemporaryDir dir_;
-    QProcess process_;
+    std::optional<TChildProcess> process_;
     int port_ = 0;
 };

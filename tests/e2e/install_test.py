@@ -3,9 +3,9 @@
 icons in the hicolor sizes, its AppStream metainfo, manual page, copyright and
 changelog land where the desktop and Debian look for them, and pass their
 validators; then the Debian package that CPack builds passes lintian with no
-error and no warning.
+error and no warning, and, from a hardened build, with no hardening tag.
 
-  install_test.py BUILD_DIR
+  install_test.py BUILD_DIR [--hardened=yes|no]
 """
 import glob
 import os
@@ -44,6 +44,8 @@ def png_size(path):
 
 def main():
     build = sys.argv[1]
+    # Whether the build is a hardened one: an optimised build, not sanitized.
+    hardened = sys.argv[2:] == ["--hardened=yes"]
     failed = []
 
     def check(name, ok, detail=""):
@@ -107,11 +109,16 @@ def main():
         debs = glob.glob(os.path.join(out, "*.deb"))
         if check("cpack builds one .deb", done.returncode == 0 and len(debs) == 1,
                  "" if done.returncode == 0 else done.stderr.strip()[-300:]):
-            lint = subprocess.run(["lintian", "--fail-on", "error,warning", debs[0]], capture_output=True,
-                                  text=True)
-            tags = [line for line in lint.stdout.splitlines() if line[:2] in ("E:", "W:")]
+            lint = subprocess.run(["lintian", "--display-info", "--fail-on", "error,warning", debs[0]],
+                                  capture_output=True, text=True)
+            lines = lint.stdout.splitlines()
+            tags = [line for line in lines if line[:2] in ("E:", "W:")]
             check("lintian: no error, no warning", lint.returncode == 0 and not tags,
                   "; ".join(tags)[-800:] if tags or lint.returncode == 0 else lint.stderr.strip()[-300:])
+            # Fortified functions, stack protector, RELRO and BIND_NOW: lintian names each one missing.
+            hardening = [line for line in lines if ": hardening-" in line]
+            if hardened:
+                check("lintian: the program is built hardened", not hardening, "; ".join(hardening))
 
     print("%d check(s) failed" % len(failed) if failed else "all checks passed")
     return 1 if failed else 0

@@ -25,7 +25,7 @@ def write_tool(folder, name, body):
     os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
 
 
-def run_setup(missing_package=None):
+def run_setup(missing_package=None, lists=()):
     """The commands scripts/setup called, in order."""
     with tempfile.TemporaryDirectory() as tools:
         calls = os.path.join(tools, "calls")
@@ -36,7 +36,7 @@ def run_setup(missing_package=None):
                        'for a; do [ "$a" = "%s" ] && exit 1; done\nexec /usr/bin/dpkg-query "$@"\n'
                        % missing_package)
         env = dict(os.environ, PATH=tools + os.pathsep + os.environ["PATH"])
-        done = subprocess.run([os.path.join(REPO, "scripts", "setup")], env=env, capture_output=True, text=True,
+        done = subprocess.run([os.path.join(REPO, "scripts", "setup")] + list(lists), env=env, capture_output=True, text=True,
                               timeout=120)
         recorded = open(calls).read().splitlines() if os.path.exists(calls) else []
         return done, recorded
@@ -61,6 +61,17 @@ def main():
     installs = [c for c in calls if "apt-get install" in c or (c.startswith("sudo") and " install " in c)]
     check("one package missing: apt-get installs it, and only it",
           len(installs) == 1 and installs[0].split()[-1] == "xdotool", calls)
+
+    # The lists apart: a test tool is not the build's, a benchmark peer not the tests'.
+    for lists, missing, wanted in ((["build"], "xdotool", False), (["test"], "goodvibes", False),
+                                   (["bench"], "goodvibes", True), (["build", "demo"], "imagemagick", True)):
+        done, calls = run_setup(missing_package=missing, lists=lists)
+        installs = [c for c in calls if "apt-get install" in c]
+        check("setup %s with %s missing: %s" % (" ".join(lists), missing, "installs it" if wanted else "leaves it"),
+              done.returncode == 0 and bool(installs) == wanted
+              and all(c.split()[-1] == missing for c in installs), calls)
+    done, _ = run_setup(lists=["everything"])
+    check("an unknown list is refused", done.returncode == 2, done.stderr.strip())
 
     print("%d check(s) failed" % len(failed) if failed else "all checks passed")
     return 1 if failed else 0

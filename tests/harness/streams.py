@@ -37,8 +37,8 @@ live. Then it reads commands from stdin, one a line, answering each with
 Example:
   streams.py --source /tone.mp3=mp3:440 --source /chain.ogg=chain:440,880:2
 
-Python use (tests/support on sys.path):
-  from streams import Icecast
+Python use (PYTHONPATH=tests):
+  from harness.streams import Icecast
   with Icecast() as ice:                 # starts icecast2
       ice.add_source("/a.mp3", "mp3", [440])
       url = ice.url("/a.mp3")            # http://127.0.0.1:PORT/a.mp3

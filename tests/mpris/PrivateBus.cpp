@@ -22,16 +22,11 @@ const bool kNoDesktopBus = setenv("DBUS_SESSION_BUS_ADDRESS", kNoSessionBusAddre
 
 TPrivateBus::TPrivateBus()
 {
-    daemon_.setProgram(QStringLiteral("dbus-daemon"));
-    daemon_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                          QStringLiteral("--print-address=1")});
-    daemon_.start();
-    if (!daemon_.waitForStarted(5000))
+    if (!daemon_.Start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                       QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")}))
         return;
-    const QDeadlineTimer deadline(5000);
-    while (!daemon_.canReadLine() && !deadline.hasExpired())
-        daemon_.waitForReadyRead(int(deadline.remainingTime()));
-    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    if (const auto address = daemon_.NextLine(5000))
+        address_ = QString::fromUtf8(*address);
 }
 
 TPrivateBus::~TPrivateBus()
@@ -48,16 +43,7 @@ QDBusConnection TPrivateBus::Connect(const QString& name)
     return QDBusConnection::connectToBus(address_, unique);
 }
 
-void TPrivateBus::End()
-{
-    if (daemon_.state() == QProcess::NotRunning)
-        return;
-    daemon_.terminate(); // SIGTERM to the daemon's own pid
-    if (!daemon_.waitForFinished(5000)) {
-        daemon_.kill();
-        daemon_.waitForFinished(5000);
-    }
-}
+void TPrivateBus::End() { daemon_.End(); }
 
 TClientRun Playerctl(const TPrivateBus& bus, const QStringList& arguments)
 {

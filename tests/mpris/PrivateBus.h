@@ -1,4 +1,5 @@
 #pragma once
+#include "support/ChildProcess.h"
 #include "support/QtPrinting.h"
 #include "support/Wait.h"
 
@@ -30,7 +31,7 @@ public:
     void End();
 
 private:
-    QProcess daemon_;
+    TChildProcess daemon_;
     QString address_;
     QStringList connections_;
 };

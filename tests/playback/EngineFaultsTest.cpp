@@ -300,7 +300,14 @@ TEST(EngineFaults, HttpsStationsPlayOnlyFromCertificatesThatCheckOut)
         ASSERT_TRUE(WaitForOutcome(listener, 10000));
         EXPECT_EQ(listener.player->playState(), c.state);
         if (c.state == PlayState::Playing) {
-            Spin(800);
+            // An 8 s file, written faster than real time: it may all be there
+            // already, so wait for enough of it, not for more.
+            ASSERT_TRUE(SpinUntil(
+                [&] {
+                    const TWavSound sound = ReadWav(listener.wav);
+                    return sound.sampleRate > 0 && sound.samples.size() >= size_t(sound.sampleRate) * 8 / 10;
+                },
+                10000));
             EXPECT_NEAR(listener.Tone(), 440, 5);
         }
     }

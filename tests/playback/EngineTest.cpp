@@ -37,7 +37,7 @@ TEST(Engine, ToneArrivesWithTryingThenPlayingAtTheAnnouncedRate)
         TListener listener;
         listener.player->setURL(streams.Url(QString::fromUtf8(c.mount)));
         ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000)) << c.mount;
-        Spin(1000);
+        ASSERT_TRUE(listener.WaitForMoreSound(1.0)) << c.mount;
         EXPECT_EQ(listener.lines, (QStringList{kTrying, c.playingLine})) << c.mount;
         EXPECT_NEAR(listener.Tone(), c.frequency, 5) << c.mount;
     }
@@ -88,12 +88,12 @@ TEST(Engine, SwitchWhilePlayingChangesTheTone)
     TListener listener;
     listener.player->setURL(streams.Url(QStringLiteral("/a.mp3")));
     ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000));
-    Spin(1000);
+    ASSERT_TRUE(listener.WaitForMoreSound(1.0));
     EXPECT_NEAR(listener.Tone(), 440, 5);
     listener.player->setURL(streams.Url(QStringLiteral("/b.mp3")));
     EXPECT_EQ(listener.player->playState(), PlayState::Transitioning);
     ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000));
-    Spin(1000);
+    ASSERT_TRUE(listener.WaitForMoreSound(1.0));
     EXPECT_NEAR(listener.Tone(), 880, 5);
     EXPECT_EQ(listener.lines, (QStringList{kTrying, kPlaying128, kTrying, kPlaying128}));
 }
@@ -105,7 +105,7 @@ TEST(Engine, StopEndsTheSoundAndEmptiesTheLine)
     TListener listener;
     listener.player->setURL(streams.Url(QStringLiteral("/tone.mp3")));
     ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000));
-    Spin(500);
+    ASSERT_TRUE(listener.WaitForMoreSound(0.5));
     listener.player->stop();
     EXPECT_EQ(listener.player->playState(), PlayState::Stopped);
     EXPECT_EQ(listener.lines.last(), QString());
@@ -126,7 +126,7 @@ TEST(Engine, SoundReturnsWithinTwoSecondsOfTheSource)
     TListener listener(false, TReconnectTimes{250, 1000, 60000});
     listener.player->setURL(streams.Url(QStringLiteral("/tone.mp3")));
     ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000));
-    Spin(500);
+    ASSERT_TRUE(listener.WaitForMoreSound(0.5));
     ASSERT_TRUE(streams.Command(QStringLiteral("kill /tone.mp3")));
     ASSERT_TRUE(listener.WaitFor(PlayState::Transitioning, 5000));
     Spin(1500);
@@ -135,7 +135,7 @@ TEST(Engine, SoundReturnsWithinTwoSecondsOfTheSource)
     const qint64 returnedAt = listener.clock.elapsed();
     ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 4000));
     EXPECT_LE(listener.lastPlayingAt - returnedAt, 2000);
-    Spin(1000);
+    ASSERT_TRUE(listener.WaitForMoreSound(1.0));
     EXPECT_NEAR(listener.Tone(), 440, 5);
     EXPECT_EQ(listener.lines, (QStringList{kTrying, kPlaying128, kTrying, kPlaying128}));
 }
@@ -148,7 +148,7 @@ TEST(Engine, ChainedOggPlaysThroughItsChains)
     TListener listener;
     listener.player->setURL(streams.Url(QStringLiteral("/chain.ogg")));
     ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000));
-    Spin(4500);
+    ASSERT_TRUE(listener.WaitForMoreSound(4.5, 20000));
     EXPECT_EQ(listener.states, (std::vector<int>{PlayState::Transitioning, PlayState::Playing}));
     // Both tones, one after the other, in quarter-second windows of what was written.
     const TWavSound sound = ReadWav(listener.wav);
@@ -213,7 +213,7 @@ TEST(Engine, HeldBackOpenIsReadyInSilenceUntilItsSoundIsLetOut)
     Spin(500);
     EXPECT_LT(ReadWav(wav).samples.size(), 4410u) << "sound came out before it was let out";
     engine.StartOutput();
-    Spin(1000);
+    ASSERT_TRUE(WaitForMoreSound(wav, 1.0));
     EXPECT_NEAR(TailFrequency(ReadWav(wav), 0.5), 440, 5);
     EXPECT_EQ(ready, 1);
 }

@@ -12,6 +12,9 @@
 
 // Sends the sound of engines made from now on to a WAV file in `dir`; its path.
 QString SoundFileIn(const QTemporaryDir& dir);
+// Runs the event loop until the WAV file at `wav` holds `seconds` more of
+// sound than when it was called; false when not within timeoutMs.
+bool WaitForMoreSound(const QString& wav, double seconds, int timeoutMs = 10000);
 
 // A station player over the real engine, its sound in a WAV file, and every
 // state it reported with the status line it made for the station "Tone".
@@ -24,6 +27,10 @@ struct TListener {
                        QString wav = {});
 
     bool WaitFor(int state, int timeoutMs);
+    // Runs the event loop until `seconds` more of sound have been written
+    // to the WAV file than when it was called (a live stream: a file may be
+    // written whole already); false when not within timeoutMs.
+    bool WaitForMoreSound(double seconds, int timeoutMs = 10000) const;
     // The tone of the last half second written.
     double Tone() const;
 

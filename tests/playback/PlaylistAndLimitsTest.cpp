@@ -52,7 +52,7 @@ TEST(Playlists, PlaysTheFirstPlayableEntry)
         EXPECT_EQ(p.player->playState(), c.state) << c.file;
         if (c.state == PlayState::Playing) {
             EXPECT_EQ(p.player->bitRate(), 128000) << c.file;
-            Spin(800);
+            ASSERT_TRUE(p.WaitForMoreSound(0.8)) << c.file;
             EXPECT_NEAR(TailFrequency(ReadWav(p.wav), 0.5), 440, 5) << c.file;
         }
     }

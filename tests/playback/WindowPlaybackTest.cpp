@@ -56,7 +56,7 @@ TEST(WindowPlayback, DoubleClickPlaysTheStationAndStopEmptiesTheLine)
     const QString playing = QStringLiteral("Status: Slusate Radio Ton sa brzinom od 128 Kbit/s..");
     ASSERT_TRUE(SpinUntil([&] { return radio.Status->text() == playing; }, 10000)) << qPrintable(lines.join(u'|'));
     EXPECT_EQ(lines.first(), QStringLiteral("Status: Kavora Radio pokusava otvoriti Radio Ton.."));
-    Spin(1000);
+    ASSERT_TRUE(WaitForMoreSound(wav, 1.0));
     EXPECT_NEAR(TailFrequency(ReadWav(wav), 0.5), 440, 5);
 
     radio.StopBTN->click();

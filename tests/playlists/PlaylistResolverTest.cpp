@@ -243,6 +243,9 @@ TEST_F(PlaylistResolverTest, TriesBackupEntriesButNotWithoutEnd)
 
 TEST_F(PlaylistResolverTest, GivesUpOnServersThatNeverAnswer)
 {
+    EXPECT_EQ(TPlaylistResolver().Times().fetchMs, 10'000) << "each fetch, as a listener gets it";
+    EXPECT_EQ(TPlaylistResolver().Times().totalMs, 30'000) << "the whole resolve, as a listener gets it";
+
     Write("two-silent.pls", "[playlist]\nFile1=_never\nFile2=_never?again\nFile3=_stream/audio/mpeg\n");
     struct Case {
         const char* what;
@@ -280,10 +283,11 @@ TEST_F(PlaylistResolverTest, NextGoesOnAfterTheEntryThatDidNotPlay)
 
 TEST_F(PlaylistResolverTest, CancelAndANewResolveSilenceTheOldOne)
 {
-    TPlaylistResolver resolver;
+    // A fetch left to itself fails within 300 ms: a wait past that shows it was silenced.
+    TPlaylistResolver resolver({300, 30'000});
     // Cancelled while fetching, and while an answer is already on its way.
-    EXPECT_EQ(Run(resolver, [&] { resolver.Resolve(Url("_never")); QTimer::singleShot(200, &resolver, [&] { resolver.Cancel(); }); },
-                  1500).Count(),
+    EXPECT_EQ(Run(resolver, [&] { resolver.Resolve(Url("_never")); QTimer::singleShot(100, &resolver, [&] { resolver.Cancel(); }); },
+                  1000).Count(),
               0);
     EXPECT_EQ(Run(resolver, [&] { resolver.Resolve("mms://127.0.0.1/x"); resolver.Cancel(); }, 1000).Count(), 0);
     EXPECT_EQ(Run(resolver, [&] { resolver.Resolve(Url("_stream/audio/mpeg")); resolver.Cancel(); }, 1500).Count(), 0);

@@ -6,31 +6,15 @@ THttpTestServer::THttpTestServer(const QString& root, const QStringList& options
 {
     if (options.contains(QStringLiteral("--tls-cert")))
         scheme_ = QStringLiteral("https");
-    process_.setProgram(QStringLiteral("/usr/bin/python3"));
-    process_.setArguments(QStringList{QStringLiteral(KAVORA_TEST_HARNESS_DIR "/http_server.py"), QStringLiteral("--root"), root}
-                          + options);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start();
-    if (!process_.waitForStarted(5000))
+    if (!process_.Start(QStringLiteral("/usr/bin/python3"),
+                        QStringList{QStringLiteral(KAVORA_TEST_HARNESS_DIR "/http_server.py"), QStringLiteral("--root"), root}
+                            + options))
         return;
-    while (process_.waitForReadyRead(5000) || process_.canReadLine()) {
-        if (!process_.canReadLine())
-            continue;
-        const QByteArray line = process_.readLine().trimmed();
-        if (line.startsWith("PORT "))
-            port_ = line.mid(5).toInt();
-        break;
-    }
+    if (const auto port = process_.LineAfter("PORT ", 10000))
+        port_ = port->toInt();
 }
 
-THttpTestServer::~THttpTestServer()
-{
-    process_.closeWriteChannel();
-    if (!process_.waitForFinished(2000)) {
-        process_.kill();
-        process_.waitForFinished(2000);
-    }
-}
+THttpTestServer::~THttpTestServer() = default;
 
 QString THttpTestServer::Url(const QString& path) const
 {

@@ -1,5 +1,6 @@
 #pragma once
-#include <QProcess>
+#include "support/ChildProcess.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -22,7 +23,8 @@ public:
     int RequestsFor(const QString& path) const;
 
 private:
-    QProcess process_;
+    // It ends when its input closes.
+    TChildProcess process_{TChildProcess::TEnding::CloseInput, 2000};
     int port_ = 0;
     QString scheme_ = QStringLiteral("http");
 };

@@ -9,13 +9,9 @@ TTestStreams::TTestStreams(const QStringList& sources)
     QStringList arguments{QStringLiteral(KAVORA_TEST_HARNESS_DIR "/streams.py")};
     for (const QString& source : sources)
         arguments << QStringLiteral("--source") << source;
-    process_.setProgram(QStringLiteral("/usr/bin/python3"));
-    process_.setArguments(arguments);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start();
-    if (!process_.waitForStarted(5000))
+    if (!process_.Start(QStringLiteral("/usr/bin/python3"), arguments))
         return;
-    while (const auto line = NextLine(30000)) {
+    while (const auto line = process_.NextLine(30000)) {
         if (line->startsWith("PORT "))
             port_ = line->mid(5).toInt();
         if (*line == "READY") {
@@ -25,36 +21,15 @@ TTestStreams::TTestStreams(const QStringList& sources)
     }
 }
 
-TTestStreams::~TTestStreams()
-{
-    // Closing its input ends streams.py, which ends what it started.
-    process_.closeWriteChannel();
-    if (!process_.waitForFinished(10000)) {
-        process_.kill();
-        process_.waitForFinished(2000);
-    }
-}
+TTestStreams::~TTestStreams() = default;
 
 QString TTestStreams::Url(const QString& mount) const { return QStringLiteral("http://127.0.0.1:%1").arg(port_) + mount; }
 
 bool TTestStreams::Command(const QString& line, int timeoutMs)
 {
-    process_.write(line.toUtf8() + '\n');
-    const auto answer = NextLine(timeoutMs);
+    process_.Write(line.toUtf8() + '\n');
+    const auto answer = process_.NextLine(timeoutMs);
     return answer && *answer == "OK";
-}
-
-std::optional<QByteArray> TTestStreams::NextLine(int timeoutMs)
-{
-    const bool got = SpinUntil(
-        [this] {
-            process_.waitForReadyRead(0);
-            return process_.canReadLine() || process_.state() == QProcess::NotRunning;
-        },
-        timeoutMs);
-    if (!got || !process_.canReadLine())
-        return std::nullopt;
-    return process_.readLine().trimmed();
 }
 
 bool EncodeTone(const QString& path, int frequency, double seconds, const QStringList& codec)

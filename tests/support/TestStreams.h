@@ -1,7 +1,7 @@
 #pragma once
+#include "support/ChildProcess.h"
 #include "support/Wait.h"
 
-#include <QProcess>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -24,8 +24,8 @@ public:
     bool Command(const QString& line, int timeoutMs = 15000);
 
 private:
-    std::optional<QByteArray> NextLine(int timeoutMs);
-    QProcess process_;
+    // Closing its input ends streams.py, which ends what it started.
+    TChildProcess process_{TChildProcess::TEnding::CloseInput, 10000};
     int port_ = 0;
     bool ready_ = false;
 };

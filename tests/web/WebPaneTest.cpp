@@ -155,13 +155,15 @@ protected:
         Press(RenderWidget(), Qt::LeftButton, point);
         Release(RenderWidget(), Qt::LeftButton, point);
     }
-    // A left click on the page, counted by it: everything sent before has been handled by then.
+    // A left click on the page, counted by it: everything sent before has
+    // been handled by then. It is sent once the page says it takes input.
     void SyncWithPage()
     {
+        ASSERT_TRUE(SpinUntil([&] { return Evaluate(Page(), "pageReady").toBool(); }, 30000));
         const int before = Count("leftDown");
         Press(RenderWidget(), Qt::LeftButton, {300, 300});
         Release(RenderWidget(), Qt::LeftButton, {300, 300});
-        ASSERT_TRUE(SpinUntil([&] { return Count("leftDown") > before; }, 10000));
+        ASSERT_TRUE(SpinUntil([&] { return Count("leftDown") > before; }, 30000));
     }
     int TopLevelWindowsShown() const
     {

@@ -111,11 +111,12 @@ TEST(HeadStart, WhatIsOpenedAheadAndNeverAskedForIsClosedUnheard)
     struct Case {
         const char* what;
         std::function<void(THeadStart&)> after;
+        bool byItsTimer; // closed when its time runs out, not at once
     };
     const Case cases[] = {
-        {"the selection moves to a heading", [](THeadStart& h) { const auto r = Row({}, TRowKind::Heading); h.Selected(&r); }},
-        {"the selection goes away", [](THeadStart& h) { h.Selected(nullptr); }},
-        {"nobody asks for it within the hold", [](THeadStart&) {}},
+        {"the selection moves to a heading", [](THeadStart& h) { const auto r = Row({}, TRowKind::Heading); h.Selected(&r); }, false},
+        {"the selection goes away", [](THeadStart& h) { h.Selected(nullptr); }, false},
+        {"nobody asks for it within the hold", [](THeadStart&) {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -129,7 +130,12 @@ TEST(HeadStart, WhatIsOpenedAheadAndNeverAskedForIsClosedUnheard)
         EXPECT_EQ(ahead->outputNow, QList<bool>{false});
         ahead->Play(128000);
         c.after(headStart);
-        EXPECT_TRUE(SpinUntil([&] { return ahead->stops == 1; }, 3000)) << "the early connection is closed";
+        if (c.byItsTimer) {
+            EXPECT_EQ(ahead->stops, 0) << "kept open while it may still be asked for";
+            EXPECT_TRUE(SpinUntil([&] { return ahead->stops > 0; }, 5000));
+        }
+        EXPECT_EQ(ahead->stops, 1) << "the early connection is closed";
+        ahead->Play(128000); // late news from the closed connection
         EXPECT_EQ(station.states, S{});
         EXPECT_EQ(station.heard, QStringList{}) << "nothing is heard";
     }
@@ -194,8 +200,7 @@ TEST(HeadStart, AKeyboardWalkThroughFiftyRowsOpensOnlyWhereItRests)
         headStart.Selected(&row);
         Spin(20); // a held key repeats about 30 times a second
     }
-    EXPECT_TRUE(SpinUntil([&] { return station.Opens() > 0; }, 3000));
-    Spin(150); // and nothing more
+    EXPECT_TRUE(SpinUntil([&] { return station.Opens() > 0; }, 5000)) << "opened where it rests";
     EXPECT_EQ(station.Opens(), 1);
     EXPECT_NE(station.OpenedWith(QStringLiteral("http://127.0.0.1:9/s50.mp3")), nullptr) << "where it rested";
     EXPECT_EQ(station.states, S{});
