@@ -471,7 +471,12 @@ void TRadio::ActivateSelection()
 }
 
 void TRadio::ListaDblClick() { ActivateSelection(); }
-void TRadio::PlayBTNClick() { ActivateSelection(); }
+void TRadio::PlayBTNClick()
+{
+    // As Enter: right after start the list has a current row but no selection.
+    SelectCurrentRow(*Lista);
+    ActivateSelection();
+}
 void TRadio::StopBTNClick() { FRadio->stop(); }
 
 void TRadio::PlayFromDesktop()

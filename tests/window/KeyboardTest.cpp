@@ -126,23 +126,24 @@ TEST_F(KeyboardTest, AScreenReaderCanPressEitherLink)
 
 namespace {
 
-// Enter (or the keypad's) plays the row the keyboard stands on, whether or
-// not it is selected: right after start nothing is selected.
-TEST_F(KeyboardTest, EnterPlaysTheCurrentRowSelectedOrNot)
+// Enter (or the keypad's) and the Play button play the row the keyboard
+// stands on, whether or not it is selected: right after start nothing is.
+TEST_F(KeyboardTest, EnterAndPlayPlayTheCurrentRowSelectedOrNot)
 {
+    enum class TPress { Enter, KeypadEnter, PlayButton };
     const struct {
         const char* what;
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
+        TPress press;
         int current; // -1: as the window starts
         bool selected;
         QString plays;
     } cases[] = {
-        {"at start, Enter", Qt::Key_Return, Qt::NoModifier, -1, false, "http://127.0.0.1:9/prva"},
-        {"the first row, keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, 0, false, "http://127.0.0.1:9/prva"},
-        {"the second row, Enter", Qt::Key_Return, Qt::NoModifier, 1, false, "http://127.0.0.1:9/druga"},
-        {"the second row selected, keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, 1, true,
-         "http://127.0.0.1:9/druga"},
+        {"at start, Enter", TPress::Enter, -1, false, "http://127.0.0.1:9/prva"},
+        {"the first row, keypad Enter", TPress::KeypadEnter, 0, false, "http://127.0.0.1:9/prva"},
+        {"the second row, Enter", TPress::Enter, 1, false, "http://127.0.0.1:9/druga"},
+        {"the second row selected, keypad Enter", TPress::KeypadEnter, 1, true, "http://127.0.0.1:9/druga"},
+        {"the second row, Play", TPress::PlayButton, 1, false, "http://127.0.0.1:9/druga"},
+        {"the first row selected, Play", TPress::PlayButton, 0, true, "http://127.0.0.1:9/prva"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -157,7 +158,12 @@ TEST_F(KeyboardTest, EnterPlaysTheCurrentRowSelectedOrNot)
         ASSERT_EQ(radio->Lista->selectedItems().isEmpty(), !c.selected);
         ASSERT_NE(radio->Lista->currentItem(), nullptr);
         fakes.player->assigned.clear();
-        QTest::keyClick(radio->Lista, c.key, c.modifiers);
+        switch (c.press) {
+        case TPress::Enter: QTest::keyClick(radio->Lista, Qt::Key_Return); break;
+        case TPress::KeypadEnter: QTest::keyClick(radio->Lista, Qt::Key_Enter, Qt::KeypadModifier); break;
+        // A click would take the focus from the list; the button's own signal does not.
+        case TPress::PlayButton: radio->PlayBTN->click(); break;
+        }
         EXPECT_EQ(fakes.player->assigned, QStringList{c.plays});
         EXPECT_TRUE(radio->Lista->currentItem()->isSelected()) << "the row played is the selection";
     }
