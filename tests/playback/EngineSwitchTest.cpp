@@ -33,20 +33,13 @@ struct TRig {
     // The engine whose latest open is `address`.
     TFakeEngine& On(const QString& address)
     {
-        for (TFakeEngine* engine : engines)
-            if (!engine->opened.isEmpty() && engine->opened.back() == address)
-                return *engine;
+        if (TFakeEngine* engine = EngineOpenedWith(engines, address))
+            return *engine;
         ADD_FAILURE() << "nothing opened " << address.toStdString();
         static TFakeEngine none;
         return none;
     }
-    int Opens() const
-    {
-        int count = 0;
-        for (const TFakeEngine* engine : engines)
-            count += int(engine->opened.size());
-        return count;
-    }
+    int Opens() const { return OpensOf(engines); }
     // A sounds, as after a plain open.
     void PlayA()
     {

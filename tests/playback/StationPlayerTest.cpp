@@ -49,20 +49,13 @@ struct TStation {
     // The engine whose latest open is `address`.
     TFakeEngine& On(const QString& address)
     {
-        for (TFakeEngine* engine : engines)
-            if (!engine->opened.isEmpty() && engine->opened.back() == address)
-                return *engine;
+        if (TFakeEngine* engine = EngineOpenedWith(engines, address))
+            return *engine;
         ADD_FAILURE() << "nothing opened " << address.toStdString();
         static TFakeEngine none;
         return none;
     }
-    int Opens() const
-    {
-        int count = 0;
-        for (const TFakeEngine* engine : engines)
-            count += int(engine->opened.size());
-        return count;
-    }
+    int Opens() const { return OpensOf(engines); }
 };
 
 class StationPlayer : public ::testing::Test {

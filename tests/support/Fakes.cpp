@@ -105,6 +105,22 @@ TEngineFactory FakeEngines(QList<TFakeEngine*>& made, QStringList* soundLog)
     };
 }
 
+TFakeEngine* EngineOpenedWith(const QList<TFakeEngine*>& made, const QString& address)
+{
+    for (TFakeEngine* engine : made)
+        if (!engine->opened.isEmpty() && engine->opened.back() == address)
+            return engine;
+    return nullptr;
+}
+
+int OpensOf(const QList<TFakeEngine*>& made)
+{
+    int count = 0;
+    for (const TFakeEngine* engine : made)
+        count += int(engine->opened.size());
+    return count;
+}
+
 bool TFakeShell::Open(const QString& address)
 {
     if (throws)

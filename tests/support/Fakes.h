@@ -91,6 +91,10 @@ private:
 // A factory of fake engines; `made` receives each one made (owned by whoever
 // asked the factory), all writing to `soundLog` when given.
 TEngineFactory FakeEngines(QList<TFakeEngine*>& made, QStringList* soundLog = nullptr);
+// The engine of `made` whose latest open is `address`; nullptr when none.
+TFakeEngine* EngineOpenedWith(const QList<TFakeEngine*>& made, const QString& address);
+// How many opens the engines of `made` were given, all together.
+int OpensOf(const QList<TFakeEngine*>& made);
 
 class TFakeShell : public TShell {
 public:

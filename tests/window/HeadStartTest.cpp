@@ -35,21 +35,8 @@ struct TStation {
     {
         QObject::connect(player.get(), &TPlayer::StatusChange, [this] { states.push_back(player->playState()); });
     }
-    // The engine whose latest open is `address`.
-    TFakeEngine* OpenedWith(const QString& address)
-    {
-        for (TFakeEngine* engine : engines)
-            if (!engine->opened.isEmpty() && engine->opened.back() == address)
-                return engine;
-        return nullptr;
-    }
-    int Opens() const
-    {
-        int count = 0;
-        for (const TFakeEngine* engine : engines)
-            count += int(engine->opened.size());
-        return count;
-    }
+    TFakeEngine* OpenedWith(const QString& address) { return EngineOpenedWith(engines, address); }
+    int Opens() const { return OpensOf(engines); }
 };
 
 TDirectoryRow Row(const QString& address, TRowKind kind = TRowKind::Station)
