@@ -31,14 +31,7 @@ struct TRig {
         QObject::connect(s, &TEngineSwitch::TitleChanged, [this](const QString& t) { told << QStringLiteral("Title ") + t; });
     }
     // The engine whose latest open is `address`.
-    TFakeEngine& On(const QString& address)
-    {
-        if (TFakeEngine* engine = EngineOpenedWith(engines, address))
-            return *engine;
-        ADD_FAILURE() << "nothing opened " << address.toStdString();
-        static TFakeEngine none;
-        return none;
-    }
+    TFakeEngine& On(const QString& address) { return ExpectEngineOpenedWith(engines, address); }
     int Opens() const { return OpensOf(engines); }
     // A sounds, as after a plain open.
     void PlayA()

@@ -47,14 +47,7 @@ struct TStation {
         return SpinUntil([&] { return Engine().opened.size() >= count; }, timeoutMs);
     }
     // The engine whose latest open is `address`.
-    TFakeEngine& On(const QString& address)
-    {
-        if (TFakeEngine* engine = EngineOpenedWith(engines, address))
-            return *engine;
-        ADD_FAILURE() << "nothing opened " << address.toStdString();
-        static TFakeEngine none;
-        return none;
-    }
+    TFakeEngine& On(const QString& address) { return ExpectEngineOpenedWith(engines, address); }
     int Opens() const { return OpensOf(engines); }
 };
 

@@ -1,5 +1,7 @@
 #include "support/Fakes.h"
 
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 
 void TFakePlayer::setURL(const QString& address)
@@ -111,6 +113,15 @@ TFakeEngine* EngineOpenedWith(const QList<TFakeEngine*>& made, const QString& ad
         if (!engine->opened.isEmpty() && engine->opened.back() == address)
             return engine;
     return nullptr;
+}
+
+TFakeEngine& ExpectEngineOpenedWith(const QList<TFakeEngine*>& made, const QString& address)
+{
+    if (TFakeEngine* engine = EngineOpenedWith(made, address))
+        return *engine;
+    ADD_FAILURE() << "nothing opened " << address.toStdString();
+    static TFakeEngine none;
+    return none;
 }
 
 int OpensOf(const QList<TFakeEngine*>& made)

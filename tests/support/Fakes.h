@@ -93,6 +93,8 @@ private:
 TEngineFactory FakeEngines(QList<TFakeEngine*>& made, QStringList* soundLog = nullptr);
 // The engine of `made` whose latest open is `address`; nullptr when none.
 TFakeEngine* EngineOpenedWith(const QList<TFakeEngine*>& made, const QString& address);
+// The same where the test expects one: fails the test when there is none.
+TFakeEngine& ExpectEngineOpenedWith(const QList<TFakeEngine*>& made, const QString& address);
 // How many opens the engines of `made` were given, all together.
 int OpensOf(const QList<TFakeEngine*>& made);
 
