@@ -266,6 +266,18 @@ class SinkRecorder:
             longest = max(longest, run)
         return longest * 1000.0 * self.WINDOW / RATE
 
+    def drop_outs(self, since, until):
+        """Silences of 20 ms or more between two moments."""
+        count = run = 0
+        for _index, level, _cross in self.windows(self.index_at(since), self.index_at(until)):
+            if level <= SILENT_RMS:
+                run += 1
+                if run == 10:
+                    count += 1
+            else:
+                run = 0
+        return count
+
     def both_audible_ms(self, since, until, old_tone, new_tone):
         """How long both tones sounded together: 10 ms stretches whose
         crossings lie clearly between the two tones' own."""
