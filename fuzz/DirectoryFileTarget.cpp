@@ -71,7 +71,8 @@ void CheckClientLength(const std::string& text)
     constexpr int kAvailable = 1600;
     try {
         const int length = ClientLengthFromText(text, kAvailable);
-        FUZZ_CHECK(length >= 100 && length <= kAvailable);
+        // As given where the desktop holds it (60 stays 60); never nothing or more.
+        FUZZ_CHECK(length >= 1 && length <= kAvailable);
     } catch (const TConvertError&) {
         // Not a number: reported to the user, the built-in size stays.
     }
