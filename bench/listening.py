@@ -366,7 +366,6 @@ class XInput:
 
 # -- process trees ------------------------------------------------------------------
 
-CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 
 def _stat_fields(path):
@@ -393,33 +392,45 @@ def tree_pids(root):
     return found
 
 
-def cpu_seconds(pids):
-    total = 0
-    for pid in pids:
-        try:
-            fields = _stat_fields("/proc/%d/stat" % pid)
-            total += int(fields[11]) + int(fields[12])
-        except (OSError, ValueError):
-            pass
-    return total / CLOCK_TICKS
-
-
-def thread_cpu(pids):
-    """{(process name, thread name): CPU seconds} over the given processes."""
+def cpu_reading(pids):
+    """{(pid, tid): (process name, thread name, CPU seconds)} of the
+    processes' live threads, from each thread's schedstat (nanoseconds: the
+    10 ms clock ticks of /proc/PID/stat cannot tell 0.05 % of a core from
+    0.03 % in a minute)."""
     found = {}
     for pid in pids:
         try:
             with open("/proc/%d/comm" % pid) as f:
                 process = f.read().strip()
-            for tid in os.listdir("/proc/%d/task" % pid):
+            tids = os.listdir("/proc/%d/task" % pid)
+        except OSError:
+            continue
+        for tid in tids:
+            try:
                 with open("/proc/%d/task/%s/comm" % (pid, tid)) as f:
                     thread = f.read().strip()
-                fields = _stat_fields("/proc/%d/task/%s/stat" % (pid, tid))
-                key = (process, thread)
-                found[key] = found.get(key, 0) + (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
-        except (OSError, ValueError):
-            pass
+                with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
+                    found[(pid, tid)] = (process, thread, int(f.read().split()[0]) / 1e9)
+            except (OSError, ValueError, IndexError):
+                pass
     return found
+
+
+def thread_cpu_between(before, after):
+    """{(process name, thread name): CPU seconds} used between two readings,
+    thread by thread: a thread that began meanwhile counts whole, one that
+    ended takes with it only what it used since the first reading (a web
+    engine's pool threads come and go)."""
+    used = {}
+    for key, (process, thread, seconds) in after.items():
+        earlier = before.get(key)
+        used[(process, thread)] = used.get((process, thread), 0) + seconds - (earlier[2] if earlier else 0)
+    return used
+
+
+def cpu_between(before, after):
+    """CPU seconds used between two readings of cpu_reading."""
+    return sum(thread_cpu_between(before, after).values())
 
 
 def memory_kib(pids, *fields):
@@ -445,10 +456,9 @@ OWN_PSS = ("Pss_Anon", "Pss_Shmem")
 
 def cpu_percent(root, seconds):
     """Percent of one core the tree of `root` used over `seconds`."""
-    pids = tree_pids(root)
-    before, started = cpu_seconds(pids), time.monotonic()
+    before, started = cpu_reading(tree_pids(root)), time.monotonic()
     time.sleep(seconds)
-    return 100.0 * (cpu_seconds(pids) - before) / (time.monotonic() - started)
+    return 100.0 * cpu_between(before, cpu_reading(tree_pids(root))) / (time.monotonic() - started)
 
 
 # -- the session -----------------------------------------------------------------------

@@ -79,6 +79,11 @@ TRadio::~TRadio()
     // The base class still sends events while it takes the children down;
     // they must not reach the handler of a window that is already gone.
     delete MyEvents;
+    // Nor the signals of the list and its model, which resets as the list goes.
+    if (Lista != nullptr) {
+        disconnect(Lista->model(), nullptr, this, nullptr);
+        disconnect(Lista, nullptr, this, nullptr);
+    }
 }
 
 void TRadio::CreateComponents()

@@ -30,7 +30,11 @@ def run_setup(missing_package=None, lists=()):
     with tempfile.TemporaryDirectory() as tools:
         calls = os.path.join(tools, "calls")
         for name in RECORDED:
-            write_tool(tools, name, 'echo "%s $*" >> "%s"\n' % (name, calls))
+            note = 'echo "%s $*" >> "%s"\n' % (name, calls)
+            # It reads what setup pipes into it, as the real one does: a
+            # stand-in that ends first breaks the pipe, and setup's pipefail
+            # then ends setup.
+            write_tool(tools, name, "cat > /dev/null\n" + note if name == "debconf-set-selections" else note)
         if missing_package:
             write_tool(tools, "dpkg-query",
                        'for a; do [ "$a" = "%s" ] && exit 1; done\nexec /usr/bin/dpkg-query "$@"\n'

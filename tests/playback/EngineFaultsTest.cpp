@@ -123,7 +123,8 @@ TEST(EngineFaults, PlaylistsTheEngineReadsAreHeldToTheResolversLimits)
         QElapsedTimer clock;
         clock.start();
         listener.player->setURL(site.http.Url(QString::fromUtf8(c.station)));
-        ASSERT_TRUE(WaitForOutcome(listener, 10000));
+        // A sanitized build on a busy machine takes seconds for what takes ms.
+        ASSERT_TRUE(WaitForOutcome(listener, 30000));
         const qint64 took = clock.elapsed();
         Spin(200);
         EXPECT_EQ(listener.lastPlayingAt >= 0, c.plays);

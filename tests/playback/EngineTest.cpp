@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -93,8 +94,9 @@ TEST(Engine, SwitchWhilePlayingChangesTheTone)
     listener.player->setURL(streams.Url(QStringLiteral("/b.mp3")));
     EXPECT_EQ(listener.player->playState(), PlayState::Transitioning);
     ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000));
-    ASSERT_TRUE(listener.WaitForMoreSound(1.0));
-    EXPECT_NEAR(listener.Tone(), 880, 5);
+    // Both engines write the one file; on a busy machine the old one's last
+    // blocks may still come after the new one's first.
+    EXPECT_TRUE(SpinUntil([&] { return std::abs(listener.Tone() - 880) <= 5; }, 10000)) << listener.Tone();
     EXPECT_EQ(listener.lines, (QStringList{kTrying, kPlaying128, kTrying, kPlaying128}));
 }
 
@@ -321,7 +323,8 @@ TEST(Engine, HeldBackOpenLetOutAfterARestStartsAsNearLiveAsAFreshOpen)
     }
     for (Rest& rest : rests) {
         ASSERT_TRUE(SpinUntil([&] { return clock.elapsed() >= rest.seconds * 1000; }, 20000));
-        ASSERT_TRUE(rest.ready) << rest.seconds << " s";
+        // A slow machine may take longer than the shortest rest to open.
+        ASSERT_TRUE(SpinUntil([&] { return rest.ready; }, 10000)) << rest.seconds << " s";
         rest.writtenBefore = ReadWav(rest.heldWav).samples.size();
         EXPECT_LT(rest.writtenBefore, 4410u) << "sound came out before it was let out";
         rest.held->StartOutput();

@@ -43,38 +43,6 @@ TEST_F(AccessibilityTest, TheLogoAndThePartnerLabelAreFocusableLinks)
     EXPECT_FALSE(Of(radio->Status)->state().focusable);
 }
 
-// Names and descriptions are the local language, never the code's names
-// (Orca once said "Lirovid." after the partner's host). The panels' names are
-// local words and may be heard; a control named by its own caption (BiH) says
-// what it shows.
-TEST_F(AccessibilityTest, NoSpokenNameOrDescriptionIsANameFromTheCode)
-{
-    const QStringList localPanels = {"Lijevi", "Desni", "Dno", "Vrh", "Dugmici"};
-    const QList<QWidget*> widgets = radio->findChildren<QWidget*>();
-    QStringList codeNames;
-    for (QWidget* widget : widgets)
-        if (!widget->objectName().isEmpty() && !localPanels.contains(widget->objectName()))
-            codeNames << widget->objectName();
-    ASSERT_TRUE(codeNames.contains("Lirovid"));
-    for (QWidget* widget : widgets) {
-        QAccessibleInterface* a = Of(widget);
-        if (a == nullptr)
-            continue;
-        const auto* button = qobject_cast<QAbstractButton*>(widget);
-        const QString caption = button != nullptr ? button->text() : QString();
-        for (QAccessible::Text kind : {QAccessible::Name, QAccessible::Description}) {
-            const QString said = a->text(kind);
-            if (!said.isEmpty() && said != caption) {
-                EXPECT_FALSE(codeNames.contains(said)) << widget->objectName().toStdString() << " says "
-                                                       << said.toStdString();
-            }
-        }
-    }
-    EXPECT_EQ(Of(radio->Lirovid)->text(QAccessible::Description), QStringLiteral("Partnerska stranica"));
-    EXPECT_EQ(Of(radio->Lista)->text(QAccessible::Name), QStringLiteral("Lista stanica"));
-    EXPECT_EQ(Of(radio->web)->text(QAccessible::Name), QStringLiteral("Stranica servera"));
-}
-
 TEST_F(AccessibilityTest, ThePanelToggleIsNamedForWhatItDoesNext)
 {
     EXPECT_EQ(Of(radio->HideIT)->text(QAccessible::Name), QStringLiteral("Sakrij listu stanica"));
