@@ -136,7 +136,8 @@ TEST(StartLimit, ClosingNeverWaitsOnAStuckEngine)
     ASSERT_TRUE(http.Started());
     auto p = std::make_unique<TListener>();
     p->player->setURL(http.Url(QStringLiteral("_never")));
-    Spin(300);
+    // The engine is stuck once the server holds its request unanswered.
+    ASSERT_TRUE(SpinUntil([&] { return http.RequestsFor(QStringLiteral("_never")) > 0; }, 5000));
     QElapsedTimer clock;
     clock.start();
     p->player->close();
