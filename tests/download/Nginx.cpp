@@ -60,6 +60,12 @@ bool Accepts(int port)
     return socket.waitForConnected(200);
 }
 
+bool WrotePid(const QString& pidFile, qint64 pid)
+{
+    QFile file(pidFile);
+    return file.open(QIODevice::ReadOnly) && file.readAll().trimmed().toLongLong() == pid;
+}
+
 } // namespace
 
 TNginx::TNginx(const QString& root, bool gzip)
@@ -77,8 +83,12 @@ bool TNginx::Start(const QString& root, bool gzip)
         return false;
     config.write(Config(dir_.path(), root, port, gzip).toUtf8());
     config.close();
-    // nginx says nothing when it listens: the port is ours, and it is ready
-    // once it accepts there.
+    // nginx says nothing when it listens. It writes its pid file once it has
+    // bound the port (when another took the port first it retries for two
+    // seconds and ends without one, while that other one accepts there): the
+    // port is ours when the file holds our nginx's pid, and ready once it accepts.
+    const QString pidFile = dir_.filePath(QStringLiteral("nginx.pid"));
+    QFile::remove(pidFile);
     process_.emplace();
     if (!process_->Start(NginxProgram(),
                          {QStringLiteral("-p"), dir_.path(), QStringLiteral("-c"), config.fileName(),
@@ -86,7 +96,7 @@ bool TNginx::Start(const QString& root, bool gzip)
                          QProcess::ForwardedChannels))
         return false;
     for (QDeadlineTimer deadline(5000); !deadline.hasExpired() && process_->Running();) {
-        if (Accepts(port)) {
+        if (WrotePid(pidFile, process_->Process().processId()) && Accepts(port)) {
             port_ = port;
             return true;
         }

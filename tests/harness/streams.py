@@ -95,10 +95,34 @@ def _config(port, folder):
 """
 
 
+def _listens(pid, port):
+    """True when process `pid` holds the socket listening on 127.0.0.1:`port`
+    (one that merely accepts there may be someone else's)."""
+    wanted = "0100007F:%04X" % port
+    inodes = set()
+    with open("/proc/net/tcp") as table:
+        for row in table.readlines()[1:]:
+            fields = row.split()
+            if fields[1] == wanted and fields[3] == "0A":  # LISTEN
+                inodes.add("socket:[%s]" % fields[9])
+    try:
+        descriptors = os.listdir("/proc/%d/fd" % pid)
+    except OSError:
+        return False
+    for descriptor in descriptors:
+        try:
+            if os.readlink("/proc/%d/fd/%s" % (pid, descriptor)) in inodes:
+                return True
+        except OSError:
+            pass
+    return False
+
+
 class Icecast:
     """icecast2 with sources; see the module comment."""
 
     def __init__(self, port=None):
+        self.chosen_port = port  # None: a free one, chosen again should another take it first
         self.port = port or free_port()
         self.folder = tempfile.mkdtemp(prefix="kavora-streams-")
         self.sources = {}  # mount -> Popen or _ChainSource
@@ -116,12 +140,24 @@ class Icecast:
         os.chmod(self.folder, 0o755)
         log = os.path.join(self.folder, "log")
         os.mkdir(log)
-        config = os.path.join(self.folder, "icecast.xml")
-        with open(config, "w") as f:
-            f.write(_config(self.port, self.folder))
         if os.geteuid() == 0:
             user = pwd.getpwnam("icecast2")
             os.chown(log, user.pw_uid, user.pw_gid)
+        # A free port can be taken by another test's server before icecast2
+        # binds it; icecast2 then ends, and that other server answers on the port.
+        for _ in range(3):
+            if self._start_on_port(log):
+                return
+            if self.chosen_port:
+                raise RuntimeError("icecast2 ended at start; see " + log)
+            self.port = free_port()
+        raise RuntimeError("icecast2 found no free port; see " + log)
+
+    def _start_on_port(self, log):
+        """True once icecast2 itself listens on self.port; False when it ended."""
+        config = os.path.join(self.folder, "icecast.xml")
+        with open(config, "w") as f:
+            f.write(_config(self.port, self.folder))
         command = ["icecast2", "-c", config]
         if os.geteuid() == 0:
             # icecast2 refuses to run as root; setpriv drops to its own user and
@@ -135,12 +171,11 @@ class Icecast:
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
             if self.process.poll() is not None:
-                raise RuntimeError("icecast2 ended at start; see " + log)
-            try:
-                socket.create_connection(("127.0.0.1", self.port), timeout=0.2).close()
-                return
-            except OSError:
-                time.sleep(0.05)
+                self.process = None
+                return False
+            if _listens(self.process.pid, self.port):
+                return True
+            time.sleep(0.05)
         raise RuntimeError("icecast2 did not listen on port %d" % self.port)
 
     def stop(self):
