@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTcpServer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -74,15 +73,6 @@ TTinyDisk::~TTinyDisk()
 {
     if (mounted_)
         ::umount(path_.constData());
-}
-
-int ClosedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const int port = probe.serverPort();
-    probe.close();
-    return port;
 }
 
 namespace {

@@ -42,9 +42,6 @@ private:
 inline constexpr const char* kNoTmpfs =
     "cannot mount a tmpfs here (needs root or CAP_SYS_ADMIN): the full-disk case is not run";
 
-// A port on 127.0.0.1 where nothing listens.
-int ClosedPort();
-
 // Message boxes that also note how many rows the station list held when
 // each box came up (the window is still being built then).
 class TRecordingBoxes : public TFakeMessageBoxes {

@@ -354,7 +354,7 @@ TEST_F(NetworkTransfer, RefusedConnectionFailsAtOnce)
 {
     TRecordingSink sink;
     const TTransferOutcome outcome =
-        TNetworkTransfer(ShortLimits()).Get(QStringLiteral("http://127.0.0.1:%1/lista.txt").arg(ClosedPort()), sink);
+        TNetworkTransfer(ShortLimits()).Get(QStringLiteral("http://127.0.0.1:%1/lista.txt").arg(kRefusingPort), sink);
     EXPECT_FALSE(outcome.complete);
     EXPECT_FALSE(outcome.error.isEmpty());
 }

@@ -105,7 +105,7 @@ TEST_F(Startup, EveryFaultLeavesTheLastGoodListInPlace)
         QString baseUrl;
     };
     const Case cases[] = {
-        {"refused connection", QStringLiteral("http://127.0.0.1:%1/").arg(ClosedPort())},
+        {"refused connection", QStringLiteral("http://127.0.0.1:%1/").arg(kRefusingPort)},
         {"never answers", server->Url(QStringLiteral("_never/"))},
         {"slow drip", server->Url(QStringLiteral("_drip/20/"))},
         {"body cut short", server->Url(QStringLiteral("_cut/"))},

@@ -9,7 +9,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <functional>
@@ -40,14 +39,6 @@ bool IsPlayingText(const QString& text) { return text.startsWith(QStringLiteral(
 bool IsTryingText(const QString& text)
 {
     return text.startsWith(QStringLiteral("Status: Kavora Radio pokusava otvoriti "));
-}
-
-// A port on 127.0.0.1 that nothing listens on.
-int RefusingPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort(); // closed again when probe goes
 }
 
 // The window on the real player, its list one station.
@@ -148,7 +139,7 @@ TEST_F(StreamFaults, StationsThatNeverPlayShowTheFailureTextInTime)
     const std::pair<const char*, QString> stations[] = {
         {"missing icecast mount", streams_->Url(QStringLiteral("/none.mp3"))},
         {"icecast mount sending random bytes", streams_->Url(QStringLiteral("/noise.mp3"))},
-        {"refused port", QStringLiteral("http://127.0.0.1:%1/x.mp3").arg(RefusingPort())},
+        {"refused port", QStringLiteral("http://127.0.0.1:%1/x.mp3").arg(kRefusingPort)},
         // A name of more than 255 bytes passes the address rules, and the
         // system's resolver refuses it itself: no query leaves the machine.
         {"unresolvable host", QStringLiteral("http://%1.%2.%3.%4.invalid/x.mp3")

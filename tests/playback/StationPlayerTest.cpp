@@ -8,7 +8,6 @@
 #include "support/TestServer.h"
 #include "support/TestStreams.h"
 
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <functional>
@@ -65,7 +64,7 @@ protected:
         };
         const QByteArray asx = "<asx version=\"3.0\"><entry><ref href=\"" + asxStream + "\"/></entry></asx>\n";
         const QByteArray stream = Url("_stream/audio/mpeg").toUtf8();
-        const QByteArray refused = QByteArray("http://127.0.0.1:") + QByteArray::number(RefusedPort()) + "/gone.mp3";
+        const QByteArray refused = QByteArray("http://127.0.0.1:") + QByteArray::number(kRefusingPort) + "/gone.mp3";
         const auto asxOf = [](const QList<QByteArray>& refs) {
             QByteArray text = "<asx version=\"3.0\">";
             for (const QByteArray& ref : refs)
@@ -101,12 +100,6 @@ protected:
         delete root_;
     }
     static QString Url(const char* path) { return http_->Url(QString::fromUtf8(path)); }
-    static int RefusedPort()
-    {
-        QTcpServer closed;
-        closed.listen(QHostAddress::LocalHost);
-        return closed.serverPort(); // closed again when it goes
-    }
 
     static QTemporaryDir* root_;
     static THttpTestServer* http_;

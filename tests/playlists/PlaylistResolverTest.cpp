@@ -7,7 +7,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -202,10 +201,7 @@ TEST_F(PlaylistResolverTest, FailsWhenNothingPlayable)
                        "data:audio/mpeg;base64,AAAA\nav://lavfi:sine\n");
     Write("empty.pls", "[playlist]\nNumberOfEntries=0\n");
     Write("dead.pls", "[playlist]\nFile1=missing.mp3\nFile2=_status/500\n");
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    const QString refused = QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort());
-    closed.close();
+    const QString refused = QStringLiteral("http://127.0.0.1:%1/").arg(kRefusingPort);
 
     const QString cases[] = {
         Url("local.m3u"),

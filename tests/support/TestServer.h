@@ -4,6 +4,11 @@
 #include <QString>
 #include <QStringList>
 
+// A port on 127.0.0.1 where nothing listens: below the ports handed out on
+// request, so no test server can take it while a test counts on a refusal
+// (a port found free and closed again can be, by a test running alongside).
+inline constexpr int kRefusingPort = 1;
+
 // The test HTTP server (http_server.py) on 127.0.0.1 and a free port,
 // serving the files under `root`; it ends with this object. `options` go to
 // the server as they are (e.g. its TLS certificate).
