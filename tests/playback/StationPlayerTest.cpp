@@ -327,7 +327,8 @@ TEST(StationPlayerRetries, GivesUpAfterTheLimitWhetherTriesFailOrPlayAMoment)
         Spin(150);
         EXPECT_EQ(s.player->playState(), Failed);
         EXPECT_EQ(s.states.back(), Failed);
-        EXPECT_GE(gaveUpAfter, kFast.giveUpAfterMs);
+        // Two clocks counting whole milliseconds from different instants: 1 ms apart at most.
+        EXPECT_GE(gaveUpAfter, kFast.giveUpAfterMs - 1);
         EXPECT_GE(opens, c.fewestOpens);
         EXPECT_LE(opens, c.mostOpens);
         EXPECT_EQ(s.Engine().opened.size(), opens); // and none after
