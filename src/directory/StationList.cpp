@@ -10,7 +10,9 @@ constexpr int kRowKindRole = Qt::UserRole;
 
 // A batch ends after 8 ms of work, so that adding it and the repaint that
 // follows fit in the rest of a 16 ms frame. The clock is read every 64 rows
-// and at each new section only.
+// and at each new section only, and a batch holds at least 64 rows: a short
+// list is in at once however slow the machine is at that moment, with no
+// frame showing only its first rows.
 constexpr qint64 kBatchNs = 8'000'000;
 constexpr std::size_t kRowsBetweenClockReads = 64;
 
@@ -89,7 +91,7 @@ bool TStationList::AddBatch(TLoad& load)
             }
             load.entries = load.file.ReadSectionValues(load.sections[load.section]);
             load.entry = 0;
-            if (clock.nsecsElapsed() >= kBatchNs)
+            if (made >= kRowsBetweenClockReads && clock.nsecsElapsed() >= kBatchNs)
                 break;
         }
     } catch (...) {
