@@ -10,7 +10,10 @@ program and bench_bare_web_peer in turns and prints:
     stream (goal: USS playing <= 1.1x), and the USS of each kind of process.
 Figures only; nothing here passes or fails.
 
-usage: bench/web_bench.py [--build build] [--runs 5] [--settle 5]
+Start-up is timed in every run; memory, which waits for the page and the
+sound to settle, in the first --memory-runs of them.
+
+usage: bench/web_bench.py [--build build] [--runs 5] [--memory-runs 3] [--settle 5]
 """
 import argparse
 import os
@@ -177,13 +180,15 @@ def stream_connections(pid, port):
     return count
 
 
-def run_ours(args, env, stream_port):
+def run_ours(args, env, stream_port, memory):
     start = time.monotonic()
     process = subprocess.Popen([os.path.join(args.build, "kavora-radio")], env=env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         window, boxes = wait_window(MAIN_TITLE, env, process, dismiss_boxes=True)
         shown = time.monotonic() - start
+        if not memory:
+            return {"shown": shown, "idle": None, "playing": None, "boxes": boxes}
         time.sleep(args.settle)
         idle = memory_kib(process.pid)
         # Double click on the first row of the station list: the one station.
@@ -196,7 +201,7 @@ def run_ours(args, env, stream_port):
         stop(process)
 
 
-def run_peer(args, env, page, stream):
+def run_peer(args, env, page, stream, memory):
     start = time.monotonic()
     process = subprocess.Popen([os.path.join(args.build, "bench", "bench_bare_web_peer"), page], env=env,
                                stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -204,6 +209,8 @@ def run_peer(args, env, page, stream):
     try:
         wait_window(PEER_TITLE, env, process)
         shown = time.monotonic() - start
+        if not memory:
+            return {"shown": shown, "idle": None, "playing": None, "boxes": 0}
         time.sleep(args.settle)
         idle = memory_kib(process.pid)
         process.stdin.write("play %s\n" % stream)
@@ -215,15 +222,21 @@ def run_peer(args, env, page, stream):
         stop(process)
 
 
-def median_of(rows, pick):
+def measured(rows, pick):
+    """The values of the runs that measured it."""
     values = [pick(row) for row in rows]
-    values = [v for v in values if v is not None]
+    return [v for v in values if v is not None]
+
+
+def median_of(rows, pick):
+    values = measured(rows, pick)
     return statistics.median(values) if values else None
 
 
-def report(ours, peer, runs):
+def report(ours, peer):
     def line(figure, pick, unit, scale, goal):
         a, b = median_of(ours, pick), median_of(peer, pick)
+        runs = min(len(measured(ours, pick)), len(measured(peer, pick)))
         if a is None or b is None:
             print("  %-34s ours %s   peer %s" % (figure, "pending" if a is None else "%.1f" % (a / scale),
                                                  "pending" if b is None else "%.1f" % (b / scale)))
@@ -236,8 +249,8 @@ def report(ours, peer, runs):
     line("start to window shown", lambda r: r["shown"], "ms", 0.001, "1.10")
     line("USS playing, process tree", lambda r: r["playing"] and r["playing"][1], "MiB", 1024, "1.10")
     line("PSS playing, process tree", lambda r: r["playing"] and r["playing"][0], "MiB", 1024, "1.15")
-    line("USS page loaded, process tree", lambda r: r["idle"][1], "MiB", 1024, "1.10")
-    line("PSS page loaded, process tree", lambda r: r["idle"][0], "MiB", 1024, "1.15")
+    line("USS page loaded, process tree", lambda r: r["idle"] and r["idle"][1], "MiB", 1024, "1.10")
+    line("PSS page loaded, process tree", lambda r: r["idle"] and r["idle"][0], "MiB", 1024, "1.15")
     boxes = max(row["boxes"] for row in ours)
     if boxes:
         print("    (ours showed %d message box(es) before its window; answered with Return, time included)" % boxes)
@@ -251,14 +264,16 @@ def report(ours, peer, runs):
     print("    peer  %s" % kinds(peer))
     print("  per run (shown ms, USS MiB loaded, USS MiB playing, processes):")
     for name, rows in (("ours", ours), ("peer", peer)):
-        print("    %s %s" % (name, [(round(r["shown"] * 1000), round(r["idle"][1] / 1024, 1),
-                                     r["playing"] and round(r["playing"][1] / 1024, 1), r["idle"][2]) for r in rows]))
+        print("    %s %s" % (name, [(round(r["shown"] * 1000), r["idle"] and round(r["idle"][1] / 1024, 1),
+                                     r["playing"] and round(r["playing"][1] / 1024, 1), r["idle"] and r["idle"][2])
+                                    for r in rows]))
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default=os.path.join(REPO, "build"))
     ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--memory-runs", type=int, default=3, help="of the runs, how many also measure memory")
     ap.add_argument("--settle", type=float, default=5.0, help="seconds for the page to load and playback to settle")
     args = ap.parse_args()
 
@@ -320,15 +335,17 @@ def main():
 
         ours, peer = [], []
         for run in range(args.runs):
+            memory = run < args.memory_runs
             # Turn about, so neither always starts while the other's helpers still wind down.
             if run % 2:
-                peer.append(run_peer(args, env, base, stream))
-            ours.append(run_ours(args, env, stream_port))
+                peer.append(run_peer(args, env, base, stream, memory))
+            ours.append(run_ours(args, env, stream_port, memory))
             if not run % 2:
-                peer.append(run_peer(args, env, base, stream))
+                peer.append(run_peer(args, env, base, stream, memory))
 
-        print("web bench: %d runs each, settle %.1f s, Xvfb, page %s" % (args.runs, args.settle, base))
-        report(ours, peer, args.runs)
+        print("web bench: %d runs each (memory in %d), settle %.1f s, Xvfb, page %s"
+              % (args.runs, min(args.runs, args.memory_runs), args.settle, base))
+        report(ours, peer)
     finally:
         for process in reversed(processes):
             if process.stdin:
