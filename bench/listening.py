@@ -367,7 +367,6 @@ class XInput:
 # -- process trees ------------------------------------------------------------------
 
 
-
 def _stat_fields(path):
     with open(path) as f:
         text = f.read()

@@ -122,7 +122,7 @@ class Icecast:
     """icecast2 with sources; see the module comment."""
 
     def __init__(self, port=None):
-        self.chosen_port = port  # None: a free one, chosen again should another take it first
+        self.given_port = port  # None: a free one, chosen again should another take it first
         self.port = port or free_port()
         self.folder = tempfile.mkdtemp(prefix="kavora-streams-")
         self.sources = {}  # mount -> Popen or _ChainSource
@@ -148,7 +148,7 @@ class Icecast:
         for _ in range(3):
             if self._start_on_port(log):
                 return
-            if self.chosen_port:
+            if self.given_port:
                 raise RuntimeError("icecast2 ended at start; see " + log)
             self.port = free_port()
         raise RuntimeError("icecast2 found no free port; see " + log)
