@@ -5,7 +5,7 @@
 // change of the file a day. Prints its figures; asserts nothing.
 #include "directory/DownloadToFile.h"
 #include "directory/NetworkTransfer.h"
-#include "download/Nginx.h"
+#include "directory/Nginx.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "directory/FetchDirectoryFile.h"
 #include "directory/StationList.h"
 #include "window/MessageBoxes.h"
-#include "web/NewsTicker.h"
+#include "window/NewsTicker.h"
 #include "shell/Shell.h"
 #include "directory/Transfer.h"
 

@@ -2,7 +2,7 @@
 
 #include "Main.h"
 #include "playback/Player.h"
-#include "playback/StatusToolTip.h"
+#include "window/StatusToolTip.h"
 #include "playback/VolumeControl.h"
 #include "window/Accessibility.h"
 #include "window/HeadStart.h"

@@ -1,7 +1,7 @@
 // Whether the session runs an assistive technology, asked without a session
 // bus (as in this test process): no answer, nothing said, unless Qt's own
 // switch says one is there.
-#include "mpris/PrivateBus.h"
+#include "desktop/PrivateBus.h"
 #include "platform/AssistiveTechnology.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "desktop/SleepInhibitor.h"
 #include "features/DesktopFeatures.h"
 #include "features/WindowFeatures.h"
-#include "mpris/PrivateBus.h"
+#include "desktop/PrivateBus.h"
 #include "support/Fakes.h"
 #include "support/TestFiles.h"
 

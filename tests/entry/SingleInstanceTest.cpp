@@ -1,5 +1,5 @@
 #include "desktop/SingleInstance.h"
-#include "mpris/PrivateBus.h"
+#include "desktop/PrivateBus.h"
 #include "support/TestFiles.h"
 #include "support/Wait.h"
 

@@ -1,6 +1,6 @@
 #include "playback/Listener.h"
 
-#include "playback/StatusText.h"
+#include "window/StatusText.h"
 #include "support/TestStreams.h"
 
 #include <QFile>

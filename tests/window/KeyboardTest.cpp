@@ -3,7 +3,7 @@
 #include "window/EffectLabel.h"
 #include "window/PartnerSite.h"
 #include "window/ActiveWindow.h"
-#include "web/Scroller.h"
+#include "window/Scroller.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

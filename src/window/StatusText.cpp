@@ -1,4 +1,4 @@
-#include "playback/StatusText.h"
+#include "window/StatusText.h"
 
 #include "playback/Player.h"
 

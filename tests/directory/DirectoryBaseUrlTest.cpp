@@ -1,6 +1,6 @@
 #include "directory/DirectoryBaseUrl.h"
 #include "Program.h"
-#include "download/DownloadTestSupport.h"
+#include "directory/DownloadTestSupport.h"
 
 #include <gtest/gtest.h>
 

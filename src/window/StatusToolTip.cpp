@@ -1,4 +1,4 @@
-#include "playback/StatusToolTip.h"
+#include "window/StatusToolTip.h"
 
 #include <QTextDocument>
 

@@ -1,4 +1,4 @@
-#include "mpris/PrivateBus.h"
+#include "desktop/PrivateBus.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>

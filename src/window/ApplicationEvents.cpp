@@ -1,4 +1,4 @@
-#include "web/ApplicationEvents.h"
+#include "window/ApplicationEvents.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "download/DownloadTestSupport.h"
+#include "directory/DownloadTestSupport.h"
 
 #include <QApplication>
 #include <QDir>

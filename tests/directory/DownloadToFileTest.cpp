@@ -1,4 +1,4 @@
-#include "download/DownloadTestSupport.h"
+#include "directory/DownloadTestSupport.h"
 #include "directory/DownloadToFile.h"
 #include "directory/FetchDirectoryFile.h"
 #include "Program.h"

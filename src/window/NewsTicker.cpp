@@ -1,4 +1,4 @@
-#include "web/NewsTicker.h"
+#include "window/NewsTicker.h"
 
 int TNewsTicker::Tick(int currentWidth)
 {

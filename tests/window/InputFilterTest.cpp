@@ -1,5 +1,5 @@
 #include "support/Fakes.h"
-#include "web/InputFilter.h"
+#include "window/InputFilter.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

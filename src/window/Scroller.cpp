@@ -1,4 +1,4 @@
-#include "web/Scroller.h"
+#include "window/Scroller.h"
 
 #include <algorithm>
 

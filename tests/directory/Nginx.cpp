@@ -1,4 +1,4 @@
-#include "download/Nginx.h"
+#include "directory/Nginx.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

@@ -8,7 +8,7 @@
 #include "Program.h"
 #include "features/PublishOnDesktop.h"
 #include "features/WindowFeatures.h"
-#include "mpris/PrivateBus.h"
+#include "desktop/PrivateBus.h"
 #include "support/TestStreams.h"
 
 #include <QFile>

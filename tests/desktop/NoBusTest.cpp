@@ -4,7 +4,7 @@
 #include "desktop/MprisService.h"
 #include "features/PublishOnDesktop.h"
 #include "features/WindowFeatures.h"
-#include "mpris/PrivateBus.h"
+#include "desktop/PrivateBus.h"
 #include "support/TestFiles.h"
 
 #include <QDBusConnection>

@@ -7,7 +7,7 @@
 #include "features/DesktopFeatures.h"
 #include "features/PublishOnDesktop.h"
 #include "features/WindowFeatures.h"
-#include "mpris/PrivateBus.h"
+#include "desktop/PrivateBus.h"
 #include "text/TextDecoding.h"
 
 #include <QApplication>

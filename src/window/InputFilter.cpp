@@ -1,4 +1,4 @@
-#include "web/InputFilter.h"
+#include "window/InputFilter.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -2,7 +2,7 @@
 #include "window/EffectLabel.h"
 #include "support/Fakes.h"
 #include "Main.h"
-#include "playback/StatusToolTip.h"
+#include "window/StatusToolTip.h"
 
 #include <QTemporaryDir>
 #include <QTextDocument>

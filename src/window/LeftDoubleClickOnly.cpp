@@ -1,4 +1,4 @@
-#include "directory/LeftDoubleClickOnly.h"
+#include "window/LeftDoubleClickOnly.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>

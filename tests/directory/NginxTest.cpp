@@ -1,5 +1,5 @@
-#include "download/DownloadTestSupport.h"
-#include "download/Nginx.h"
+#include "directory/DownloadTestSupport.h"
+#include "directory/Nginx.h"
 #include "window/EffectLabel.h"
 
 #include <QFileInfo>
