@@ -8,11 +8,27 @@
 #include "directory/Nginx.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <optional>
 
 namespace {
+
+// One download as the program's start-up makes it, waited for.
+bool DownloadNow(TTransfer& transfer, const QString& url, const QString& path)
+{
+    std::optional<TDownloadEnd> end;
+    QEventLoop wait;
+    DownloadToFile(transfer, url, path, [&](TDownloadEnd how) {
+        end = how;
+        wait.quit();
+    });
+    if (!end)
+        wait.exec();
+    return end == TDownloadEnd::Written;
+}
 
 constexpr double kStartsPerDay = 1'000'000;
 constexpr double kListeners = 100'000; // ten starts a day each
@@ -52,7 +68,7 @@ bool TwoStarts(const QString& site, bool gzip, TStartCost& first, TStartCost& se
     TNetworkTransfer transfer;
     const QString copy = local.filePath(QStringLiteral("lista.dat"));
     const QString url = nginx.Url(QStringLiteral("lista.txt"));
-    if (!DownloadToFile(transfer, url, copy) || !DownloadToFile(transfer, url, copy))
+    if (!DownloadNow(transfer, url, copy) || !DownloadNow(transfer, url, copy))
         return false;
     const QList<TNginx::TRequest> requests = nginx.Requests(2);
     if (requests.size() != 2 || requests[0].status != 200 || requests[1].status != 304)

@@ -83,6 +83,21 @@ double LongestGapMs(Run run)
     return double(longest);
 }
 
+// The window's load of every section, until the list holds them all.
+void LoadWhole(TRadio& radio)
+{
+    bool whole = false;
+    QEventLoop wait;
+    const auto connection = QObject::connect(&radio, &TRadio::ListLoaded, &wait, [&] {
+        whole = true;
+        wait.quit();
+    });
+    radio.LoadDirectory();
+    if (!whole)
+        wait.exec();
+    QObject::disconnect(connection);
+}
+
 void WaitUntilExposed(TRadio& radio)
 {
     QElapsedTimer waited;
@@ -103,7 +118,8 @@ int Measure(bool shown)
         file.write(Directory(entries));
         file.close();
         TFakes fakes;
-        TRadio radio(FakePlatform(path, fakes));
+        const auto radioStarted = StartedRadio(FakePlatform(path, fakes));
+        TRadio& radio = *radioStarted;
         if (radio.Lista->topLevelItemCount() != entries)
             return 1;
         if (shown) {
@@ -114,7 +130,7 @@ int Measure(bool shown)
         }
         // Small loads take a few milliseconds: more runs keep their median steady.
         const int runs = shown ? (entries >= 100000 ? 3 : 7) : (entries >= 100000 ? 3 : entries >= 10000 ? 9 : 31);
-        const double ms = MedianMs(runs, [&] { radio.LoadDirectory(); });
+        const double ms = MedianMs(runs, [&] { LoadWhole(radio); });
         QString peer = QStringLiteral("-"), ratio = QStringLiteral("-");
         if (shown && entries == 1000) {
             const double rowByRow = MedianMs(1, [&] { FillRowByRow(radio, entries); });
@@ -138,7 +154,7 @@ int Measure(bool shown)
         if (entries == 100000)
             std::printf("BENCH\tLongest wait for pending events during a 100000-entry load, %s (ms)\t%.0f\t-\t-\t"
                         "<= 16 ms\n",
-                        where, LongestGapMs([&] { radio.LoadDirectory(); }));
+                        where, LongestGapMs([&] { LoadWhole(radio); }));
         std::fflush(stdout);
     }
     return 0;

@@ -1,5 +1,7 @@
 #include "Main.h"
 
+#include "Startup.h"
+
 #include "window/Accessibility.h"
 #include "window/ActivateSelection.h"
 #include "window/CurrentRow.h"
@@ -22,7 +24,6 @@
 #include "window/TabOrder.h"
 #include "window/StatusText.h"
 #include "window/StatusToolTip.h"
-#include "text/TextDecoding.h"
 #include "web/WebPane.h"
 
 #include <QCloseEvent>
@@ -59,8 +60,6 @@ QPushButton* MakeButton(const QString& name, const QString& caption, QWidget* pa
     return button;
 }
 
-QString Decode(const std::string& serverText) { return DecodeTitle(serverText); }
-
 } // namespace
 
 TRadio::TRadio(TRadioPlatform platform, QWidget* parent)
@@ -68,10 +67,6 @@ TRadio::TRadio(TRadioPlatform platform, QWidget* parent)
 {
     CreateComponents();
     WireHandlers();
-    FormCreate();
-    // A start-up that ended before the news text still has its ticker.
-    if (startupEnd_ == TStartupEnd::Done && !Scroller->isActive())
-        Scroller->start();
 }
 
 TRadio::~TRadio()
@@ -88,6 +83,28 @@ TRadio::~TRadio()
 
 void TRadio::CreateComponents()
 {
+    SetWindowLook();
+    Skins = new TSkinManager(this);
+    // Each panel in the order the window declares them: the children keep
+    // that order for the focus chain and for assistive technology.
+    CreateStationPanel();
+    CreateWebPanel();
+    FRadio = platform_.MakePlayer(this);
+    FRadio->setObjectName(QStringLiteral("FRadio"));
+    CreateBottomBar();
+    CreateTopBar();
+    CreateRegionBar();
+    Scroller = new TScroller([this] { return Ticker.TicksToChange(Novosti->width()); }, this);
+    Scroller->setObjectName(QStringLiteral("Scroller"));
+    MyEvents = new TApplicationEvents(this);
+    CreateList();
+    LayOutPanels();
+    SetKeyboardOrder();
+    Skins->Apply(*this);
+}
+
+void TRadio::SetWindowLook()
+{
     Q_INIT_RESOURCE(resources); // the artwork and skin live in a static library
     QIcon icon;
     for (int size : {16, 32, 48, 256})
@@ -100,17 +117,13 @@ void TRadio::CreateComponents()
     setFixedSize(kClientWidth, kClientHeight);
     setWindowOpacity(240.0 / 255.0);
     setFont(SansFont(QStringLiteral("Tahoma")));
+    Slicice = {QIcon(QStringLiteral(":/images/station.png")), QIcon(QStringLiteral(":/images/heading.png")),
+               QIcon(QStringLiteral(":/images/link.png"))};
+}
 
-    Skins = new TSkinManager(this);
-
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto* middle = new QHBoxLayout;
-    middle->setContentsMargins(0, 0, 0, 0);
-    middle->setSpacing(0);
-
-    // Station panel: the logo over the list.
+// Station panel: the logo over the list (CreateList).
+void TRadio::CreateStationPanel()
+{
     Lijevi = MakePanel(QStringLiteral("Lijevi"), this);
     Lijevi->setProperty("bevel", "lowered");
     Lijevi->setFixedWidth(160);
@@ -125,8 +138,10 @@ void TRadio::CreateComponents()
     Logo->setAccessibleName(QStringLiteral("Kavora Radio")); // what the picture shows
     Logo->setAccessibleDescription(PartnerSiteHost());
     left->addWidget(Logo);
+}
 
-    // Web panel.
+void TRadio::CreateWebPanel()
+{
     Desni = MakePanel(QStringLiteral("Desni"), this);
     Desni->setProperty("bevel", "lowered");
     auto* right = new QVBoxLayout(Desni);
@@ -135,17 +150,14 @@ void TRadio::CreateComponents()
     web->setObjectName(QStringLiteral("web"));
     web->setAccessibleName(QStringLiteral("Stranica servera"));
     right->addWidget(web);
+}
 
-    FRadio = platform_.MakePlayer(this);
-    FRadio->setObjectName(QStringLiteral("FRadio"));
-
-    // Bottom bar: Play, Stop, the status line and the partner link.
+// Bottom bar: the panel toggle, Play, Stop, the status line and the partner link.
+void TRadio::CreateBottomBar()
+{
     Dno = MakePanel(QStringLiteral("Dno"), this);
     Dno->setProperty("bevel", "raised-thin");
     Dno->setFixedHeight(23);
-    auto* bottom = new QHBoxLayout(Dno);
-    bottom->setContentsMargins(5, 0, 0, 0); // inside the skin's 1-pixel bevel
-    bottom->setSpacing(1);
     Status = new TEffectLabel(QStringLiteral("Status"), Dno);
     Status->setText(QStringLiteral("Status: "));
     Status->setFixedHeight(21);
@@ -155,15 +167,38 @@ void TRadio::CreateComponents()
     Lirovid->setFixedSize(107, 21);
     Lirovid->setCursor(Qt::PointingHandCursor);
     Lirovid->setAccessibleDescription(QStringLiteral("Partnerska stranica"));
+    PlayBTN = MakeButton(QStringLiteral("PlayBTN"), QStringLiteral("Play"), Dno);
+    PlayBTN->setFixedSize(66, 17);
+    StopBTN = MakeButton(QStringLiteral("StopBTN"), QStringLiteral("Stop"), Dno);
+    StopBTN->setFixedSize(66, 17);
+    HideIT = MakeButton(QStringLiteral("HideIT"), QStringLiteral("<"), Dno);
+    HideIT->setFixedSize(16, 17);
+    HideIT->setAccessibleName(StationListToggleName(true));
 
-    // Top bar with the news ticker, placed by hand: the ticker sets its width.
+    auto* bottom = new QHBoxLayout(Dno);
+    bottom->setContentsMargins(5, 0, 0, 0); // inside the skin's 1-pixel bevel
+    bottom->setSpacing(1);
+    bottom->addWidget(HideIT, 0, Qt::AlignVCenter);
+    bottom->addWidget(PlayBTN, 0, Qt::AlignVCenter);
+    bottom->addWidget(StopBTN, 0, Qt::AlignVCenter);
+    bottom->addSpacing(7);
+    bottom->addWidget(Status, 1, Qt::AlignVCenter);
+    bottom->addWidget(Lirovid, 0, Qt::AlignVCenter);
+}
+
+// Top bar with the news ticker, placed by hand: the ticker sets its width.
+void TRadio::CreateTopBar()
+{
     Vrh = MakePanel(QStringLiteral("Vrh"), this);
     Vrh->setProperty("bevel", "raised");
     Vrh->setFixedHeight(23);
     Novosti = new TNewsLabel(QStringLiteral("Novosti"), Vrh);
     Novosti->setGeometry(3, 1, 11, 21);
+}
 
-    // Region buttons.
+// The region buttons and the credit.
+void TRadio::CreateRegionBar()
+{
     Dugmici = MakePanel(QStringLiteral("Dugmici"), this);
     Dugmici->setProperty("bevel", "raised");
     Dugmici->setFixedHeight(25);
@@ -183,17 +218,6 @@ void TRadio::CreateComponents()
     }
     regions->addStretch(1);
 
-    Scroller = new TScroller([this] { return Ticker.TicksToChange(Novosti->width()); }, this);
-    Scroller->setObjectName(QStringLiteral("Scroller"));
-
-    Slicice = {QIcon(QStringLiteral(":/images/station.png")), QIcon(QStringLiteral(":/images/heading.png")),
-               QIcon(QStringLiteral(":/images/link.png"))};
-
-    PlayBTN = MakeButton(QStringLiteral("PlayBTN"), QStringLiteral("Play"), Dno);
-    PlayBTN->setFixedSize(66, 17);
-    StopBTN = MakeButton(QStringLiteral("StopBTN"), QStringLiteral("Stop"), Dno);
-    StopBTN->setFixedSize(66, 17);
-
     Autor = new TEffectLabel(QStringLiteral("Autor"), Dugmici);
     Autor->setText(QStringLiteral("Made by Drumalek  "));
     Autor->setFixedSize(114, 19);
@@ -201,9 +225,10 @@ void TRadio::CreateComponents()
     Autor->SetShadow(QColor(0x80, 0x80, 0x80));
     Autor->setFont(SansFont(QStringLiteral("Verdana")));
     regions->addWidget(Autor, 0, Qt::AlignVCenter);
+}
 
-    MyEvents = new TApplicationEvents(this);
-
+void TRadio::CreateList()
+{
     Lista = new QTreeWidget(Lijevi);
     Lista->setObjectName(QStringLiteral("Lista"));
     Lista->setAccessibleName(QStringLiteral("Lista stanica"));
@@ -223,37 +248,36 @@ void TRadio::CreateComponents()
     Lista->setUniformRowHeights(true);
     LetOnlyLeftDoubleClicksActivate(*Lista);
     AnnounceCurrentRowOnFocus(*Lista);
-    left->addWidget(Lista, 1);
+    static_cast<QVBoxLayout*>(Lijevi->layout())->addWidget(Lista, 1);
     stationList_ = std::make_unique<TStationList>(*Lista, Slicice, platform_.LocalCopyPath);
     connect(stationList_.get(), &TStationList::Loaded, this, &TRadio::ListLoaded);
+}
 
-    HideIT = MakeButton(QStringLiteral("HideIT"), QStringLiteral("<"), Dno);
-    HideIT->setFixedSize(16, 17);
-    HideIT->setAccessibleName(StationListToggleName(true));
-
-    bottom->addWidget(HideIT, 0, Qt::AlignVCenter);
-    bottom->addWidget(PlayBTN, 0, Qt::AlignVCenter);
-    bottom->addWidget(StopBTN, 0, Qt::AlignVCenter);
-    bottom->addSpacing(7);
-    bottom->addWidget(Status, 1, Qt::AlignVCenter);
-    bottom->addWidget(Lirovid, 0, Qt::AlignVCenter);
-
+void TRadio::LayOutPanels()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* middle = new QHBoxLayout;
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(0);
     outer->addWidget(Vrh);
     outer->addWidget(Dugmici);
     middle->addWidget(Lijevi);
     middle->addWidget(Desni, 1);
     outer->addLayout(middle, 1);
     outer->addWidget(Dno);
+}
 
-    // Keyboard order: the logo and the list, the page, Play, Stop, the panel
-    // toggle, the partner link, then the regions, CRO before CG as ever.
-    // The list has the focus first.
+// Keyboard order: the logo and the list, the page, Play, Stop, the panel
+// toggle, the partner link, then the regions, CRO before CG as ever. The list
+// has the focus first.
+void TRadio::SetKeyboardOrder()
+{
     keyboardOrder_ = {Logo, Lista, web, PlayBTN, StopBTN, HideIT, Lirovid, BiH, CRO, CG, MK, SLO, SRB, OSTALI};
     for (qsizetype i = 1; i < keyboardOrder_.size(); ++i)
         QWidget::setTabOrder(keyboardOrder_[i - 1], keyboardOrder_[i]);
     Lista->setFocus(Qt::OtherFocusReason);
-
-    Skins->Apply(*this);
 }
 
 void TRadio::WireHandlers()
@@ -313,49 +337,10 @@ QList<QPushButton*> TRadio::RegionButtons() const { return {BiH, CG, CRO, MK, SL
 
 // ---- start-up and shutdown ----------------------------------------------
 
-void TRadio::FormCreate()
+void TRadio::FormCreate(TStartup& startup) { startup.Start(); }
+
+void TRadio::ShowAccentColor(const QColor& accent)
 {
-    const std::function<void()> steps[] = {
-        [this] { SetCaption(); },
-        [this] { SetPlayerBufferingTime(); },
-        [this] { ApplyAccentColor(); },
-        [this] { ResetTicker(); },
-        [this] { FetchDirectory(); },
-        [this] { OpenHomePage(); },
-        [this] { ShowNews(); },
-        [this] { LoadDirectory(); },
-        [this] { ShowVersionNotice(); },
-        [this] { ShowServerMessage(); },
-        [this] { ApplyWindowSize(); },
-    };
-    for (const auto& step : steps) {
-        try {
-            step();
-        } catch (const TLocalCopyWriteError& error) {
-            platform_.MessageBoxes->ShowMessage(ErrorText(error));
-            startupEnd_ = TStartupEnd::CopyNotWritten;
-            return;
-        } catch (const std::exception& error) {
-            // The remaining steps are skipped; the window opens all the same.
-            platform_.MessageBoxes->ShowError(ErrorText(error));
-            return;
-        }
-        // Left during the download, or while the list filled: nothing more
-        // is shown, no message box either.
-        if (platform_.Transfer->Abandoned()) {
-            startupEnd_ = TStartupEnd::Abandoned;
-            return;
-        }
-    }
-}
-
-void TRadio::SetCaption() { setWindowTitle(QStringLiteral("Kavora Radio ") + QLatin1String(ProgramVersion)); }
-
-void TRadio::SetPlayerBufferingTime() { FRadio->setBufferingTime(1000); }
-
-void TRadio::ApplyAccentColor()
-{
-    const QColor accent = ColorValueToQColor(HtmlToColor("#ff9900"));
     for (TEffectLabel* label : {Lirovid, Novosti, Status})
         label->SetEffectColor(accent);
     QPalette palette = this->palette();
@@ -363,18 +348,11 @@ void TRadio::ApplyAccentColor()
     setPalette(palette);
 }
 
-void TRadio::ResetTicker() { Ticker.Reset(); }
+void TRadio::ShowPage(const QString& address) { web->Navigate(address); }
 
-void TRadio::FetchDirectory()
+void TRadio::ShowNews(const QString& text)
 {
-    Server = FetchDirectoryFile(*platform_.Transfer, DirectoryBaseUrl, platform_.LocalCopyPath);
-}
-
-void TRadio::OpenHomePage() { web->Navigate(DirectoryBaseUrl); }
-
-void TRadio::ShowNews()
-{
-    Novosti->setText(Decode(Server.NewsText));
+    Novosti->setText(text);
     // The label sizes itself to its text; that width is what the ticker reveals.
     Novosti->resize(Novosti->sizeHint().width(), Novosti->height());
     Ticker.SetFullWidth(Novosti->width());
@@ -383,27 +361,13 @@ void TRadio::ShowNews()
     Scroller->start();
 }
 
-void TRadio::ShowVersionNotice()
+void TRadio::ShowTicker()
 {
-    if (Server.DirectoryRead && VersionNoticeNeeded(Server.ServerVersion, ProgramVersion))
-        platform_.MessageBoxes->ShowMessage(QString::fromUtf8(kVersionNotice));
+    if (!Scroller->isActive())
+        Scroller->start();
 }
 
-void TRadio::ShowServerMessage()
-{
-    if (!Server.ServerMessage.empty())
-        platform_.MessageBoxes->ShowMessage(Decode(Server.ServerMessage));
-}
-
-void TRadio::ApplyWindowSize()
-{
-    const QScreen* desktop = screen();
-    const QSize available = desktop ? desktop->availableGeometry().size() : QSize(kClientWidth, kClientHeight);
-    if (!Server.WindowHeightText.empty())
-        setFixedHeight(ClientLengthFromText(Server.WindowHeightText, available.height()));
-    if (!Server.WindowWidthText.empty())
-        setFixedWidth(ClientLengthFromText(Server.WindowWidthText, available.width()));
-}
+void TRadio::ShowListLoaded(bool directoryRead) { Status->setText(ListLoadedStatus(directoryRead)); }
 
 void TRadio::FormClose()
 {
@@ -444,12 +408,9 @@ void TRadio::closeEvent(QCloseEvent* event)
 
 // ---- station list ---------------------------------------------------------
 
-void TRadio::LoadDirectory()
+void TRadio::LoadDirectory(std::function<void(std::exception_ptr error)> failed)
 {
-    stationList_->Load({kDirectorySections.begin(), kDirectorySections.end()});
-    // The start-up goes on to its notices with the whole list in.
-    stationList_->Wait();
-    Status->setText(ListLoadedStatus(Server.DirectoryRead));
+    stationList_->Load({kDirectorySections.begin(), kDirectorySections.end()}, {}, std::move(failed));
 }
 
 void TRadio::BiHClick(QPushButton* sender)

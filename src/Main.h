@@ -10,6 +10,7 @@
 #include <QList>
 #include <QIcon>
 #include <QWidget>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -23,6 +24,7 @@ class TEffectLabel;
 class TPlayer;
 class TScroller;
 class TSkinManager;
+class TStartup;
 class TWebPane;
 
 inline constexpr const char* ProgramVersion = "v1.1";
@@ -38,22 +40,19 @@ struct TRadioPlatform {
     QString LocalCopyPath;
 };
 
-// The main window. It owns every component, runs the start-up sequence when
-// it is created and the shutdown sequence when it closes; its handlers wire
-// the components to the subsystems.
+// The main window. It owns every component and the platform layers it was
+// given, offers the start-up (TStartup) what it shows, and runs the shutdown
+// sequence when it closes; its handlers wire the components to the subsystems.
 class TRadio : public QWidget {
     Q_OBJECT
 public:
     explicit TRadio(TRadioPlatform platform, QWidget* parent = nullptr);
     ~TRadio() override;
 
-    // The local copy could not be written: the program must end without
-    // showing the window.
-    bool Terminated() const { return startupEnd_ == TStartupEnd::CopyNotWritten; }
-    // The listener left during the start-up (the transfer was abandoned):
-    // it stopped there, and the program ends without showing the window.
-    bool Abandoned() const { return startupEnd_ == TStartupEnd::Abandoned; }
     TMessageBoxes& MessageBoxes() { return *platform_.MessageBoxes; }
+    // The start-up's download goes through it.
+    TTransfer& Transfer() { return *platform_.Transfer; }
+    const QString& LocalCopyPath() const { return platform_.LocalCopyPath; }
 
     // Components, in the order the window declares them.
     TSkinManager* Skins = nullptr;
@@ -87,11 +86,11 @@ public:
     // Program-wide values.
     const QString DirectoryBaseUrl;
     QString CurrentStationName;
-    TServerSettings Server;
     TNewsTicker Ticker;
 
     // Handlers.
-    void FormCreate();
+    // Window creation: runs `startup`, which the program made beside the window.
+    void FormCreate(TStartup& startup);
     void webNavigateComplete2();
     void FRadioStatusChange();
     void FRadioNowPlayingChange(const QString& title);
@@ -105,8 +104,21 @@ public:
     void MyEventsMessage(QObject* target, QEvent* event, bool& handled);
     void HideITClick();
 
+    // What the start-up shows.
+    void ShowAccentColor(const QColor& accent);
+    void ShowPage(const QString& address);
+    // The news text in the ticker, which starts to move.
+    void ShowNews(const QString& text);
+    // The ticker moves, with or without news.
+    void ShowTicker();
+    void ShowListLoaded(bool directoryRead);
+
     // Station list.
-    void LoadDirectory();
+    // Fills the list with every section of the local copy; ListLoaded says
+    // when it is whole. An error in a batch after the first goes to `failed`
+    // (without one, to the application's error handler); one in the first is
+    // thrown from here.
+    void LoadDirectory(std::function<void(std::exception_ptr error)> failed = {});
     QList<QPushButton*> RegionButtons() const;
     // The row under the list's selection, if any.
     std::optional<TDirectoryRow> SelectedRow() const;
@@ -146,28 +158,23 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // CreateComponents makes them panel by panel.
     void CreateComponents();
+    void SetWindowLook();
+    void CreateStationPanel();
+    void CreateWebPanel();
+    void CreateBottomBar();
+    void CreateTopBar();
+    void CreateRegionBar();
+    void CreateList();
+    void LayOutPanels();
+    void SetKeyboardOrder();
     void WireHandlers();
-
-    // Start-up steps, in the order FormCreate runs them.
-    void SetCaption();
-    void SetPlayerBufferingTime();
-    void ApplyAccentColor();
-    void ResetTicker();
-    void FetchDirectory();
-    void OpenHomePage();
-    void ShowNews();
-    // LoadDirectory
-    void ShowVersionNotice();
-    void ShowServerMessage();
-    void ApplyWindowSize();
 
     void ActivateSelection();
 
     TRadioPlatform platform_;
     std::unique_ptr<TStationList> stationList_; // fills Lista
     QList<QWidget*> keyboardOrder_; // where Tab goes, in order
-    enum class TStartupEnd { Done, CopyNotWritten, Abandoned };
-    TStartupEnd startupEnd_ = TStartupEnd::Done;
     bool shownOnce_ = false;
 };

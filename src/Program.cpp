@@ -1,5 +1,7 @@
 #include "Program.h"
 
+#include "Startup.h"
+
 #include "features/DesktopFeatures.h"
 #include "features/WindowFeatures.h"
 #include "desktop/RaiseWindow.h"
@@ -18,6 +20,8 @@
 #include "web/WebEngineSetup.h"
 
 #include <QDBusConnection>
+#include <QGuiApplication>
+#include <QTimer>
 
 TRadioPlatform RealPlatform()
 {
@@ -48,49 +52,51 @@ int ProgramEntry(int argc, char** argv, const TEarlierAsk& asked)
 
     PrepareWebEngineSwitches();
 
-    // A logout, `kill` or Ctrl+C closes the window as the listener would;
-    // one that comes during the start-up ends the program when it is over.
+    // From here on a logout, `kill` or Ctrl+C is a request handled on the
+    // event loop (below), never the default end without the shutdown.
     TTerminationSignals endRequests;
-    bool endRequested = false;
-    TRadio* shown = nullptr;
-    TTransfer* downloading = nullptr; // the start-up's, while it may wait for the server
-    QObject::connect(&endRequests, &TTerminationSignals::Requested, [&] {
-        endRequested = true;
-        if (shown != nullptr)
-            shown->close();
-        else if (downloading != nullptr)
-            downloading->Abandon(); // as closing the loading window does
-    });
-
     TStartupSplash splash;
     TRadioPlatform platform = RealPlatform();
-    downloading = platform.Transfer.get();
-    // Closing the loading window abandons the start-up; the copy stays as it was.
-    QObject::connect(&splash, &TStartupSplash::Closed, [downloading] { downloading->Abandon(); });
     splash.ShowNow();
     InstallAccessibility(); // before the first window of its kind is made
     platform.MessageBoxes = std::make_unique<TBoxesAfterSplash>(std::move(platform.MessageBoxes), splash);
     TRadio Radio(std::move(platform));
-    downloading = nullptr;
     application->SetMessageBoxes(&Radio.MessageBoxes());
-    if (Radio.Abandoned())
-        return 0;
-    if (Radio.Terminated())
-        return 1;
-    if (endRequested) { // the window was never shown: its shutdown all the same
-        Radio.FormClose();
-        application->SetMessageBoxes(nullptr);
-        return 0;
-    }
+    TStartup startup(Radio, Radio.Transfer(), Radio.MessageBoxes(), Radio.DirectoryBaseUrl, Radio.LocalCopyPath());
+
+    // Closing the loading window, a logout, `kill` or Ctrl+C during the
+    // start-up ends it where it stands (the copy as it was); later, such a
+    // request closes the window as the listener would.
+    QObject::connect(&splash, &TStartupSplash::Closed, &startup, &TStartup::Abandon);
+    QObject::connect(&endRequests, &TTerminationSignals::Requested, &Radio, [&startup, &Radio] {
+        if (startup.Running())
+            startup.Abandon();
+        else
+            Radio.close();
+    });
+
     // The long-lived objects around the window, side by side; they go before it.
-    const auto windowFeatures = StartWindowFeatures(Radio);
-    instance->OnRaise = [&Radio] { RaiseWindow(Radio); };
-    splash.Finish();
-    Radio.show();
-    shown = &Radio;
-    const auto desktopFeatures = StartDesktopFeatures(Radio, windowFeatures->Volume(), bus);
+    std::unique_ptr<TWindowFeatures> windowFeatures;
+    std::unique_ptr<QObject> desktopFeatures;
+    // The boxes before the window close one by one: none of them ends the program.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&startup, &TStartup::Finished, &Radio, [&](TStartup::TOutcome outcome) {
+        if (outcome != TStartup::TOutcome::Done) {
+            QCoreApplication::exit(outcome == TStartup::TOutcome::CopyNotWritten ? 1 : 0);
+            return;
+        }
+        windowFeatures = StartWindowFeatures(Radio);
+        instance->OnRaise = [&Radio] { RaiseWindow(Radio); };
+        splash.Finish();
+        QGuiApplication::setQuitOnLastWindowClosed(true);
+        Radio.show();
+        desktopFeatures = StartDesktopFeatures(Radio, windowFeatures->Volume(), bus);
+    });
+    // On the event loop, which the start-up's waits run on.
+    QTimer::singleShot(0, &Radio, [&] { Radio.FormCreate(startup); });
     const int status = application->exec();
-    shown = nullptr;
+    desktopFeatures.reset();
+    windowFeatures.reset();
     instance->OnRaise = nullptr;
     application->SetMessageBoxes(nullptr); // they go with the window
     return status;

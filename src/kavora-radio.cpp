@@ -1,3 +1,4 @@
+#include "launcher/IgnoredWords.h"
 #include "launcher/StartPlayer.h"
 #include "desktop/InstanceAddress.h"
 #include "features/InstanceBusName.h"
@@ -7,6 +8,7 @@
 // loaded: the loader alone takes most of a second start's time otherwise.
 int main(int argc, char** argv)
 {
+    SayWordsAreIgnored(argc);
     const TEarlierAsk asked = AskRunningPlayerToRaise(InstanceBusNameText());
     if (asked.Answered())
         return 0;

@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 namespace {
@@ -220,21 +221,31 @@ bool HoldsDirectorySection(std::string_view bytes)
     return scan.Found();
 }
 
-bool DownloadToFile(TTransfer& transfer, const QString& url, const QString& path)
-{
+namespace {
+
+// A download under way: the new file beside the copy and what fills it.
+struct TPendingDownload {
+    explicit TPendingDownload(const QString& copyPath)
+        : path(copyPath), file(copyPath + QStringLiteral(".XXXXXX")), sink(file)
+    {
+    }
+    const QString path;
     // Created anew (never through a planted link) in the copy's own folder,
     // so the rename below stays on one file system.
-    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
-    if (!file.open())
-        throw TLocalCopyWriteError();
+    QTemporaryFile file;
+    TDirectorySink sink;
+};
 
-    TDirectorySink sink(file);
-    const TTransferOutcome outcome = transfer.GetIfModifiedSince(url, ServerTimeOfCopy(path), sink);
-    if (sink.WriteFailed() || !file.flush() || file.error() != QFileDevice::NoError)
+// Puts the new file in place when the transfer brought a directory file.
+// Throws TLocalCopyWriteError when it cannot be written or put in place.
+bool PlaceDownload(TPendingDownload& download, const TTransferOutcome& outcome)
+{
+    QTemporaryFile& file = download.file;
+    if (download.sink.WriteFailed() || !file.flush() || file.error() != QFileDevice::NoError)
         throw TLocalCopyWriteError();
     if (outcome.complete && outcome.notModified)
         return true; // the copy is the server's file as it stands; the new file goes
-    if (!outcome.complete || !sink.HoldsDirectorySection())
+    if (!outcome.complete || !download.sink.HoldsDirectorySection())
         return false; // the new file goes, the old copy stays
 
     if (!FlushToDisk(file))
@@ -252,9 +263,30 @@ bool DownloadToFile(TTransfer& transfer, const QString& url, const QString& path
     // its target never touched.
     std::error_code error;
     std::filesystem::rename(QFileInfo(file.fileName()).filesystemFilePath(),
-                            QFileInfo(path).filesystemFilePath(), error);
+                            QFileInfo(download.path).filesystemFilePath(), error);
     if (error)
         throw TLocalCopyWriteError();
     file.setAutoRemove(false);
     return true;
+}
+
+} // namespace
+
+void DownloadToFile(TTransfer& transfer, const QString& url, const QString& path,
+                    std::function<void(TDownloadEnd end)> done)
+{
+    auto download = std::make_shared<TPendingDownload>(path);
+    if (!download->file.open()) {
+        done(TDownloadEnd::CopyNotWritten);
+        return;
+    }
+    TDirectorySink& sink = download->sink;
+    transfer.Start(url, ServerTimeOfCopy(path), sink, [download, done](const TTransferOutcome& outcome) {
+        TDownloadEnd end = TDownloadEnd::CopyNotWritten;
+        try {
+            end = PlaceDownload(*download, outcome) ? TDownloadEnd::Written : TDownloadEnd::Kept;
+        } catch (const TLocalCopyWriteError&) {
+        }
+        done(end);
+    });
 }

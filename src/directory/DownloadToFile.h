@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -51,20 +52,26 @@ private:
 // Whether the bytes hold a header line of one of the directory's sections.
 bool HoldsDirectorySection(std::string_view bytes);
 
-// Fetches url into the local copy at path. The body goes into a new file
-// beside the copy, which is renamed over the copy (or over whatever link is
-// planted there, never through it) only when the transfer was complete and
-// the body holds a directory section; otherwise the old copy stays as it was
-// and the result is false.
+// How a download into the local copy ended.
+enum class TDownloadEnd {
+    Written,        // the copy is the server's file: replaced, or unchanged on the server (304)
+    Kept,           // no directory file came: the old copy stays as it was
+    CopyNotWritten, // the new file could not be created, written or put in place
+};
+
+// Fetches url into the local copy at path and returns; `done` runs once
+// with how it ended (at once when not even the new file can be made). The
+// body goes into a new file beside the copy, which is renamed over the copy
+// (or over whatever link is planted there, never through it) only when the
+// transfer was complete and the body holds a directory section; otherwise
+// the old copy stays as it was.
 //
 // The copy keeps the server's Last-Modified as its modification time; while
 // it is whole (our own regular file holding a directory section), the next
 // download asks with it (If-Modified-Since), and a 304 leaves the copy
-// untouched and counts as a complete download (true). A Last-Modified
-// ahead of the local clock (by more than a few minutes) is not kept: the
-// copy keeps its write time. A copy whose time could not be set, or lies
-// ahead of the clock, is fetched whole next time.
-//
-// Throws TLocalCopyWriteError when the new file cannot be created, written or
-// put in place.
-bool DownloadToFile(TTransfer& transfer, const QString& url, const QString& path);
+// untouched and counts as Written. A Last-Modified ahead of the local clock
+// (by more than a few minutes) is not kept: the copy keeps its write time. A
+// copy whose time could not be set, or lies ahead of the clock, is fetched
+// whole next time.
+void DownloadToFile(TTransfer& transfer, const QString& url, const QString& path,
+                    std::function<void(TDownloadEnd end)> done);

@@ -2,11 +2,14 @@
 
 #include "directory/ProfileReader.h"
 
-TServerSettings FetchDirectoryFile(TTransfer& transfer, const QString& baseUrl, const QString& localPath)
+void FetchDirectoryFile(TTransfer& transfer, const QString& baseUrl, const QString& localPath,
+                        std::function<void(TDownloadEnd end)> done)
 {
-    // After a failed download the settings come from the copy that stayed.
-    DownloadToFile(transfer, baseUrl + QStringLiteral("lista.txt"), localPath);
+    DownloadToFile(transfer, baseUrl + QStringLiteral("lista.txt"), localPath, std::move(done));
+}
 
+TServerSettings ReadServerSettings(const QString& localPath)
+{
     const TProfileFile file = TProfileFile::Open(localPath);
     TServerSettings s;
     s.DirectoryRead = HoldsDirectorySection(file.Bytes());

@@ -3,6 +3,7 @@
 #include "directory/Transfer.h"
 
 #include <QString>
+#include <functional>
 #include <string>
 
 // The settings the directory server sends in its "INFO" section.
@@ -18,7 +19,11 @@ struct TServerSettings {
 };
 
 // Fetches baseUrl + "lista.txt" into the local copy at localPath (replacing it
-// only with a complete directory file) and reads the settings from the copy,
-// which after a failed download is the one that was there before (none: all
-// settings empty). Throws TLocalCopyWriteError when the copy cannot be written.
-TServerSettings FetchDirectoryFile(TTransfer& transfer, const QString& baseUrl, const QString& localPath);
+// only with a complete directory file) and returns; `done` runs once the
+// download has ended, with how (see DownloadToFile).
+void FetchDirectoryFile(TTransfer& transfer, const QString& baseUrl, const QString& localPath,
+                        std::function<void(TDownloadEnd end)> done);
+
+// The settings as the local copy at localPath holds them, which after a
+// failed download is the one that was there before (none: all settings empty).
+TServerSettings ReadServerSettings(const QString& localPath);

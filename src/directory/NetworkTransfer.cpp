@@ -2,12 +2,12 @@
 
 #include "directory/ContentDecoder.h"
 
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -26,12 +26,16 @@ bool IsSuccess(int status) { return status >= 200 && status < 300; }
 
 constexpr int kNotModified = 304;
 
+} // namespace
+
 // One GET in flight: moves the body into the sink as it arrives and stops
 // the transfer at the first limit it passes.
 class TRunningGet {
 public:
-    TRunningGet(QNetworkReply& reply, QIODevice& sink, const TTransferLimits& limits, bool conditional)
-        : reply_(reply), sink_(sink), limits_(limits), conditional_(conditional)
+    TRunningGet(std::unique_ptr<QNetworkReply> reply, QIODevice& sink, const TTransferLimits& limits,
+                bool conditional, TTransfer::TDone done)
+        : owned_(std::move(reply)), reply_(*owned_), sink_(sink), limits_(limits), conditional_(conditional),
+          done_(std::move(done))
     {
         phase_.setSingleShot(true);
         whole_.setSingleShot(true);
@@ -47,18 +51,24 @@ public:
         whole_.start(limits_.total);
     }
 
-    // Blocks until the reply has finished, then tells how it went.
-    TTransferOutcome Wait()
+    ~TRunningGet()
     {
-        if (!reply_.isFinished()) {
-            // User input too: the loading window's close and Ctrl+Q are how
-            // a listener leaves a start-up that waits for the server.
-            QEventLoop loop;
-            QObject::connect(&reply_, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        if (!reply_.isFinished()) // the loop was told to quit from outside
-            Fail(QStringLiteral("the transfer was interrupted"));
+        // The reply goes last; nothing it says on its way may reach this.
+        QObject::disconnect(&reply_, nullptr, nullptr, nullptr);
+    }
+
+    const TTransfer::TDone& Done() const { return done_; }
+
+    // Calls `ended` once, on a turn of the event loop after the reply has
+    // finished (never from inside one of the reply's own signals).
+    void WhenEnded(QObject& context, std::function<void()> ended)
+    {
+        QObject::connect(&reply_, &QNetworkReply::finished, &context, std::move(ended), Qt::QueuedConnection);
+    }
+
+    // How it went; once the reply has finished.
+    TTransferOutcome Outcome()
+    {
         if (failure_.isEmpty())
             MoveBody(); // whatever came with the end
         if (failure_.isEmpty() && reply_.error() == QNetworkReply::NoError && IsSuccess(HttpStatus(reply_))) {
@@ -179,6 +189,7 @@ private:
         reply_.abort();
     }
 
+    const std::unique_ptr<QNetworkReply> owned_; // goes after the timers and the decoder
     QNetworkReply& reply_;
     QIODevice& sink_;
     const TTransferLimits& limits_;
@@ -189,28 +200,26 @@ private:
     QString failure_;
     qint64 received_ = 0; // decoded bytes
     std::optional<TContentDecoder> decoder_;
+    const TTransfer::TDone done_;
 };
-
-} // namespace
 
 TNetworkTransfer::TNetworkTransfer(TTransferLimits limits) : limits_(limits)
 {
     QNetworkProxyFactory::setUseSystemConfiguration(true);
 }
 
-TTransferOutcome TNetworkTransfer::Get(const QString& url, QIODevice& sink)
-{
-    return GetIfModifiedSince(url, QDateTime(), sink);
-}
+TNetworkTransfer::~TNetworkTransfer() = default;
 
-TTransferOutcome TNetworkTransfer::GetIfModifiedSince(const QString& url, const QDateTime& since, QIODevice& sink)
+void TNetworkTransfer::Start(const QString& url, const QDateTime& since, QIODevice& sink, TDone done)
 {
     if (Abandoned()) {
-        TTransferOutcome abandoned;
-        abandoned.error = QStringLiteral("the listener left");
-        return abandoned;
+        QTimer::singleShot(0, &context_, [done = std::move(done)] {
+            TTransferOutcome abandoned;
+            abandoned.error = QStringLiteral("the listener left");
+            done(abandoned);
+        });
+        return;
     }
-    QNetworkAccessManager manager;
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Kavora"));
     // Asked for by us, so Qt hands over the body as it came and we inflate
@@ -221,18 +230,28 @@ TTransferOutcome TNetworkTransfer::GetIfModifiedSince(const QString& url, const 
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
 
-    const std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    std::unique_ptr<QNetworkReply> reply(manager_.get(request));
     reply->setReadBufferSize(kBlockSize);
-    TRunningGet get(*reply, sink, limits_, since.isValid());
-    stopRunning_ = [&get] { get.Abandon(); };
-    const std::unique_ptr<std::function<void()>, void (*)(std::function<void()>*)> clear(
-        &stopRunning_, [](std::function<void()>* stop) { *stop = nullptr; });
-    return get.Wait();
+    auto get = std::make_unique<TRunningGet>(std::move(reply), sink, limits_, since.isValid(), std::move(done));
+    TRunningGet* running = get.get();
+    running_.push_back(std::move(get));
+    running->WhenEnded(context_, [this, running] { End(running); });
+}
+
+void TNetworkTransfer::End(TRunningGet* get)
+{
+    const auto it = std::find_if(running_.begin(), running_.end(), [get](const auto& one) { return one.get() == get; });
+    if (it == running_.end())
+        return;
+    const TTransferOutcome outcome = get->Outcome();
+    const TDone done = get->Done();
+    running_.erase(it); // the reply goes with it
+    done(outcome);
 }
 
 void TNetworkTransfer::Abandon()
 {
     TTransfer::Abandon();
-    if (stopRunning_)
-        stopRunning_();
+    for (const auto& get : running_)
+        get->Abandon();
 }

@@ -1,7 +1,6 @@
 #include "directory/StationList.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTreeWidget>
 
 namespace {
@@ -25,7 +24,8 @@ TStationList::TStationList(QTreeWidget& list, QList<QIcon> icons, QString localC
     connect(&nextBatch_, &QTimer::timeout, this, &TStationList::Continue);
 }
 
-void TStationList::Load(std::vector<std::string> sections, std::function<void()> whole)
+void TStationList::Load(std::vector<std::string> sections, std::function<void()> whole,
+                        std::function<void(std::exception_ptr)> failed)
 {
     // The running load's rows and its reading of the file go before the new
     // reading is made, so that two never coexist.
@@ -36,7 +36,7 @@ void TStationList::Load(std::vector<std::string> sections, std::function<void()>
     std::vector<std::string> entries;
     if (!sections.empty())
         entries = file.ReadSectionValues(sections.front());
-    load_.emplace(TLoad{std::move(sections), std::move(whole), std::move(file), encoding, 0, std::move(entries), 0});
+    load_.emplace(TLoad{std::move(sections), std::move(whole), std::move(failed), std::move(file), encoding, 0, std::move(entries), 0});
     nextBatch_.start();
     Continue();
 }
@@ -52,10 +52,11 @@ void TStationList::Continue()
         whole = AddBatch(*load_);
     } catch (...) {
         // The load ends where it failed; the rows before stay.
+        const std::function<void(std::exception_ptr)> failed = std::move(load_->failed);
         Stop();
-        if (waiting_ == nullptr)
+        if (!failed)
             throw; // to the application's error handler
-        failure_ = std::current_exception();
+        failed(std::current_exception());
         return;
     }
     if (!whole)
@@ -66,8 +67,6 @@ void TStationList::Continue()
     if (action)
         action();
     emit Loaded();
-    if (!load_ && waiting_ != nullptr) // neither of them started another
-        waiting_->quit();
 }
 
 bool TStationList::AddBatch(TLoad& load)
@@ -108,20 +107,6 @@ void TStationList::Stop()
 {
     nextBatch_.stop();
     load_.reset();
-    if (waiting_ != nullptr)
-        waiting_->quit();
-}
-
-void TStationList::Wait()
-{
-    if (load_) {
-        QEventLoop wait;
-        waiting_ = &wait;
-        wait.exec();
-        waiting_ = nullptr;
-    }
-    if (failure_)
-        std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
 QTreeWidgetItem* TStationList::MakeItem(const TDirectoryRow& row) const

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-class QEventLoop;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -36,16 +35,15 @@ public:
 
     // Clears the list and appends the rows of `sections`, in order, from a
     // fresh reading of the local copy; `whole` runs once the last row is in
-    // (a region button latches itself there), then Loaded is sent.
-    void Load(std::vector<std::string> sections, std::function<void()> whole = {});
+    // (a region button latches itself there), then Loaded is sent. An error
+    // in a later batch ends the load there and goes to `failed`, or, without
+    // one, to the application's error handler; one in the first batch is
+    // thrown from Load.
+    void Load(std::vector<std::string> sections, std::function<void()> whole = {},
+              std::function<void(std::exception_ptr error)> failed = {});
 
     // The running load adds no more rows.
     void Cancel();
-
-    // Returns once no load runs any more - the running one, or one that
-    // replaced it, is whole, or was cancelled - with the window's events
-    // handled meanwhile. An error that ended the load is thrown here.
-    void Wait();
 
     // The row under the list's selection, if any.
     std::optional<TDirectoryRow> SelectedRow() const;
@@ -61,6 +59,7 @@ private:
     struct TLoad {
         std::vector<std::string> sections;
         std::function<void()> whole;
+        std::function<void(std::exception_ptr)> failed;
         TProfileFile file;
         TTextEncoding encoding;
         std::size_t section = 0;          // the section being added
@@ -79,6 +78,4 @@ private:
     const QString localCopyPath_;
     std::optional<TLoad> load_; // none: idle
     QTimer nextBatch_;
-    QEventLoop* waiting_ = nullptr; // Wait's, while it runs
-    std::exception_ptr failure_;    // what ended a load that Wait waits for
 };

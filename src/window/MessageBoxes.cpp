@@ -1,17 +1,37 @@
 #include "window/MessageBoxes.h"
 
-#include <QApplication>
 #include <QMessageBox>
 
-namespace {
-void ShowBox(QMessageBox::Icon icon, const QString& text)
+TModalMessageBoxes::~TModalMessageBoxes()
 {
-    QMessageBox box(icon, QStringLiteral("Kavora Radio"), text, QMessageBox::Ok);
-    // Texts from the directory server are shown as they are, never as markup.
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    for (const QPointer<QMessageBox>& box : shown_)
+        delete box.data();
 }
-} // namespace
 
-void TModalMessageBoxes::ShowMessage(const QString& text) { ShowBox(QMessageBox::NoIcon, text); }
-void TModalMessageBoxes::ShowError(const QString& text) { ShowBox(QMessageBox::Critical, text); }
+void TModalMessageBoxes::Show(bool error, const QString& text, TClosed closed)
+{
+    auto* box = new QMessageBox(error ? QMessageBox::Critical : QMessageBox::NoIcon, QStringLiteral("Kavora Radio"),
+                                text, QMessageBox::Ok);
+    // Texts from the directory server are shown as they are, never as markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    shown_.removeAll(nullptr);
+    shown_.append(box);
+    QObject::connect(box, &QDialog::finished, box, [closed = std::move(closed)] {
+        if (closed)
+            closed();
+    });
+    box->show();
+}
+
+void TModalMessageBoxes::ShowMessage(const QString& text, TClosed closed) { Show(false, text, std::move(closed)); }
+void TModalMessageBoxes::ShowError(const QString& text, TClosed closed) { Show(true, text, std::move(closed)); }
+
+void TModalMessageBoxes::CloseAll()
+{
+    const QList<QPointer<QMessageBox>> shown = std::exchange(shown_, {});
+    for (const QPointer<QMessageBox>& box : shown)
+        if (box)
+            box->done(QMessageBox::Ok);
+}

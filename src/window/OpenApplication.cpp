@@ -63,8 +63,7 @@ std::unique_ptr<TApplication> OpenApplication(int argc, char** argv)
     static char name[] = "kavora-radio";
     static int qtArgc = 1;
     static char* qtArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : name, nullptr};
-    if (argc > 1)
-        std::fputs("kavora-radio: takes no arguments, ignoring them (see man kavora-radio)\n", stderr);
+    // That they were given, the launcher has said (launcher/IgnoredWords.h).
 
     passOn = qInstallMessageHandler(HoldMessage);
     auto application = std::make_unique<TApplication>(qtArgc, qtArgv);

@@ -67,16 +67,16 @@ TBoxesAfterSplash::TBoxesAfterSplash(std::unique_ptr<TMessageBoxes> boxes, TStar
 {
 }
 
-void TBoxesAfterSplash::ShowMessage(const QString& text)
+void TBoxesAfterSplash::ShowMessage(const QString& text, TClosed closed)
 {
     splash_.Finish();
-    boxes_->ShowMessage(text);
+    boxes_->ShowMessage(text, std::move(closed));
 }
 
-void TBoxesAfterSplash::ShowError(const QString& text)
+void TBoxesAfterSplash::ShowError(const QString& text, TClosed closed)
 {
     splash_.Finish();
-    boxes_->ShowError(text);
+    boxes_->ShowError(text, std::move(closed));
 }
 
 void TStartupSplash::closeEvent(QCloseEvent* event)

@@ -37,8 +37,9 @@ private:
 class TBoxesAfterSplash : public TMessageBoxes {
 public:
     TBoxesAfterSplash(std::unique_ptr<TMessageBoxes> boxes, TStartupSplash& splash);
-    void ShowMessage(const QString& text) override;
-    void ShowError(const QString& text) override;
+    void ShowMessage(const QString& text, TClosed closed = {}) override;
+    void ShowError(const QString& text, TClosed closed = {}) override;
+    void CloseAll() override { boxes_->CloseAll(); }
 
 private:
     const std::unique_ptr<TMessageBoxes> boxes_;

@@ -67,7 +67,7 @@ protected:
             done.httpStatus = 200;
             return done;
         };
-        radio = std::make_unique<TRadio>(std::move(platform));
+        radio = StartedRadio(std::move(platform));
         ASSERT_EQ(radio->Lista->topLevelItemCount(), 4);
         features = StartWindowFeatures(*radio);
         mpris = PublishOnDesktop(*radio, features->Volume(), bus.Connect(QStringLiteral("program")));
@@ -449,7 +449,8 @@ TEST_F(Mpris, RootInterfaceDescribesTheProgramAndRaiseAndQuitWork)
 TEST_F(Mpris, ASecondProgramOnTheBusTakesAnInstanceName)
 {
     TFakes otherFakes;
-    TRadio other(FakePlatform(dir.filePath(QStringLiteral("other.dat")), otherFakes));
+    const auto otherStarted = StartedRadio(FakePlatform(dir.filePath(QStringLiteral("other.dat")), otherFakes));
+    TRadio& other = *otherStarted;
     const auto otherFeatures = StartWindowFeatures(other);
     const auto second = PublishOnDesktop(other, otherFeatures->Volume(), bus.Connect(QStringLiteral("second")));
     ASSERT_TRUE(second);

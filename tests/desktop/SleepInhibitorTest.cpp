@@ -231,7 +231,8 @@ TEST(SleepInhibitorAnswer, TheProgramsFeaturesHoldItForTheWindowsPlayer)
     const QString copy = dir.filePath(QStringLiteral("lista.dat"));
     WriteBytes(copy, "[INFO]\r\nVerzija=v1.1\r\n[Kavora]\r\nKavora Pop=http://127.0.0.1:9/pop\r\n");
     TFakes fakes;
-    TRadio radio(FakePlatform(copy, fakes));
+    const auto radioStarted = StartedRadio(FakePlatform(copy, fakes));
+    TRadio& radio = *radioStarted;
     const auto windowFeatures = StartWindowFeatures(radio);
     auto features = StartDesktopFeatures(radio, windowFeatures->Volume(), session.Connect(QStringLiteral("program")));
 

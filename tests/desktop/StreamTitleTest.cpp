@@ -75,7 +75,8 @@ TEST(StreamTitle, TheServersTitleReachesTheDesktopInEitherEncoding)
         done.httpStatus = 200;
         return done;
     };
-    TRadio radio(std::move(platform));
+    const auto radioStarted = StartedRadio(std::move(platform));
+    TRadio& radio = *radioStarted;
     const auto features = StartWindowFeatures(radio);
     const auto mpris = PublishOnDesktop(radio, features->Volume(), bus.Connect(QStringLiteral("program")));
     ASSERT_TRUE(mpris);

@@ -85,21 +85,21 @@ int CurrentListRows()
 }
 } // namespace
 
-void TRecordingBoxes::ShowMessage(const QString& text)
+void TRecordingBoxes::ShowMessage(const QString& text, TClosed closed)
 {
     listRowsAtBox << CurrentListRows();
-    TFakeMessageBoxes::ShowMessage(text);
+    TFakeMessageBoxes::ShowMessage(text, std::move(closed));
 }
 
-void TRecordingBoxes::ShowError(const QString& text)
+void TRecordingBoxes::ShowError(const QString& text, TClosed closed)
 {
     listRowsAtBox << CurrentListRows();
-    TFakeMessageBoxes::ShowError(text);
+    TFakeMessageBoxes::ShowError(text, std::move(closed));
 }
 
-int TStartup::ListRows() const { return radio->Lista->topLevelItemCount(); }
+int TStartedRadio::ListRows() const { return radio->Lista->topLevelItemCount(); }
 
-QStringList TStartup::ListCaptions() const
+QStringList TStartedRadio::ListCaptions() const
 {
     QStringList captions;
     for (int i = 0; i < radio->Lista->topLevelItemCount(); ++i)
@@ -107,7 +107,7 @@ QStringList TStartup::ListCaptions() const
     return captions;
 }
 
-TStartup StartRadio(std::unique_ptr<TTransfer> transfer, const QString& baseUrl, const QString& localCopy)
+TStartedRadio StartRadio(std::unique_ptr<TTransfer> transfer, const QString& baseUrl, const QString& localCopy)
 {
     TRadioPlatform p;
     p.MakePlayer = [](QObject* parent) -> TPlayer* { return new TFakePlayer(parent); };
@@ -115,11 +115,11 @@ TStartup StartRadio(std::unique_ptr<TTransfer> transfer, const QString& baseUrl,
     p.Shell = std::make_unique<TFakeShell>();
     p.Transfer = std::move(transfer);
     auto boxes = std::make_unique<TRecordingBoxes>();
-    TStartup startup;
+    TStartedRadio startup;
     startup.boxes = boxes.get();
     p.MessageBoxes = std::move(boxes);
     p.DirectoryBaseUrl = baseUrl;
     p.LocalCopyPath = localCopy;
-    startup.radio = std::make_unique<TRadio>(std::move(p));
+    startup.radio = StartedRadio(std::move(p), &startup.outcome);
     return startup;
 }

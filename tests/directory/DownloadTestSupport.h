@@ -46,19 +46,23 @@ inline constexpr const char* kNoTmpfs =
 // each box came up (the window is still being built then).
 class TRecordingBoxes : public TFakeMessageBoxes {
 public:
-    void ShowMessage(const QString& text) override;
-    void ShowError(const QString& text) override;
+    void ShowMessage(const QString& text, TClosed closed = {}) override;
+    void ShowError(const QString& text, TClosed closed = {}) override;
     QList<int> listRowsAtBox;
 };
 
-// A window on a real transfer and fakes for everything else.
-struct TStartup {
+// A window on a real transfer and fakes for everything else, its start-up
+// run to its end.
+struct TStartedRadio {
     TRecordingBoxes* boxes = nullptr; // owned by the window
     std::unique_ptr<TRadio> radio;
+    TStartup::TOutcome outcome = TStartup::TOutcome::Done;
+    bool Abandoned() const { return outcome == TStartup::TOutcome::Abandoned; }
+    bool Terminated() const { return outcome == TStartup::TOutcome::CopyNotWritten; }
     int ListRows() const;
     QStringList ListCaptions() const;
 };
-TStartup StartRadio(std::unique_ptr<TTransfer> transfer, const QString& baseUrl, const QString& localCopy);
+TStartedRadio StartRadio(std::unique_ptr<TTransfer> transfer, const QString& baseUrl, const QString& localCopy);
 
 // The test server serving kServerFile as lista.txt, and a folder for the
 // local copy (not made yet).

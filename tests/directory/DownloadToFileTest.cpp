@@ -18,7 +18,7 @@ protected:
     bool Download(const QString& path, const QString& to, TTransferLimits limits = ShortLimits())
     {
         TNetworkTransfer transfer(limits);
-        return DownloadToFile(transfer, server->Url(path), to);
+        return DownloadNow(transfer, server->Url(path), to);
     }
 };
 
@@ -78,8 +78,7 @@ public:
     QDateTime lastModified;
     QList<QDateTime> asked;
 
-    TTransferOutcome Get(const QString& url, QIODevice& sink) override { return GetIfModifiedSince(url, {}, sink); }
-    TTransferOutcome GetIfModifiedSince(const QString&, const QDateTime& since, QIODevice& sink) override
+    void Start(const QString&, const QDateTime& since, QIODevice& sink, TDone done) override
     {
         asked << since;
         TTransferOutcome outcome;
@@ -89,7 +88,7 @@ public:
         outcome.lastModified = lastModified;
         if (!notModified)
             sink.write(body);
-        return outcome;
+        done(outcome);
     }
 };
 
@@ -148,7 +147,7 @@ TEST_F(DownloadToFileTest, AsksWhetherTheFileChangedOnlyWhenTheCopyIsAWholeCopyW
             }
         }
         TAnsweringTransfer transfer;
-        EXPECT_TRUE(DownloadToFile(transfer, QStringLiteral("http://127.0.0.1:9/lista.txt"), copy));
+        EXPECT_TRUE(DownloadNow(transfer, QStringLiteral("http://127.0.0.1:9/lista.txt"), copy));
         ASSERT_EQ(transfer.asked.size(), 1);
         EXPECT_EQ(transfer.asked[0], c.asked);
     }
@@ -163,14 +162,14 @@ TEST_F(DownloadToFileTest, TheAnswerDecidesTheCopyAndItsTime)
     // download asks with that time.
     WriteBytes(copy, kOldCopy);
     transfer.lastModified = kServerTime;
-    EXPECT_TRUE(DownloadToFile(transfer, url, copy));
+    EXPECT_TRUE(DownloadNow(transfer, url, copy));
     EXPECT_EQ(ReadBytes(copy), kServerFile);
     EXPECT_EQ(Modified(copy), kServerTime);
 
     // Not modified: the copy stays as it is, byte for byte and in time, and
     // that is a complete download.
     transfer.notModified = true;
-    EXPECT_TRUE(DownloadToFile(transfer, url, copy));
+    EXPECT_TRUE(DownloadNow(transfer, url, copy));
     EXPECT_EQ(transfer.asked.last(), kServerTime);
     EXPECT_EQ(ReadBytes(copy), kServerFile);
     EXPECT_EQ(Modified(copy), kServerTime);
@@ -183,10 +182,10 @@ TEST_F(DownloadToFileTest, TheAnswerDecidesTheCopyAndItsTime)
         transfer.notModified = false;
         transfer.lastModified = ahead;
         transfer.body = kServerFile + "; " + ahead.toString(Qt::ISODate).toLatin1() + "\r\n";
-        EXPECT_TRUE(DownloadToFile(transfer, url, copy));
+        EXPECT_TRUE(DownloadNow(transfer, url, copy));
         EXPECT_EQ(ReadBytes(copy), transfer.body);
         EXPECT_LT(Modified(copy), FromNow(60));
-        EXPECT_TRUE(DownloadToFile(transfer, url, copy));
+        EXPECT_TRUE(DownloadNow(transfer, url, copy));
         EXPECT_EQ(transfer.asked.last(), QDateTime());
     }
 
@@ -194,9 +193,9 @@ TEST_F(DownloadToFileTest, TheAnswerDecidesTheCopyAndItsTime)
     transfer.notModified = false;
     transfer.lastModified = QDateTime();
     transfer.body = kOldCopy;
-    EXPECT_TRUE(DownloadToFile(transfer, url, copy));
+    EXPECT_TRUE(DownloadNow(transfer, url, copy));
     EXPECT_EQ(ReadBytes(copy), kOldCopy);
-    EXPECT_TRUE(DownloadToFile(transfer, url, copy));
+    EXPECT_TRUE(DownloadNow(transfer, url, copy));
     EXPECT_EQ(transfer.asked.last(), QDateTime());
 }
 
@@ -258,10 +257,10 @@ TEST_F(DownloadToFileTest, TheProgramsTransferHasTheDocumentedLimits)
 
     // The same transfer, at work: 16 MiB is taken, one byte more is not...
     TTransfer& program = *real.Transfer;
-    EXPECT_TRUE(DownloadToFile(program, server->Url(QStringLiteral("_size/16777216")), copy));
+    EXPECT_TRUE(DownloadNow(program, server->Url(QStringLiteral("_size/16777216")), copy));
     EXPECT_EQ(QFileInfo(copy).size(), 16777216);
     WriteBytes(copy, kOldCopy);
-    EXPECT_FALSE(DownloadToFile(program, server->Url(QStringLiteral("_size/16777217")), copy));
+    EXPECT_FALSE(DownloadNow(program, server->Url(QStringLiteral("_size/16777217")), copy));
     EXPECT_EQ(ReadBytes(copy), kOldCopy);
     // How each time limit ends a transfer is shown with short limits of the
     // same transfer (NetworkTransferTest); the whole program against a server

@@ -1,3 +1,4 @@
+#include "support/Wait.h"
 #include "directory/EnvironmentDirectory.h"
 #include "directory/FetchDirectoryFile.h"
 #include "support/Fakes.h"
@@ -116,11 +117,14 @@ TEST(LocalCopyPath, ReachesAFolderWhoseNameIsNotUtf8)
         return outcome;
     };
     std::optional<TServerSettings> settings;
-    try {
-        settings = FetchDirectoryFile(transfer, QStringLiteral("http://127.0.0.1:9/"), LocalCopyPath());
-    } catch (const TLocalCopyWriteError& error) {
-        ADD_FAILURE() << error.what();
-    }
+    std::optional<TDownloadEnd> end;
+    FetchDirectoryFile(transfer, QStringLiteral("http://127.0.0.1:9/"), LocalCopyPath(),
+                       [&end](TDownloadEnd how) { end = how; });
+    ASSERT_TRUE(SpinUntil([&] { return end.has_value(); }, 10'000));
+    if (end == TDownloadEnd::CopyNotWritten)
+        ADD_FAILURE() << "the copy was not written";
+    else
+        settings = ReadServerSettings(LocalCopyPath());
     if (settings) {
         EXPECT_TRUE(settings->DirectoryRead);
         EXPECT_EQ(settings->ServerVersion, "v1.1");

@@ -94,7 +94,7 @@ protected:
     TTransferOutcome Get(const QString& path, QIODevice& sink, TTransferLimits limits = ShortLimits())
     {
         TNetworkTransfer transfer(limits);
-        return transfer.Get(server->Url(path), sink);
+        return GetNow(transfer, server->Url(path), sink);
     }
 };
 
@@ -106,7 +106,8 @@ TEST_F(NetworkTransfer, SendsTheAgentNameAsksForGzipAndAsksIfModifiedOnlyWithATi
     for (const QDateTime& asked : {QDateTime(), since}) {
         SCOPED_TRACE(asked.toString(Qt::ISODate).toStdString());
         TRecordingSink sink;
-        ASSERT_TRUE(TNetworkTransfer(ShortLimits()).GetIfModifiedSince(server->Url(QStringLiteral("_headers")), asked, sink).complete);
+        TNetworkTransfer transfer(ShortLimits());
+        ASSERT_TRUE(GetNow(transfer, server->Url(QStringLiteral("_headers")), sink, asked).complete);
         const QStringList headers = QString::fromLatin1(sink.body).split('\n');
         EXPECT_TRUE(headers.contains(QStringLiteral("User-Agent: Kavora"))) << sink.body.toStdString();
         EXPECT_TRUE(headers.filter(QStringLiteral("Accept-Encoding:")).value(0).contains(QLatin1String("gzip")))
@@ -296,7 +297,8 @@ TEST_F(NetworkTransfer, GivesUpPastEachLimit)
         TRecordingSink sink;
         QElapsedTimer clock;
         clock.start();
-        const TTransferOutcome outcome = TNetworkTransfer(c.limits).Get(c.url, sink);
+        TNetworkTransfer transfer(c.limits);
+        const TTransferOutcome outcome = GetNow(transfer, c.url, sink);
         EXPECT_FALSE(outcome.complete);
         EXPECT_TRUE(outcome.error.contains(QLatin1String(c.why))) << outcome.error.toStdString();
         EXPECT_LT(clock.elapsed(), 1500) << outcome.error.toStdString();
@@ -337,14 +339,14 @@ TEST_F(NetworkTransfer, AnAbandonedTransferEndsAtOnceAndSoDoesEveryLaterOne)
     TAbandoningSink sink(transfer);
     QElapsedTimer clock;
     clock.start();
-    const TTransferOutcome outcome = transfer.Get(server->Url(QStringLiteral("_drip/50/lista.txt")), sink);
+    const TTransferOutcome outcome = GetNow(transfer, server->Url(QStringLiteral("_drip/50/lista.txt")), sink);
     EXPECT_FALSE(outcome.complete);
     EXPECT_TRUE(outcome.error.contains(QLatin1String("left"))) << outcome.error.toStdString();
     EXPECT_EQ(sink.bytes, 1);
     EXPECT_LT(clock.elapsed(), 5000);
 
     TRecordingSink later;
-    const TTransferOutcome next = transfer.Get(server->Url(QStringLiteral("lista.txt")), later);
+    const TTransferOutcome next = GetNow(transfer, server->Url(QStringLiteral("lista.txt")), later);
     EXPECT_FALSE(next.complete);
     EXPECT_TRUE(later.body.isEmpty());
     EXPECT_EQ(server->RequestsFor(QStringLiteral("lista.txt")), 0) << "nothing asked of the server";
@@ -353,8 +355,9 @@ TEST_F(NetworkTransfer, AnAbandonedTransferEndsAtOnceAndSoDoesEveryLaterOne)
 TEST_F(NetworkTransfer, RefusedConnectionFailsAtOnce)
 {
     TRecordingSink sink;
+    TNetworkTransfer transfer(ShortLimits());
     const TTransferOutcome outcome =
-        TNetworkTransfer(ShortLimits()).Get(QStringLiteral("http://127.0.0.1:%1/lista.txt").arg(kRefusingPort), sink);
+        GetNow(transfer, QStringLiteral("http://127.0.0.1:%1/lista.txt").arg(kRefusingPort), sink);
     EXPECT_FALSE(outcome.complete);
     EXPECT_FALSE(outcome.error.isEmpty());
 }
@@ -394,7 +397,8 @@ TEST_F(NetworkTransfer, NeverFollowsARedirectFromHttpsToHttp)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url.toStdString());
         TRecordingSink sink;
-        const TTransferOutcome outcome = TNetworkTransfer(ShortLimits()).Get(c.url, sink);
+        TNetworkTransfer transfer(ShortLimits());
+        const TTransferOutcome outcome = GetNow(transfer, c.url, sink);
         EXPECT_EQ(outcome.complete, c.complete) << outcome.error.toStdString();
         EXPECT_EQ(sink.body, c.complete ? kServerFile : QByteArray());
     }
@@ -408,8 +412,8 @@ TEST_F(NetworkTransfer, GoesThroughTheSystemsProxy)
     qputenv("http_proxy", server->Url().toLatin1());
     TRecordingSink sink;
     // Only the proxy can answer for this host: it does not exist.
-    const TTransferOutcome outcome =
-        TNetworkTransfer(ShortLimits()).Get(QStringLiteral("http://kavora.invalid/_headers"), sink);
+    TNetworkTransfer transfer(ShortLimits());
+    const TTransferOutcome outcome = GetNow(transfer, QStringLiteral("http://kavora.invalid/_headers"), sink);
     if (wasSet)
         qputenv("http_proxy", saved);
     else

@@ -23,7 +23,7 @@ TNginx::TRequest Request(const TNginx& nginx, int n)
 
 class AgainstNginx : public ::testing::Test {
 protected:
-    TStartup Start(const TNginx& nginx)
+    TStartedRadio Start(const TNginx& nginx)
     {
         return StartRadio(std::make_unique<TNetworkTransfer>(ShortLimits()), nginx.Url(), copy);
     }
@@ -48,7 +48,7 @@ TEST_F(AgainstNginx, ASecondStartCostsOneNotModifiedAndAChangeIsFetched)
     ASSERT_TRUE(nginx.Started()) << nginx.ErrorLog().toStdString();
 
     {
-        const TStartup first = Start(nginx);
+        const TStartedRadio first = Start(nginx);
         EXPECT_EQ(Request(nginx, 1).status, 200);
         EXPECT_TRUE(Request(nginx, 1).ifModifiedSince.isEmpty());
         EXPECT_EQ(ReadBytes(copy), kServerFile);
@@ -57,7 +57,7 @@ TEST_F(AgainstNginx, ASecondStartCostsOneNotModifiedAndAChangeIsFetched)
     }
     {
         // Exactly as after the download: the same copy, list, news and notices.
-        const TStartup second = Start(nginx);
+        const TStartedRadio second = Start(nginx);
         const TNginx::TRequest request = Request(nginx, 2);
         EXPECT_EQ(request.status, 304);
         EXPECT_EQ(request.ifModifiedSince, QStringLiteral("Mon, 02 Mar 2026 09:15:00 GMT"));
@@ -74,7 +74,7 @@ TEST_F(AgainstNginx, ASecondStartCostsOneNotModifiedAndAChangeIsFetched)
     }
     {
         Publish(kChangedFile, kPublished.addSecs(3600));
-        const TStartup third = Start(nginx);
+        const TStartedRadio third = Start(nginx);
         EXPECT_EQ(Request(nginx, 3).status, 200);
         EXPECT_EQ(Request(nginx, 3).ifModifiedSince, QStringLiteral("Mon, 02 Mar 2026 09:15:00 GMT"));
         EXPECT_EQ(ReadBytes(copy), kChangedFile);
@@ -91,7 +91,7 @@ TEST_F(AgainstNginx, ACompressedFileIsStoredInflated)
     const TNginx nginx(site.path(), true);
     ASSERT_TRUE(nginx.Started()) << nginx.ErrorLog().toStdString();
 
-    const TStartup startup = Start(nginx);
+    const TStartedRadio startup = Start(nginx);
     const TNginx::TRequest request = Request(nginx, 1);
     EXPECT_EQ(request.status, 200);
     EXPECT_EQ(request.contentEncoding, QStringLiteral("gzip"));
@@ -101,7 +101,7 @@ TEST_F(AgainstNginx, ACompressedFileIsStoredInflated)
     EXPECT_EQ(startup.ListRows(), 2000);
 
     // Compressed or not, the next start asks with the file's time.
-    const TStartup again = Start(nginx);
+    const TStartedRadio again = Start(nginx);
     EXPECT_EQ(Request(nginx, 2).status, 304);
     EXPECT_EQ(ReadBytes(copy), file);
     EXPECT_EQ(again.ListRows(), 2000);

@@ -20,7 +20,7 @@ const QByteArray kStations = "[BiH]\r\nRadio Jedan=http://127.0.0.1:9/jedan\r\n"
 
 class Startup : public TServedDirectory {
 protected:
-    TStartup Start(const QString& baseUrl, TTransferLimits limits = ShortLimits())
+    TStartedRadio Start(const QString& baseUrl, TTransferLimits limits = ShortLimits())
     {
         return StartRadio(std::make_unique<TNetworkTransfer>(limits), baseUrl, copy);
     }
@@ -62,14 +62,14 @@ TEST_F(Startup, ActsOnTheServersSettingsInOrder)
         WriteBytes(root.filePath(QStringLiteral("lista.txt")), file);
         QFile::remove(copy);
 
-        TStartup startup = Start(server->Url());
+        TStartedRadio startup = Start(server->Url());
         EXPECT_EQ(ReadBytes(copy), file);
         EXPECT_EQ(startup.boxes->shown, c.boxes);
         EXPECT_EQ(startup.boxes->errors, c.errors);
         // Every box comes after the list was filled.
         EXPECT_EQ(startup.boxes->listRowsAtBox, QList<int>(c.boxes.size(), 3));
         EXPECT_EQ(startup.radio->Novosti->text(), c.news);
-        EXPECT_FALSE(startup.radio->Terminated());
+        EXPECT_FALSE(startup.Terminated());
         startup.radio->show();
         EXPECT_TRUE(startup.radio->isVisible());
         EXPECT_EQ(startup.radio->size(), c.client);
@@ -86,7 +86,7 @@ TEST_F(Startup, ASuccessfulDownloadFeedsTheListAndTheTicker)
     for (const char* path : {"", "_redirect/5/"}) {
         SCOPED_TRACE(path);
         WriteBytes(copy, kOldCopy);
-        TStartup startup = Start(server->Url(QString::fromLatin1(path)));
+        TStartedRadio startup = Start(server->Url(QString::fromLatin1(path)));
         EXPECT_EQ(ReadBytes(copy), kServerFile);
         EXPECT_EQ(FolderEntries(local.path()), QStringList{QStringLiteral("lista.dat")});
         EXPECT_EQ(startup.ListCaptions(), kServerStations);
@@ -120,8 +120,8 @@ TEST_F(Startup, EveryFaultLeavesTheLastGoodListInPlace)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteBytes(copy, kOldCopy);
-        TStartup startup = Start(c.baseUrl, limits);
-        EXPECT_FALSE(startup.radio->Terminated());
+        TStartedRadio startup = Start(c.baseUrl, limits);
+        EXPECT_FALSE(startup.Terminated());
         EXPECT_EQ(ReadBytes(copy), kOldCopy);
         EXPECT_EQ(FolderEntries(local.path()), QStringList{QStringLiteral("lista.dat")});
         // The list and the settings come from the copy that stayed.
@@ -144,13 +144,13 @@ TEST_F(Startup, AServerTimeInTheFutureNeverFreezesTheList)
     const QByteArray changed = "[INFO]\r\nVerzija=v1.1\r\n[SRB]\r\nRadio Novi=http://127.0.0.1:9/novi\r\n";
     SetModified(served, farAhead);
     {
-        const TStartup first = Start(baseUrl);
+        const TStartedRadio first = Start(baseUrl);
         EXPECT_EQ(first.ListCaptions(), kServerStations);
         EXPECT_LT(Modified(copy), farAhead.addYears(-50));
     }
     WriteBytes(served, changed); // the server's clock is right again
     {
-        const TStartup next = Start(baseUrl);
+        const TStartedRadio next = Start(baseUrl);
         EXPECT_EQ(next.ListCaptions(), QStringList{QStringLiteral("Radio Novi")});
         EXPECT_EQ(ReadBytes(copy), changed);
     }
@@ -158,7 +158,7 @@ TEST_F(Startup, AServerTimeInTheFutureNeverFreezesTheList)
     SetModified(copy, farAhead);
     WriteBytes(served, kServerFile);
     {
-        const TStartup later = Start(baseUrl);
+        const TStartedRadio later = Start(baseUrl);
         EXPECT_EQ(later.ListCaptions(), kServerStations);
     }
 }
@@ -176,14 +176,14 @@ TEST_F(Startup, ACompressedDirectoryCutShortIsNoDownload)
         const QString baseUrl = server->Url(QStringLiteral("_encoded/%1/").arg(QLatin1String(cut)));
         WriteBytes(copy, kOldCopy);
         {
-            const TStartup startup = Start(baseUrl);
+            const TStartedRadio startup = Start(baseUrl);
             EXPECT_EQ(ReadBytes(copy), kOldCopy);
             EXPECT_EQ(FolderEntries(local.path()), QStringList{QStringLiteral("lista.dat")});
             EXPECT_EQ(startup.ListCaptions(), kOldStations);
         }
         QFile::remove(copy);
         {
-            const TStartup startup = Start(baseUrl);
+            const TStartedRadio startup = Start(baseUrl);
             EXPECT_TRUE(FolderEntries(local.path()).isEmpty());
             EXPECT_EQ(startup.ListRows(), 0);
             EXPECT_EQ(startup.radio->Status->text(), kNotLoaded);
@@ -193,7 +193,7 @@ TEST_F(Startup, ACompressedDirectoryCutShortIsNoDownload)
     for (const char* whole : {"gzip/whole", "deflate/whole", "rawdeflate/whole"}) {
         SCOPED_TRACE(whole);
         WriteBytes(copy, kOldCopy);
-        const TStartup startup = Start(server->Url(QStringLiteral("_encoded/%1/").arg(QLatin1String(whole))));
+        const TStartedRadio startup = Start(server->Url(QStringLiteral("_encoded/%1/").arg(QLatin1String(whole))));
         EXPECT_EQ(ReadBytes(copy), file);
         EXPECT_EQ(startup.ListRows(), 40);
         EXPECT_EQ(startup.radio->Status->text(), kLoaded);
@@ -220,7 +220,7 @@ std::unique_ptr<TFakeTransfer> Answering(std::optional<QByteArray> body)
 
 // A start-up on that transfer, with the local copy of an earlier start in
 // `local` (none: no copy).
-TStartup StartWith(const QTemporaryDir& local, const std::optional<QByteArray>& copy,
+TStartedRadio StartWith(const QTemporaryDir& local, const std::optional<QByteArray>& copy,
                    const std::optional<QByteArray>& download)
 {
     const QString path = local.filePath(QStringLiteral("lista.dat"));
@@ -247,8 +247,8 @@ TEST(StartupWithoutADirectory, SaysTheListCouldNotBeLoadedAndShowsNoVersionNotic
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QTemporaryDir local;
-        const TStartup startup = StartWith(local, c.copy, c.download);
-        EXPECT_FALSE(startup.radio->Terminated());
+        const TStartedRadio startup = StartWith(local, c.copy, c.download);
+        EXPECT_FALSE(startup.Terminated());
         EXPECT_TRUE(startup.boxes->shown.isEmpty()) << startup.boxes->shown.join('|').toStdString();
         EXPECT_EQ(startup.radio->Status->text(), kNotLoaded);
         EXPECT_EQ(startup.ListRows(), 0);
@@ -278,7 +278,7 @@ TEST(StartupWithADirectory, KeepsTheVersionNoticeAndSaysTheListWasLoaded)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QTemporaryDir local;
-        const TStartup startup = StartWith(local, c.copy, c.download);
+        const TStartedRadio startup = StartWith(local, c.copy, c.download);
         EXPECT_EQ(startup.boxes->shown, c.boxes);
         EXPECT_EQ(startup.radio->Status->text(), kLoaded);
         EXPECT_EQ(startup.ListRows(), c.rows);
@@ -304,9 +304,9 @@ TEST(StartupAbandoned, EndsTheStartUpQuietlyAndKeepsTheCopy)
         outcome.error = QStringLiteral("the listener left");
         return outcome;
     };
-    const TStartup startup = StartRadio(std::move(transfer), QStringLiteral("http://127.0.0.1:9/"), path);
-    EXPECT_TRUE(startup.radio->Abandoned());
-    EXPECT_FALSE(startup.radio->Terminated());
+    const TStartedRadio startup = StartRadio(std::move(transfer), QStringLiteral("http://127.0.0.1:9/"), path);
+    EXPECT_TRUE(startup.Abandoned());
+    EXPECT_FALSE(startup.Terminated());
     EXPECT_TRUE(startup.boxes->shown.isEmpty()) << startup.boxes->shown.join('|').toStdString();
     EXPECT_TRUE(startup.boxes->errors.isEmpty());
     EXPECT_EQ(ReadBytes(path), copy);
@@ -338,8 +338,8 @@ TEST(StartupAbandoned, WhileTheListFillsShowsNoMessageBox)
     // The first pending event after the download: it runs after the list's
     // first batch, while the rest waits.
     QTimer::singleShot(0, [fake] { fake->Abandon(); });
-    const TStartup startup = StartRadio(std::move(transfer), QStringLiteral("http://127.0.0.1:9/"), path);
-    EXPECT_TRUE(startup.radio->Abandoned());
+    const TStartedRadio startup = StartRadio(std::move(transfer), QStringLiteral("http://127.0.0.1:9/"), path);
+    EXPECT_TRUE(startup.Abandoned());
     EXPECT_EQ(ReadBytes(path), file);
     EXPECT_GT(startup.ListRows(), 0) << "the download and the list had begun";
     EXPECT_TRUE(startup.boxes->shown.isEmpty()) << startup.boxes->shown.join('|').toStdString();
@@ -349,9 +349,9 @@ TEST_F(Startup, ACopyThatCannotBeWrittenEndsTheStartUp)
 {
     const QString regularFile = local.filePath(QStringLiteral("TEMP"));
     WriteBytes(regularFile, "a file, not a folder");
-    TStartup startup =
+    TStartedRadio startup =
         StartRadio(std::make_unique<TNetworkTransfer>(ShortLimits()), server->Url(), regularFile + "/lista.dat");
-    EXPECT_TRUE(startup.radio->Terminated());
+    EXPECT_TRUE(startup.Terminated());
     EXPECT_EQ(startup.boxes->shown, QStringList{kFatal});
     EXPECT_TRUE(startup.boxes->errors.isEmpty());
     // Nothing after the download ran.
@@ -369,9 +369,9 @@ TEST_F(Startup, AFullDiskEndsTheStartUpAndKeepsTheOldCopy)
     WriteBytes(onTiny, kOldCopy);
     TTransferLimits limits = ShortLimits();
     limits.maxBodyBytes = 16 * 1024 * 1024;
-    TStartup startup =
+    TStartedRadio startup =
         StartRadio(std::make_unique<TNetworkTransfer>(limits), server->Url(QStringLiteral("_size/1048576/")), onTiny);
-    EXPECT_TRUE(startup.radio->Terminated());
+    EXPECT_TRUE(startup.Terminated());
     EXPECT_EQ(startup.boxes->shown, QStringList{kFatal});
     EXPECT_EQ(ReadBytes(onTiny), kOldCopy);
     EXPECT_EQ(FolderEntries(tiny), QStringList{QStringLiteral("lista.dat")});

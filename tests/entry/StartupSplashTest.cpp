@@ -35,14 +35,17 @@ TEST(StartupSplash, IsOnTheScreenUnderTheBusyCursorOnceShown)
 class TBoxesSeeingTheSplash : public TMessageBoxes {
 public:
     explicit TBoxesSeeingTheSplash(QStringList& seen) : seen_(seen) {}
-    void ShowMessage(const QString& text) override { Note(text); }
-    void ShowError(const QString& text) override { Note(text); }
+    void ShowMessage(const QString& text, TClosed closed = {}) override { Note(text, closed); }
+    void ShowError(const QString& text, TClosed closed = {}) override { Note(text, closed); }
+    void CloseAll() override {}
     QWidget* splash = nullptr;
 
 private:
-    void Note(const QString& text)
+    void Note(const QString& text, const TClosed& closed)
     {
         seen_ << text + (splash->isVisible() || BusyCursorShown() ? QStringLiteral(" over the splash") : QString());
+        if (closed)
+            closed();
     }
     QStringList& seen_;
 };

@@ -33,6 +33,10 @@ CASE is one of:
                    as a close does (stream stopped, scratch folder removed,
                    status 0); a killed run's scratch folder goes at the next
                    start; SIGTERM during the start-up ends it without a window
+  box-signal       SIGTERM, SIGHUP or SIGINT while a start-up box waits for OK
+                   (the server's message, the version notice, an error box)
+                   closes it and ends the program with status 0, no window
+                   shown, the local copy byte for byte the server's
 
 Every check prints PASS or FAIL; the status is 1 when any check failed.
 """
@@ -55,8 +59,9 @@ from harness.processes import end_group
 from harness.servers import SMALL_DIRECTORY as DIRECTORY, DirectoryServer
 from harness.session import Session, wait_until
 from harness.streams import Icecast
-from harness.titles import MAIN_TITLE, SPLASH_TITLE
+from harness.titles import BOX_TITLE, MAIN_TITLE, SPLASH_TITLE
 
+IGNORED_WORDS = "kavora-radio: takes no arguments, ignoring them (see man kavora-radio)"
 NEW_DIRECTORY = b"[INFO]\r\nVerzija=v1.1\r\n[SRB]\r\nRadio Novi=http://127.0.0.1:9/novi.mp3\r\n"
 
 
@@ -122,6 +127,13 @@ def case_one_instance(binary, checks, bus):
         checks.check("%s: lista.txt fetched once" % how, server.directory_requests == 1,
                      "%d requests" % server.directory_requests)
         checks.check("%s: the first goes on running" % how, first.poll() is None)
+        # Given words, a start that hands over says once that it ignores them.
+        third = subprocess.run([binary, "--play", "Radio Ton"], env=env, capture_output=True, text=True, timeout=30)
+        lines = [line for line in third.stderr.splitlines() if line.startswith("kavora-radio:")]
+        checks.check("%s: a start given words hands over with status 0" % how, third.returncode == 0,
+                     "status %d: %s" % (third.returncode, third.stderr[-300:]))
+        checks.check("%s: and says in one line that it ignores them" % how, lines == [IGNORED_WORDS], repr(lines))
+        checks.check("%s: still one main window after it" % how, len(session.visible(MAIN_TITLE)) == 1)
         if bus:  # the media controls' name when they are built in; never a second one
             names = [n for n in session.bus_names() if "kavora" in n]
             checks.check("session bus: one name of ours on the bus", len(names) == 1, names)
@@ -133,6 +145,47 @@ def case_one_instance(binary, checks, bus):
         if checks.failed:
             print(open(log.name, errors="replace").read()[-3000:])
         shutil.rmtree(work, ignore_errors=True)
+
+
+def case_box_signal(binary, checks):
+    stations = b"[Kavora]\r\nRadio Ton=http://127.0.0.1:9/ton.mp3\r\n"
+    cases = [
+        ("the server's message", b"[INFO]\r\nVerzija=v1.1\r\nPoruka=Dobro dosli\r\n", signal.SIGTERM),
+        ("the version notice", b"[INFO]\r\nVerzija=v1.0\r\n", signal.SIGHUP),
+        ("an error box", b"[INFO]\r\nVerzija=v1.1\r\nVisina=sto\r\n", signal.SIGINT),
+    ]
+    for what, info, number in cases:
+        name = "%s, %s" % (what, signal.Signals(number).name)
+        directory = info + stations
+        work = tempfile.mkdtemp(prefix="kavora-entry-")
+        server = DirectoryServer(directory=directory)
+        session = Session(work)
+        program = None
+        copy = os.path.join(session.temp, "lista.dat")
+        try:
+            program = subprocess.Popen([binary], env=session.environ(KAVORA_DIRECTORY_URL=server.url),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+            box = session.wait_for(lambda: session.visible(BOX_TITLE), 30)
+            if not checks.check("%s: the box is up" % name, len(box) == 1, box):
+                continue
+            sent = time.monotonic()
+            os.kill(program.pid, number)
+            try:
+                status = program.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                status = None
+            print("%s: the program ended %.2f s after the signal" % (name, time.monotonic() - sent), flush=True)
+            checks.check("%s: the program ends with status 0" % name, status == 0, "status %s" % status)
+            checks.check("%s: no window was shown" % name, status is not None and not session.visible(MAIN_TITLE))
+            with open(copy, "rb") as f:
+                checks.check("%s: the copy is the server's, byte for byte" % name, f.read() == directory)
+            checks.check("%s: nothing half-written beside it" % name, os.listdir(session.temp) == ["lista.dat"],
+                         os.listdir(session.temp))
+        finally:
+            end_group(program)
+            session.close()
+            server.close()
+            shutil.rmtree(work, ignore_errors=True)
 
 
 def case_startup_feedback(binary, checks):
@@ -488,7 +541,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--binary", required=True)
     ap.add_argument("case", choices=["no-display", "one-instance", "no-options", "startup-feedback", "close-loading", "unanswered",
-                                     "socket-flood", "end-by-signal"])
+                                     "socket-flood", "end-by-signal", "box-signal"])
     args = ap.parse_args()
     checks = Checks()
     binary = os.path.abspath(args.binary)
@@ -507,6 +560,8 @@ def main():
         case_unanswered(binary, checks)
     elif args.case == "socket-flood":
         case_socket_flood(binary, checks)
+    elif args.case == "box-signal":
+        case_box_signal(binary, checks)
     else:
         case_end_by_signal(binary, checks)
     print("%d check(s) failed" % len(checks.failed) if checks.failed else "all checks passed")

@@ -27,11 +27,12 @@ namespace {
 // The real transfer, noting when it ends: start-up is timed from there.
 class TTimedTransfer : public TTransfer {
 public:
-    TTransferOutcome Get(const QString& url, QIODevice& sink) override
+    void Start(const QString& url, const QDateTime& since, QIODevice& sink, TDone done) override
     {
-        const TTransferOutcome outcome = real_.Get(url, sink);
-        finished.start();
-        return outcome;
+        real_.Start(url, since, sink, [this, done](const TTransferOutcome& outcome) {
+            finished.start();
+            done(outcome);
+        });
     }
     QElapsedTimer finished;
 
@@ -77,7 +78,7 @@ struct TStartedWindow {
         platform.Transfer = std::move(transfer);
         if (boxes)
             platform.MessageBoxes = std::move(boxes);
-        radio = std::make_unique<TRadio>(std::move(platform));
+        radio = StartedRadio(std::move(platform), &outcome);
         startupAfterTransferMs = timed->finished.isValid() ? timed->finished.elapsed() : -1;
     }
 
@@ -89,6 +90,7 @@ struct TStartedWindow {
     TFakes fakes;
     TTimedTransfer* timed = nullptr;
     std::unique_ptr<TRadio> radio;
+    TStartup::TOutcome outcome = TStartup::TOutcome::Abandoned;
     qint64 startupAfterTransferMs = -1;
 };
 
@@ -123,7 +125,7 @@ TEST_P(HostileDirectory, StartsAndListsWhatCanBeListed)
 {
     TStartedWindow started(GetParam().file());
     ASSERT_TRUE(started.radio);
-    EXPECT_FALSE(started.radio->Terminated());
+    EXPECT_EQ(started.outcome, TStartup::TOutcome::Done);
     ASSERT_GE(started.startupAfterTransferMs, 0) << "the directory was never fetched";
     std::printf("[ figure ] %s: start-up done %lld ms after the transfer (goal: within 2000 ms)\n",
                 GetParam().name, static_cast<long long>(started.startupAfterTransferMs));

@@ -53,7 +53,8 @@ TEST(RegionSoak, FiveHundredRegionClicks)
     WriteBytes(path, lista);
 
     TFakes fakes;
-    TRadio radio(FakePlatform(path, fakes));
+    const auto radioStarted = StartedRadio(FakePlatform(path, fakes));
+    TRadio& radio = *radioStarted;
     const QList<QPushButton*> buttons = radio.RegionButtons();
     auto clickRound = [&](int clicks) {
         for (int i = 0; i < clicks; ++i)
@@ -95,7 +96,8 @@ TEST(RegionSoak, SixtyClicksDuringALongLoadTakeTheMemoryOfOneLoad)
     WriteBytes(path, lista);
 
     TFakes fakes;
-    TRadio radio(FakePlatform(path, fakes));
+    const auto radioStarted = StartedRadio(FakePlatform(path, fakes));
+    TRadio& radio = *radioStarted;
     ASSERT_EQ(radio.Lista->topLevelItemCount(), 1 + kStations);
 
     int loaded = 0;

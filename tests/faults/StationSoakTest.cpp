@@ -31,7 +31,8 @@ TEST(StationSoak, FiveHundredStationSwitches)
     TFakes fakes;
     TRadioPlatform platform = FakePlatform(path, fakes);
     platform.MakePlayer = [](QObject* parent) -> TPlayer* { return new TStationPlayer(MpvEngines(), {}, {}, parent); };
-    TRadio radio(std::move(platform));
+    const auto radioStarted = StartedRadio(std::move(platform));
+    TRadio& radio = *radioStarted;
     ASSERT_EQ(radio.Lista->topLevelItemCount(), 2);
 
     int switches = 0;

@@ -57,7 +57,7 @@ public:
         platform.MakePlayer = [](QObject* parent) -> TPlayer* {
             return new TStationPlayer(MpvEngines(), kQuickRetries, {}, parent);
         };
-        radio = std::make_unique<TRadio>(std::move(platform));
+        radio = StartedRadio(std::move(platform));
         radio->show();
     }
 

@@ -44,7 +44,8 @@ TEST(WindowPlayback, DoubleClickPlaysTheStationAndStopEmptiesTheLine)
     p.MessageBoxes = std::make_unique<TFakeMessageBoxes>();
     p.DirectoryBaseUrl = QStringLiteral("http://127.0.0.1:1/");
     p.LocalCopyPath = localCopy;
-    TRadio radio(std::move(p));
+    const auto radioStarted = StartedRadio(std::move(p));
+    TRadio& radio = *radioStarted;
 
     const QList<QTreeWidgetItem*> rows = radio.Lista->findItems(QStringLiteral("Radio Ton"), Qt::MatchExactly);
     ASSERT_EQ(rows.size(), 1);

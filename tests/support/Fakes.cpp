@@ -1,7 +1,10 @@
 #include "support/Fakes.h"
 
+#include "support/Wait.h"
+
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 void TFakePlayer::setURL(const QString& address)
@@ -149,13 +152,82 @@ void TFakeWebPane::Navigate(const QString& address)
     navigated << address;
 }
 
-TTransferOutcome TFakeTransfer::Get(const QString& url, QIODevice& sink)
+void TFakeMessageBoxes::Show(const QString& text, TClosed closed)
 {
-    if (answer)
-        return answer(url, sink);
-    TTransferOutcome failed;
-    failed.error = QStringLiteral("no answer");
-    return failed;
+    shown << text;
+    open_ << std::move(closed);
+    if (whileShown)
+        whileShown(text);
+    if (!holdOpen)
+        Answer();
+}
+
+bool TFakeMessageBoxes::Answer()
+{
+    if (open_.isEmpty())
+        return false;
+    const TClosed closed = open_.takeFirst();
+    if (closed)
+        closed();
+    return true;
+}
+
+void TFakeMessageBoxes::CloseAll()
+{
+    while (!open_.isEmpty()) {
+        ++closedByProgram;
+        Answer();
+    }
+}
+
+void TFakeTransfer::Start(const QString& url, const QDateTime&, QIODevice& sink, TDone done)
+{
+    asked << url;
+    waiting_ = [this, url, &sink, done = std::move(done)] {
+        TTransferOutcome outcome;
+        if (Abandoned())
+            outcome.error = QStringLiteral("the listener left");
+        else if (answer)
+            outcome = answer(url, sink);
+        else
+            outcome.error = QStringLiteral("no answer");
+        done(outcome);
+    };
+    if (!holdAnswers)
+        AnswerNow();
+}
+
+bool TFakeTransfer::AnswerNow()
+{
+    if (!waiting_)
+        return false;
+    const std::function<void()> end = std::exchange(waiting_, nullptr);
+    end();
+    return true;
+}
+
+void TFakeTransfer::Abandon()
+{
+    TTransfer::Abandon();
+    AnswerNow(); // a GET waiting ends at once
+}
+
+std::unique_ptr<TRadio> StartedRadio(TRadioPlatform platform, TStartup::TOutcome* outcome)
+{
+    auto radio = std::make_unique<TRadio>(std::move(platform));
+    auto* startup = new TStartup(*radio, radio->Transfer(), radio->MessageBoxes(), radio->DirectoryBaseUrl,
+                                 radio->LocalCopyPath(), radio.get());
+    bool finished = false;
+    QObject::connect(startup, &TStartup::Finished, radio.get(), [&finished, outcome](TStartup::TOutcome how) {
+        finished = true;
+        if (outcome != nullptr)
+            *outcome = how;
+    });
+    radio->FormCreate(*startup);
+    // A long list or a real download ends on later turns of the loop.
+    EXPECT_TRUE(SpinUntil([&] { return finished; }, 60'000)) << "the start-up never ended";
+    QObject::disconnect(startup, &TStartup::Finished, radio.get(), nullptr);
+    return radio;
 }
 
 TRadioPlatform FakePlatform(const QString& localCopyPath, TFakes& fakes, const QString& directoryBaseUrl)
@@ -179,4 +251,22 @@ TRadioPlatform FakePlatform(const QString& localCopyPath, TFakes& fakes, const Q
     p.DirectoryBaseUrl = directoryBaseUrl;
     p.LocalCopyPath = localCopyPath;
     return p;
+}
+
+TTransferOutcome GetNow(TTransfer& transfer, const QString& url, QIODevice& sink, const QDateTime& since)
+{
+    std::optional<TTransferOutcome> outcome;
+    transfer.Start(url, since, sink, [&outcome](const TTransferOutcome& how) { outcome = how; });
+    EXPECT_TRUE(SpinUntil([&] { return outcome.has_value(); }, 120'000)) << "the transfer never ended";
+    return outcome.value_or(TTransferOutcome{});
+}
+
+bool DownloadNow(TTransfer& transfer, const QString& url, const QString& path)
+{
+    std::optional<TDownloadEnd> end;
+    DownloadToFile(transfer, url, path, [&end](TDownloadEnd how) { end = how; });
+    EXPECT_TRUE(SpinUntil([&] { return end.has_value(); }, 120'000)) << "the download never ended";
+    if (end == TDownloadEnd::CopyNotWritten)
+        throw TLocalCopyWriteError();
+    return end == TDownloadEnd::Written;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "Main.h"
+#include "Startup.h"
 #include "window/MessageBoxes.h"
 #include "playback/Engine.h"
 #include "playback/Player.h"
@@ -105,22 +106,31 @@ public:
     bool throws = false; // Open fails with an exception, as a broken shell would
 };
 
+// Boxes answered at once (after whileShown), or, with holdOpen, left up
+// until the test answers them or the program closes them.
 class TFakeMessageBoxes : public TMessageBoxes {
 public:
-    void ShowMessage(const QString& text) override { Show(text); }
-    void ShowError(const QString& text) override { errors << text; Show(text); }
+    void ShowMessage(const QString& text, TClosed closed = {}) override { Show(text, std::move(closed)); }
+    void ShowError(const QString& text, TClosed closed = {}) override
+    {
+        errors << text;
+        Show(text, std::move(closed));
+    }
+    void CloseAll() override;
+    // Presses OK on the oldest box still up; false when none is.
+    bool Answer();
+    int Open() const { return int(open_.size()); }
+
     QStringList shown;  // every box, in order
     QStringList errors; // the error boxes among them
-    // What goes on while a box waits for its OK (a modal box runs the event loop).
+    int closedByProgram = 0;
+    bool holdOpen = false;
+    // What goes on while a box is up, before it is answered.
     std::function<void(const QString& text)> whileShown;
 
 private:
-    void Show(const QString& text)
-    {
-        shown << text;
-        if (whileShown)
-            whileShown(text);
-    }
+    void Show(const QString& text, TClosed closed);
+    QList<TClosed> open_;
 };
 
 // A web pane without an engine: a child widget stands for the render widget.
@@ -136,11 +146,21 @@ public:
     bool throws = false; // Navigate fails with an exception
 };
 
-// A transfer that answers from a function.
+// A transfer that answers from a function, at once; with holdAnswers, the
+// GET waits until the test ends it with AnswerNow. No answer: it fails.
 class TFakeTransfer : public TTransfer {
 public:
     std::function<TTransferOutcome(const QString& url, QIODevice& sink)> answer;
-    TTransferOutcome Get(const QString& url, QIODevice& sink) override;
+    void Start(const QString& url, const QDateTime& since, QIODevice& sink, TDone done) override;
+    void Abandon() override;
+    // Ends the GET waiting (holdAnswers) as `answer` says; false when none waits.
+    bool AnswerNow();
+    bool holdAnswers = false;
+    bool Waiting() const { return bool(waiting_); }
+    QStringList asked; // every address, in order
+
+private:
+    std::function<void()> waiting_;
 };
 
 // The fakes a window made by FakePlatform runs on; the window owns them.
@@ -152,6 +172,18 @@ struct TFakes {
     TFakeMessageBoxes* boxes = nullptr;
     bool navigateThrows = false; // set before the window is made: its web pane then fails
 };
+
+// The window, and its start-up run to its end as the program runs it (on the
+// event loop, the start-up owned by the window); `outcome` receives how it
+// ended.
+std::unique_ptr<TRadio> StartedRadio(TRadioPlatform platform, TStartup::TOutcome* outcome = nullptr);
+
+// A GET waited for on the event loop, and a download into the local copy:
+// what the program does on its loop, a test asks for and has at once.
+TTransferOutcome GetNow(TTransfer& transfer, const QString& url, QIODevice& sink, const QDateTime& since = {});
+// True when the copy holds the server's file; throws TLocalCopyWriteError
+// when it could not be written.
+bool DownloadNow(TTransfer& transfer, const QString& url, const QString& path);
 
 // A platform of fakes reading its directory from `localCopyPath`; `fakes`
 // receives pointers to them (the player and web pane once the window makes them).

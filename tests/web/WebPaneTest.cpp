@@ -94,7 +94,7 @@ protected:
             outcome.httpStatus = 200;
             return outcome;
         };
-        radio = std::make_unique<TRadio>(std::move(platform));
+        radio = StartedRadio(std::move(platform));
         completions = std::make_unique<QSignalSpy>(pane, &TWebPane::NavigateComplete2);
         radio->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(radio.get()));

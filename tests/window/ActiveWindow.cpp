@@ -11,7 +11,7 @@ void ActiveWindow::SetUp()
     const QString copy = dir.filePath(QStringLiteral("lista.dat"));
     WriteBytes(copy, "[INFO]\r\nVerzija=v1.1\r\n"
                      "[Kavora]\r\nKavora Prva=http://127.0.0.1:9/prva\r\nKavora Druga=http://127.0.0.1:9/druga\r\n");
-    radio = std::make_unique<TRadio>(FakePlatform(copy, fakes));
+    radio = StartedRadio(FakePlatform(copy, fakes));
     ASSERT_EQ(radio->Lista->topLevelItemCount(), 2);
     features = StartWindowFeatures(*radio);
     page = new QLineEdit(fakes.web);

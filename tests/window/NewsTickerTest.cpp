@@ -207,7 +207,7 @@ protected:
                 download();
             return TTransferOutcome{};
         };
-        return std::make_unique<TRadio>(std::move(platform));
+        return StartedRadio(std::move(platform));
     }
     QTemporaryDir dir;
     TFakes fakes;
@@ -300,7 +300,7 @@ TEST_F(NewsLabelTest, TheTickerMovesWhileTheStartUpNoticesWait)
         box.exec();
         QObject::disconnect(seen);
     };
-    const auto radio = std::make_unique<TRadio>(std::move(platform));
+    const auto radio = StartedRadio(std::move(platform));
     const QString notice = QString::fromUtf8(kVersionNotice);
     ASSERT_EQ(fakes.boxes->shown, (QStringList{notice, "Dobro dosli"}));
     radio->Scroller->stop();

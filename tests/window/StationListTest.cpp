@@ -26,7 +26,7 @@ protected:
     std::unique_ptr<TRadio> Start(const QByteArray& localCopy)
     {
         WriteBytes(Path(), localCopy);
-        return std::make_unique<TRadio>(FakePlatform(Path(), fakes));
+        return StartedRadio(FakePlatform(Path(), fakes));
     }
     QString Path() const { return dir.filePath(QStringLiteral("lista.dat")); }
 
@@ -192,7 +192,7 @@ TEST_F(StationListTest, ANewerLoadReplacesTheRunningOneAtOnce)
         ran << QStringLiteral("clicks returned");
     });
     stations.Load({"BiH"}, [&] { ran << QStringLiteral("first"); });
-    stations.Wait();
+    ASSERT_TRUE(SpinUntil([&] { return loaded > 0; }, 60'000));
 
     ASSERT_GT(rowsWhenClicked, 0);
     ASSERT_LT(rowsWhenClicked, 50000); // the clicks came during the first load

@@ -33,7 +33,7 @@ struct TRadioOverFakes {
         p.MessageBoxes = std::make_unique<TFakeMessageBoxes>();
         p.DirectoryBaseUrl = QStringLiteral("http://127.0.0.1:1/");
         p.LocalCopyPath = dir.filePath(QStringLiteral("lista.dat"));
-        radio = std::make_unique<TRadio>(std::move(p));
+        radio = StartedRadio(std::move(p));
     }
     QString StatusLine() const { return radio->Status->text(); }
 };

@@ -28,7 +28,8 @@ TEST(StatusToolTip, ShowsTheTitleAsItCameMarkupIncludedAboveTheVolume)
 {
     QTemporaryDir dir;
     TFakes fakes;
-    TRadio radio(FakePlatform(dir.filePath(QStringLiteral("lista.dat")), fakes));
+    const auto radioStarted = StartedRadio(FakePlatform(dir.filePath(QStringLiteral("lista.dat")), fakes));
+    TRadio& radio = *radioStarted;
     const QString titles[] = {
         QStringLiteral("Plain title - Artist"),
         QStringLiteral("<b>Bold</b> & <i>italic</i>"),

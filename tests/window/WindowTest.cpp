@@ -1,5 +1,6 @@
 #include "window/ErrorHandler.h"
 #include "support/Fakes.h"
+#include "support/Wait.h"
 #include "Main.h"
 #include "playback/Player.h"
 #include "support/TestFiles.h"
@@ -83,7 +84,7 @@ protected:
     {
         const QString path = dir.filePath(QStringLiteral("lista.dat"));
         WriteBytes(path, localCopy);
-        return std::make_unique<TRadio>(FakePlatform(path, fakes));
+        return StartedRadio(FakePlatform(path, fakes), &outcome);
     }
     std::unique_ptr<TRadio> StartOnFixture()
     {
@@ -92,6 +93,7 @@ protected:
 
     QTemporaryDir dir;
     TFakes fakes;
+    TStartup::TOutcome outcome = TStartup::TOutcome::Abandoned;
 };
 
 } // namespace
@@ -177,7 +179,10 @@ TEST_F(WindowTest, RegionClickDuringALongLoadLeavesOnlyTheNewerList)
         rowsWhenClicked = radio->Lista->topLevelItemCount();
         radio->SRB->click();
     });
+    bool loaded = false;
+    QObject::connect(radio.get(), &TRadio::ListLoaded, [&] { loaded = true; });
     radio->LoadDirectory();
+    ASSERT_TRUE(SpinUntil([&] { return loaded; }, 60'000));
 
     ASSERT_GT(rowsWhenClicked, 0);
     ASSERT_LT(rowsWhenClicked, 50000); // the click came in the middle of the load
@@ -385,7 +390,7 @@ TEST_F(WindowTest, AFailingStartUpStepIsReportedAndTheWindowStillWorks)
     EXPECT_EQ(fakes.boxes->shown, fakes.boxes->errors); // the later steps, notices included, were skipped
     EXPECT_EQ(radio->windowTitle(), QStringLiteral("Kavora Radio v1.1"));
     EXPECT_EQ(radio->Lista->topLevelItemCount(), 0);
-    EXPECT_FALSE(radio->Terminated());
+    EXPECT_EQ(outcome, TStartup::TOutcome::Done); // the window opens all the same
 
     radio->show();
     radio->BiH->click();

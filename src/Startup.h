@@ -1,0 +1,85 @@
+#pragma once
+#include "directory/DownloadToFile.h"
+#include "directory/FetchDirectoryFile.h"
+
+#include <QObject>
+#include <QString>
+#include <exception>
+
+class TMessageBoxes;
+class TRadio;
+class TTransfer;
+
+// The start-up: eleven steps, in order, on the program's one event loop.
+// The steps that wait - the download, the station list, the message boxes -
+// start their work and return; the next step starts when that work ends.
+// An error in a step is shown in an error box and skips the remaining steps;
+// a local copy that cannot be written ends it after its box.
+//
+// Abandon (the loading window closed, a termination request) ends it where
+// it stands: the download stops, a box waiting for OK closes, no further step
+// runs, and the copy is left as the download left it.
+class TStartup : public QObject {
+    Q_OBJECT
+public:
+    enum class TOutcome {
+        Done,           // the window is to be shown (also after an error box)
+        Abandoned,      // the listener left: the program ends, the window never shown
+        CopyNotWritten, // the local copy could not be written: the program ends, failed
+    };
+
+    TStartup(TRadio& window, TTransfer& transfer, TMessageBoxes& boxes, QString directoryBaseUrl,
+             QString localCopyPath, QObject* parent = nullptr);
+
+    // Runs the first step; the others follow on the event loop.
+    void Start();
+    void Abandon();
+    // Started and not yet finished.
+    bool Running() const;
+    // The settings the download brought (empty until then).
+    const TServerSettings& Server() const { return server_; }
+
+signals:
+    // Sent once, when the last step has ended or the start-up was cut short.
+    void Finished(TStartup::TOutcome outcome);
+
+private:
+    // What happens once the box on screen is closed.
+    enum class TAfterBox { NextStep, SkipTheRest, CopyNotWritten };
+    enum class TState { NotStarted, RunningStep, Downloading, LoadingList, ShowingBox, Finished };
+
+    // The steps, in the order they run.
+    void SetCaption();
+    void SetPlayerBufferingTime();
+    void ApplyAccentColor();
+    void ResetTicker();
+    void FetchDirectoryFile();
+    void OpenHomePage();
+    void ShowNews();
+    void LoadDirectory();
+    void ShowVersionNotice();
+    void ShowServerMessage();
+    void ApplyWindowSize();
+
+    // Runs the steps from the next one until one waits or none is left.
+    void RunSteps();
+    // The wait of the step that ran last has ended: the next step follows.
+    void WaitEnded(TState waited);
+    void DownloadEnded(TDownloadEnd end);
+    void ListEnded(std::exception_ptr error);
+    void ShowBox(bool error, const QString& text, TAfterBox after);
+    void BoxClosed();
+    void ReportError(std::exception_ptr error);
+    void Finish(TOutcome outcome);
+
+    TRadio& window_;
+    TTransfer& transfer_;
+    TMessageBoxes& boxes_;
+    const QString directoryBaseUrl_;
+    const QString localCopyPath_;
+    TState state_ = TState::NotStarted;
+    std::size_t nextStep_ = 0;
+    TAfterBox afterBox_ = TAfterBox::NextStep; // while a box is shown
+    QMetaObject::Connection listLoaded_;       // while the list loads
+    TServerSettings server_;
+};
