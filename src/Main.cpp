@@ -339,6 +339,21 @@ QList<QPushButton*> TRadio::RegionButtons() const { return {BiH, CG, CRO, MK, SL
 
 void TRadio::FormCreate(TStartup& startup) { startup.Start(); }
 
+void TRadio::ShowCaption(const QString& caption) { setWindowTitle(caption); }
+
+void TRadio::SetPlayerBufferingTime(int ms) { FRadio->setBufferingTime(ms); }
+
+void TRadio::ResetTicker() { Ticker.Reset(); }
+
+QSize TRadio::AvailableClientSize() const
+{
+    const QScreen* desktop = screen();
+    return desktop ? desktop->availableGeometry().size() : QSize(kClientWidth, kClientHeight);
+}
+
+void TRadio::ShowClientHeight(int height) { setFixedHeight(height); }
+void TRadio::ShowClientWidth(int width) { setFixedWidth(width); }
+
 void TRadio::ShowAccentColor(const QColor& accent)
 {
     for (TEffectLabel* label : {Lirovid, Novosti, Status})
@@ -408,9 +423,26 @@ void TRadio::closeEvent(QCloseEvent* event)
 
 // ---- station list ---------------------------------------------------------
 
-void TRadio::LoadDirectory(std::function<void(std::exception_ptr error)> failed)
+void TRadio::LoadDirectory(std::function<void(std::exception_ptr error)> ended)
 {
-    stationList_->Load({kDirectorySections.begin(), kDirectorySections.end()}, {}, std::move(failed));
+    if (!ended) {
+        stationList_->Load({kDirectorySections.begin(), kDirectorySections.end()});
+        return;
+    }
+    // Whichever load ends last counts: a region button pressed meanwhile
+    // replaces this one, and its rows are the list that is whole.
+    const auto loaded = std::make_shared<QMetaObject::Connection>();
+    const auto end = [loaded, ended](std::exception_ptr error) {
+        QObject::disconnect(*loaded);
+        ended(error);
+    };
+    *loaded = connect(this, &TRadio::ListLoaded, this, [end] { end(nullptr); });
+    try {
+        stationList_->Load({kDirectorySections.begin(), kDirectorySections.end()}, {}, end);
+    } catch (...) {
+        QObject::disconnect(*loaded);
+        throw;
+    }
 }
 
 void TRadio::BiHClick(QPushButton* sender)

@@ -1,4 +1,5 @@
 #pragma once
+#include "Startup.h"
 #include "directory/DirectoryRows.h"
 #include "directory/FetchDirectoryFile.h"
 #include "directory/StationList.h"
@@ -24,10 +25,7 @@ class TEffectLabel;
 class TPlayer;
 class TScroller;
 class TSkinManager;
-class TStartup;
 class TWebPane;
-
-inline constexpr const char* ProgramVersion = "v1.1";
 
 // What the window runs on: the real platform layers in the program, fakes in tests.
 struct TRadioPlatform {
@@ -43,7 +41,7 @@ struct TRadioPlatform {
 // The main window. It owns every component and the platform layers it was
 // given, offers the start-up (TStartup) what it shows, and runs the shutdown
 // sequence when it closes; its handlers wire the components to the subsystems.
-class TRadio : public QWidget {
+class TRadio : public QWidget, public TStartupWindow {
     Q_OBJECT
 public:
     explicit TRadio(TRadioPlatform platform, QWidget* parent = nullptr);
@@ -105,20 +103,25 @@ public:
     void HideITClick();
 
     // What the start-up shows.
-    void ShowAccentColor(const QColor& accent);
-    void ShowPage(const QString& address);
-    // The news text in the ticker, which starts to move.
-    void ShowNews(const QString& text);
-    // The ticker moves, with or without news.
-    void ShowTicker();
-    void ShowListLoaded(bool directoryRead);
+    void ShowCaption(const QString& caption) override;
+    void SetPlayerBufferingTime(int ms) override;
+    void ShowAccentColor(const QColor& accent) override;
+    void ResetTicker() override;
+    void ShowPage(const QString& address) override;
+    void ShowNews(const QString& text) override;
+    void ShowListLoaded(bool directoryRead) override;
+    QSize AvailableClientSize() const override;
+    void ShowClientHeight(int height) override;
+    void ShowClientWidth(int width) override;
+    void ShowTicker() override;
 
     // Station list.
     // Fills the list with every section of the local copy; ListLoaded says
-    // when it is whole. An error in a batch after the first goes to `failed`
-    // (without one, to the application's error handler); one in the first is
-    // thrown from here.
-    void LoadDirectory(std::function<void(std::exception_ptr error)> failed = {});
+    // when it is whole, and so does `ended`, which also hears of an error in
+    // a batch after the first (without it, that goes to the application's
+    // error handler). An error in the first batch is thrown from here.
+    void LoadDirectory(std::function<void(std::exception_ptr error)> ended) override;
+    void LoadDirectory() { LoadDirectory(nullptr); }
     QList<QPushButton*> RegionButtons() const;
     // The row under the list's selection, if any.
     std::optional<TDirectoryRow> SelectedRow() const;

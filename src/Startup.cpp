@@ -1,16 +1,14 @@
 #include "Startup.h"
 
-#include "Main.h"
 #include "directory/ServerNotices.h"
 #include "directory/Transfer.h"
-#include "playback/Player.h"
 #include "text/TextDecoding.h"
 #include "window/ErrorHandler.h"
 #include "window/HtmlToColor.h"
 #include "window/MessageBoxes.h"
 
+#include <QColor>
 #include <QPointer>
-#include <QScreen>
 #include <iterator>
 
 namespace {
@@ -21,7 +19,7 @@ QString Decode(const std::string& serverText) { return DecodeTitle(serverText); 
 
 } // namespace
 
-TStartup::TStartup(TRadio& window, TTransfer& transfer, TMessageBoxes& boxes, QString directoryBaseUrl,
+TStartup::TStartup(TStartupWindow& window, TTransfer& transfer, TMessageBoxes& boxes, QString directoryBaseUrl,
                    QString localCopyPath, QObject* parent)
     : QObject(parent), window_(window), transfer_(transfer), boxes_(boxes),
       directoryBaseUrl_(std::move(directoryBaseUrl)), localCopyPath_(std::move(localCopyPath))
@@ -97,7 +95,6 @@ void TStartup::Finish(TOutcome outcome)
     if (state_ == TState::Finished)
         return;
     state_ = TState::Finished;
-    QObject::disconnect(listLoaded_);
     // A start-up that ended before the news text still has its ticker.
     if (outcome == TOutcome::Done)
         window_.ShowTicker();
@@ -151,13 +148,13 @@ void TStartup::ReportError(std::exception_ptr error)
 
 // ---- the steps --------------------------------------------------------------
 
-void TStartup::SetCaption() { window_.setWindowTitle(QStringLiteral("Kavora Radio ") + QLatin1String(ProgramVersion)); }
+void TStartup::SetCaption() { window_.ShowCaption(QStringLiteral("Kavora Radio ") + QLatin1String(ProgramVersion)); }
 
-void TStartup::SetPlayerBufferingTime() { window_.FRadio->setBufferingTime(1000); }
+void TStartup::SetPlayerBufferingTime() { window_.SetPlayerBufferingTime(1000); }
 
 void TStartup::ApplyAccentColor() { window_.ShowAccentColor(ColorValueToQColor(HtmlToColor("#ff9900"))); }
 
-void TStartup::ResetTicker() { window_.Ticker.Reset(); }
+void TStartup::ResetTicker() { window_.ResetTicker(); }
 
 void TStartup::FetchDirectoryFile()
 {
@@ -194,9 +191,6 @@ void TStartup::ShowNews() { window_.ShowNews(Decode(server_.NewsText)); }
 void TStartup::LoadDirectory()
 {
     state_ = TState::LoadingList;
-    // Whichever load ends last counts: a region button pressed meanwhile
-    // replaces this one, and its rows are the list the notices come after.
-    listLoaded_ = connect(&window_, &TRadio::ListLoaded, this, [this] { ListEnded(nullptr); });
     const QPointer<TStartup> self(this);
     window_.LoadDirectory([self](std::exception_ptr error) {
         if (self)
@@ -208,7 +202,6 @@ void TStartup::ListEnded(std::exception_ptr error)
 {
     if (state_ != TState::LoadingList)
         return;
-    QObject::disconnect(listLoaded_);
     if (error) {
         ReportError(error);
         return;
@@ -231,10 +224,10 @@ void TStartup::ShowServerMessage()
 
 void TStartup::ApplyWindowSize()
 {
-    const QScreen* desktop = window_.screen();
-    const QSize available = desktop ? desktop->availableGeometry().size() : window_.size();
+    const QSize available = window_.AvailableClientSize();
+    // A height that is no number throws here, and the width stays as it was.
     if (!server_.WindowHeightText.empty())
-        window_.setFixedHeight(ClientLengthFromText(server_.WindowHeightText, available.height()));
+        window_.ShowClientHeight(ClientLengthFromText(server_.WindowHeightText, available.height()));
     if (!server_.WindowWidthText.empty())
-        window_.setFixedWidth(ClientLengthFromText(server_.WindowWidthText, available.width()));
+        window_.ShowClientWidth(ClientLengthFromText(server_.WindowWidthText, available.width()));
 }

@@ -3,12 +3,41 @@
 #include "directory/FetchDirectoryFile.h"
 
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <exception>
+#include <functional>
 
+class QColor;
 class TMessageBoxes;
-class TRadio;
 class TTransfer;
+
+inline constexpr const char* ProgramVersion = "v1.1";
+
+// What the start-up does to the window: the main window offers it, a test
+// puts a fake in its place.
+class TStartupWindow {
+public:
+    virtual ~TStartupWindow() = default;
+    virtual void ShowCaption(const QString& caption) = 0;
+    virtual void SetPlayerBufferingTime(int ms) = 0;
+    virtual void ShowAccentColor(const QColor& accent) = 0;
+    virtual void ResetTicker() = 0;
+    virtual void ShowPage(const QString& address) = 0;
+    // The news text in the ticker, which starts to move.
+    virtual void ShowNews(const QString& text) = 0;
+    // Fills the station list with every section of the local copy; `ended`
+    // runs once, when it is whole (no error) or when a batch failed. An
+    // error in the first batch may be thrown from here instead.
+    virtual void LoadDirectory(std::function<void(std::exception_ptr error)> ended) = 0;
+    virtual void ShowListLoaded(bool directoryRead) = 0;
+    // The largest client area the desktop has room for.
+    virtual QSize AvailableClientSize() const = 0;
+    virtual void ShowClientHeight(int height) = 0;
+    virtual void ShowClientWidth(int width) = 0;
+    // The ticker moves, with or without news.
+    virtual void ShowTicker() = 0;
+};
 
 // The start-up: eleven steps, in order, on the program's one event loop.
 // The steps that wait - the download, the station list, the message boxes -
@@ -27,8 +56,9 @@ public:
         Abandoned,      // the listener left: the program ends, the window never shown
         CopyNotWritten, // the local copy could not be written: the program ends, failed
     };
+    Q_ENUM(TOutcome)
 
-    TStartup(TRadio& window, TTransfer& transfer, TMessageBoxes& boxes, QString directoryBaseUrl,
+    TStartup(TStartupWindow& window, TTransfer& transfer, TMessageBoxes& boxes, QString directoryBaseUrl,
              QString localCopyPath, QObject* parent = nullptr);
 
     // Runs the first step; the others follow on the event loop.
@@ -72,7 +102,7 @@ private:
     void ReportError(std::exception_ptr error);
     void Finish(TOutcome outcome);
 
-    TRadio& window_;
+    TStartupWindow& window_;
     TTransfer& transfer_;
     TMessageBoxes& boxes_;
     const QString directoryBaseUrl_;
@@ -80,6 +110,5 @@ private:
     TState state_ = TState::NotStarted;
     std::size_t nextStep_ = 0;
     TAfterBox afterBox_ = TAfterBox::NextStep; // while a box is shown
-    QMetaObject::Connection listLoaded_;       // while the list loads
     TServerSettings server_;
 };

@@ -174,7 +174,8 @@ def case_box_signal(binary, checks):
                 status = program.wait(timeout=10)
             except subprocess.TimeoutExpired:
                 status = None
-            print("%s: the program ended %.2f s after the signal" % (name, time.monotonic() - sent), flush=True)
+            if status is not None:
+                print("%s: the program ended %.2f s after the signal" % (name, time.monotonic() - sent), flush=True)
             checks.check("%s: the program ends with status 0" % name, status == 0, "status %s" % status)
             checks.check("%s: no window was shown" % name, status is not None and not session.visible(MAIN_TITLE))
             with open(copy, "rb") as f:
