@@ -66,13 +66,16 @@ int ProgramEntry(int argc, char** argv, const TEarlierAsk& asked)
 
     // Closing the loading window, a logout, `kill` or Ctrl+C during the
     // start-up ends it where it stands (the copy as it was); later, such a
-    // request closes the window as the listener would.
+    // request closes the window as the listener would, and an error box
+    // still up with it (the last window closed is what ends the program).
     QObject::connect(&splash, &TStartupSplash::Closed, &startup, &TStartup::Abandon);
     QObject::connect(&endRequests, &TTerminationSignals::Requested, &Radio, [&startup, &Radio] {
-        if (startup.Running())
+        if (startup.Running()) {
             startup.Abandon();
-        else
-            Radio.close();
+            return;
+        }
+        Radio.MessageBoxes().CloseAll();
+        Radio.close();
     });
 
     // The long-lived objects around the window, side by side; they go before it.
