@@ -11,7 +11,6 @@
 #include "window/NewsLabel.h"
 #include "window/LeftDoubleClickOnly.h"
 #include "window/ErrorHandler.h"
-#include "window/HtmlToColor.h"
 #include "window/InputFilter.h"
 #include "web/PageBorderStyle.h"
 #include "window/Scroller.h"

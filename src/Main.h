@@ -1,7 +1,6 @@
 #pragma once
 #include "Startup.h"
 #include "directory/DirectoryRows.h"
-#include "directory/FetchDirectoryFile.h"
 #include "directory/StationList.h"
 #include "window/MessageBoxes.h"
 #include "window/NewsTicker.h"

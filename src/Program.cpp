@@ -70,7 +70,7 @@ int ProgramEntry(int argc, char** argv, const TEarlierAsk& asked)
     // still up with it (the last window closed is what ends the program).
     QObject::connect(&splash, &TStartupSplash::Closed, &startup, &TStartup::Abandon);
     QObject::connect(&endRequests, &TTerminationSignals::Requested, &Radio, [&startup, &Radio] {
-        if (startup.Running()) {
+        if (!startup.Ended()) {
             startup.Abandon();
             return;
         }

@@ -33,8 +33,6 @@ void TStartup::Start()
     RunSteps();
 }
 
-bool TStartup::Running() const { return state_ != TState::NotStarted && state_ != TState::Finished; }
-
 void TStartup::RunSteps()
 {
     static constexpr TStep kSteps[] = {
@@ -74,7 +72,7 @@ void TStartup::WaitEnded(TState waited)
 void TStartup::Abandon()
 {
     const TState was = state_;
-    if (!Running())
+    if (Ended())
         return;
     Finish(afterBox_ == TAfterBox::CopyNotWritten && was == TState::ShowingBox ? TOutcome::CopyNotWritten
                                                                                 : TOutcome::Abandoned);

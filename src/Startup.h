@@ -63,11 +63,10 @@ public:
 
     // Runs the first step; the others follow on the event loop.
     void Start();
+    // Ends it where it stands; before Start, it then never starts.
     void Abandon();
-    // Started and not yet finished.
-    bool Running() const;
-    // The settings the download brought (empty until then).
-    const TServerSettings& Server() const { return server_; }
+    // Finished was sent.
+    bool Ended() const { return state_ == TState::Finished; }
 
 signals:
     // Sent once, when the last step has ended or the start-up was cut short.

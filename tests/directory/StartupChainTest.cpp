@@ -185,11 +185,11 @@ TEST(StartupChain, RunsItsStepsInOrderEachAfterTheOneBefore)
         TChain chain(c.download, c.earlierCopy);
         chain.window.pageThrows = c.pageThrows;
         TStartup& startup = chain.Make();
-        EXPECT_FALSE(startup.Running());
+        EXPECT_FALSE(startup.Ended());
         startup.Start();
         EXPECT_EQ(chain.log, Before(c.log)) << Joined(chain.log);
         EXPECT_EQ(chain.Outcome(), c.outcome);
-        EXPECT_FALSE(startup.Running());
+        EXPECT_TRUE(startup.Ended());
     }
 }
 
@@ -205,7 +205,7 @@ TEST(StartupChain, EachWaitHoldsTheStepsAfterIt)
     startup.Start();
 
     EXPECT_EQ(chain.log, Before({}).mid(0, 4)) << "the download waits: " << Joined(chain.log);
-    EXPECT_TRUE(startup.Running());
+    EXPECT_FALSE(startup.Ended());
     ASSERT_TRUE(chain.transfer.AnswerNow());
     EXPECT_EQ(chain.log, Before({"page " + kBase, "news ", "list"})) << Joined(chain.log);
     chain.window.EndList();
@@ -270,11 +270,11 @@ TEST(StartupChain, AbandonedItEndsWhereItStands)
             ASSERT_TRUE(chain.log.back().endsWith(c.boxText)) << Joined(chain.log);
         }
         const QStringList before = chain.log;
-        ASSERT_TRUE(startup.Running());
+        ASSERT_FALSE(startup.Ended());
 
         startup.Abandon();
         EXPECT_EQ(chain.Outcome(), c.outcome);
-        EXPECT_FALSE(startup.Running());
+        EXPECT_TRUE(startup.Ended());
         EXPECT_EQ(chain.boxes.closedByProgram, c.wait == TWait::Box ? 1 : 0);
         EXPECT_EQ(chain.boxes.Open(), 0);
         EXPECT_EQ(chain.transfer.Abandoned(), c.wait == TWait::Download);
@@ -313,6 +313,19 @@ TEST(StartupChain, TheTransfersOwnAbandonAndTheFatalBoxEndItTheirWay)
         EXPECT_EQ(chain.Outcome(), TStartup::TOutcome::CopyNotWritten);
         EXPECT_EQ(chain.boxes.closedByProgram, 1);
     }
+}
+
+// A termination request can come before the loop's first turn has started
+// the chain: it then never starts.
+TEST(StartupChain, AbandonedBeforeItStartsItNeverRuns)
+{
+    TChain chain("[INFO]\r\nVerzija=v1.0\r\n" + kStation);
+    TStartup& startup = chain.Make();
+    startup.Abandon();
+    startup.Start();
+    EXPECT_TRUE(chain.log.isEmpty()) << Joined(chain.log);
+    EXPECT_EQ(chain.Outcome(), TStartup::TOutcome::Abandoned);
+    EXPECT_TRUE(chain.transfer.asked.isEmpty());
 }
 
 TEST(StartupChain, AListThatFailsMidwaySkipsTheRest)
