@@ -43,7 +43,7 @@ inline constexpr const char* kNoTmpfs =
     "cannot mount a tmpfs here (needs root or CAP_SYS_ADMIN): the full-disk case is not run";
 
 // Message boxes that also note how many rows the station list held when
-// each box came up (the window is still being built then).
+// each box came up (the window is not shown yet then).
 class TRecordingBoxes : public TFakeMessageBoxes {
 public:
     void ShowMessage(const QString& text, TClosed closed = {}) override;

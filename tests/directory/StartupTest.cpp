@@ -286,7 +286,7 @@ TEST(StartupWithADirectory, KeepsTheVersionNoticeAndSaysTheListWasLoaded)
 }
 
 // As when the listener closes the loading window during the download: its
-// close abandons the transfer from inside the wait.
+// close abandons the transfer while the body comes.
 TEST(StartupAbandoned, EndsTheStartUpQuietlyAndKeepsTheCopy)
 {
     const QTemporaryDir local;
