@@ -89,12 +89,11 @@ protected:
     {
         Select(caption);
         radio->PlayBTNClick();
-        fakes.player->Report(PlayState::Playing, 128000);
+        fakes.player->Report(TPlayState::Playing, 128000);
     }
     void SetTitle(const QString& title)
     {
-        fakes.player->title = title;
-        emit fakes.player->NowPlayingChange(title);
+        fakes.player->SetTitle(title);
     }
     TClientRun Client(const QStringList& arguments)
     {
@@ -121,11 +120,11 @@ TEST_F(Mpris, PlayStartsTheSelectedStationAndStopStopsIt)
     Select(kSlager);
     ASSERT_EQ(Client({QStringLiteral("play")}).exitCode, 0);
     EXPECT_EQ(fakes.player->assigned, QStringList{kSlagerUrl});
-    EXPECT_EQ(radio->CurrentStationName, kSlager);
+    EXPECT_EQ(radio->FRadio->Status().stationName, kSlager);
     EXPECT_EQ(radio->Status->text(), QStringLiteral("Status: Kavora Radio pokusava otvoriti ") + kSlager + "..");
     EXPECT_EQ(Status(), QStringLiteral("Playing")); // still connecting
 
-    fakes.player->Report(PlayState::Playing, 128000);
+    fakes.player->Report(TPlayState::Playing, 128000);
     EXPECT_EQ(Status(), QStringLiteral("Playing"));
 
     ASSERT_EQ(Client({QStringLiteral("stop")}).exitCode, 0);
@@ -155,7 +154,7 @@ TEST_F(Mpris, PlayWithoutAStationSelectedRestartsTheLastOne)
             Select(c.selected);
         ASSERT_EQ(Client({QStringLiteral("play")}).exitCode, 0);
         EXPECT_EQ(fakes.player->assigned, QStringList{kCacakUrl});
-        EXPECT_EQ(radio->CurrentStationName, kCacak);
+        EXPECT_EQ(radio->FRadio->Status().stationName, kCacak);
         EXPECT_TRUE(fakes.shell->opened.isEmpty()) << "Play opened a link";
     }
 }
@@ -239,24 +238,24 @@ TEST_F(Mpris, CanPlayOnlyWhilePlayWouldStartAStation)
 TEST_F(Mpris, PlayPausePauseAndPlayActOnWhatThePlayerDoesNow)
 {
     const struct {
-        int state;
+        TPlayState state;
         const char* command;
         int starts; // addresses assigned by the command
         int stops;
     } cases[] = {
-        {PlayState::Playing, "play", 0, 0},       // a playing station goes on
-        {PlayState::Transitioning, "play", 0, 0}, // so does one still connecting
-        {PlayState::Playing, "play-pause", 0, 1},
-        {PlayState::Transitioning, "play-pause", 0, 1},
-        {PlayState::Stopped, "play-pause", 1, 0},
-        {PlayState::Ready, "play-pause", 1, 0}, // after a failed start: try again
-        {PlayState::Playing, "pause", 0, 1},    // a live stream cannot pause
-        {PlayState::Stopped, "pause", 0, 0},
-        {PlayState::Stopped, "stop", 0, 0}, // leaves the status line alone
+        {TPlayState::Playing, "play", 0, 0},       // a playing station goes on
+        {TPlayState::Transitioning, "play", 0, 0}, // so does one still connecting
+        {TPlayState::Playing, "play-pause", 0, 1},
+        {TPlayState::Transitioning, "play-pause", 0, 1},
+        {TPlayState::Stopped, "play-pause", 1, 0},
+        {TPlayState::Ready, "play-pause", 1, 0}, // after a failed start: try again
+        {TPlayState::Playing, "pause", 0, 1},    // a live stream cannot pause
+        {TPlayState::Stopped, "pause", 0, 0},
+        {TPlayState::Stopped, "stop", 0, 0}, // leaves the status line alone
     };
     StartStation(kSlager);
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.command) + " in state " + std::to_string(c.state));
+        SCOPED_TRACE(std::string(c.command) + " in state " + std::to_string(int(c.state)));
         fakes.player->Report(c.state, 128000);
         fakes.player->assigned.clear();
         fakes.player->stops = 0;
@@ -340,7 +339,7 @@ TEST_F(Mpris, AnnouncesEveryChangeOfCanPlayStatusTrackAndVolumeOnce)
                   .toString(),
               kSlager);
 
-    fakes.player->Report(PlayState::Playing, 128000); // still "Playing": nothing to announce
+    fakes.player->Report(TPlayState::Playing, 128000); // still "Playing": nothing to announce
     SetTitle(QStringLiteral("Song"));
     ASSERT_TRUE(recorder.WaitFor(3));
     EXPECT_EQ(recorder.changes[2].keys(), QStringList{QStringLiteral("Metadata")});
@@ -429,11 +428,11 @@ TEST_F(Mpris, RootInterfaceDescribesTheProgramAndRaiseAndQuitWork)
     EXPECT_TRUE(root.contains(QStringLiteral("SupportedUriSchemes")));
     EXPECT_TRUE(root.contains(QStringLiteral("SupportedMimeTypes")));
 
-    Select(kSlager); // something to play
+    Select(kSlager); // something to play, the first station with one after it
     const QVariantMap player = allOf(QStringLiteral("org.mpris.MediaPlayer2.Player"));
-    for (const char* yes : {"CanPlay", "CanPause", "CanControl"})
+    for (const char* yes : {"CanPlay", "CanPause", "CanControl", "CanGoNext"})
         EXPECT_TRUE(player.value(QString::fromLatin1(yes)).toBool()) << yes;
-    for (const char* no : {"CanGoNext", "CanGoPrevious", "CanSeek"}) {
+    for (const char* no : {"CanGoPrevious", "CanSeek"}) {
         ASSERT_TRUE(player.contains(QString::fromLatin1(no))) << no;
         EXPECT_FALSE(player.value(QString::fromLatin1(no)).toBool()) << no;
     }
