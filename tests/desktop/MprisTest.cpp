@@ -235,6 +235,91 @@ TEST_F(Mpris, CanPlayOnlyWhilePlayWouldStartAStation)
     }
 }
 
+// Next and Previous step through the station rows of the list shown
+// (a link, a heading, Šlager, Čačak), the list's current row going along;
+// CanGoNext and CanGoPrevious say where a step leads, announced as they change.
+TEST_F(Mpris, NextAndPreviousPlayTheStationRowsAroundTheCurrentOne)
+{
+    TPropertiesRecorder recorder(bus.Connect(QStringLiteral("listener")), mpris->ServiceName());
+    const auto lastSaid = [&](const QString& property) -> std::optional<bool> {
+        for (auto change = recorder.changes.crbegin(); change != recorder.changes.crend(); ++change)
+            if (change->contains(property))
+                return change->value(property).toBool();
+        return std::nullopt;
+    };
+    Unselect();
+    EXPECT_TRUE(mpris->CanGoNext()) << "nothing current: Next plays the first station";
+    EXPECT_FALSE(mpris->CanGoPrevious());
+    const struct {
+        const char* command;
+        QStringList assigned; // what the step plays
+        QString current;      // the list's current row afterwards
+        bool canGoNext, canGoPrevious;
+    } steps[] = {
+        {"next", {kSlagerUrl}, kSlager, true, false}, // the link and the heading skipped
+        {"next", {kCacakUrl}, kCacak, false, true},
+        {"next", {}, kCacak, false, true}, // the last station: nothing after it
+        {"previous", {kSlagerUrl}, kSlager, true, false},
+        {"previous", {}, kSlager, true, false}, // the heading and the link are no stations
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.command);
+        fakes.player->assigned.clear();
+        // Where there is nowhere to go, the client itself refuses the step,
+        // and the service asked directly does nothing.
+        const TClientRun run = Client({QString::fromLatin1(step.command)});
+        EXPECT_EQ(run.exitCode == 0, !step.assigned.isEmpty()) << run.err.toStdString();
+        if (step.assigned.isEmpty())
+            QString::fromLatin1(step.command) == QStringLiteral("next") ? mpris->Next() : mpris->Previous();
+        EXPECT_TRUE(SpinUntil([&] { return fakes.player->assigned == step.assigned; }, 2000))
+            << fakes.player->assigned.join(' ').toStdString();
+        ASSERT_NE(radio->Lista->currentItem(), nullptr);
+        EXPECT_EQ(radio->Lista->currentItem()->text(0), step.current);
+        EXPECT_TRUE(fakes.shell->opened.isEmpty()) << "a step opened a link";
+        if (!step.assigned.isEmpty()) {
+            EXPECT_EQ(fakes.player->Status().stationName, step.current);
+        }
+        EXPECT_EQ(mpris->CanGoNext(), step.canGoNext);
+        EXPECT_EQ(mpris->CanGoPrevious(), step.canGoPrevious);
+        EXPECT_TRUE(SpinUntil([&] {
+            return lastSaid(QStringLiteral("CanGoNext")).value_or(true) == step.canGoNext
+                && lastSaid(QStringLiteral("CanGoPrevious")).value_or(false) == step.canGoPrevious;
+        }, 2000)) << "announced as they changed";
+    }
+}
+
+// At start, before any station was chosen, Play on the desktop does what the
+// window's Play does with the list's current row: CanPlay says so.
+TEST_F(Mpris, CanPlayAtStartIsWhatPlayWouldDo)
+{
+    const struct {
+        const char* name;
+        QString current; // the list's current row at start
+        QStringList played;
+    } cases[] = {
+        {"the current row a station", kSlager, {kSlagerUrl}},
+        {"the current row a link", QStringLiteral("\u2022 Portal"), {}},
+        {"no current row", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFakes startFakes;
+        TRadio start(FakePlatform(dir.filePath(QStringLiteral("lista.dat")), startFakes));
+        if (!c.current.isEmpty()) {
+            const auto rows = start.Lista->findItems(c.current, Qt::MatchExactly, 0);
+            ASSERT_EQ(rows.size(), 1);
+            start.Lista->setCurrentItem(rows.front(), 0, QItemSelectionModel::NoUpdate);
+        }
+        const auto startFeatures = StartWindowFeatures(start);
+        const auto service = PublishOnDesktop(start, startFeatures->Volume(), bus.Connect(QStringLiteral("start")));
+        ASSERT_TRUE(service);
+        EXPECT_EQ(service->CanPlay(), !c.played.isEmpty());
+        service->Play();
+        EXPECT_EQ(startFakes.player->assigned, c.played);
+        EXPECT_TRUE(startFakes.shell->opened.isEmpty());
+    }
+}
+
 TEST_F(Mpris, PlayPausePauseAndPlayActOnWhatThePlayerDoesNow)
 {
     const struct {

@@ -11,8 +11,13 @@
 #include <functional>
 #include <ostream>
 
-// Lets test failures show a state as its number.
+// Lets test failures show a state as its number, a status as its four parts.
 inline void PrintTo(TPlayState state, std::ostream* out) { *out << "state " << int(state); }
+inline void PrintTo(const TPlayerStatus& s, std::ostream* out)
+{
+    *out << "{state " << int(s.state) << ", " << s.bitRate << " b/s, \"" << s.stationName.toStdString() << "\", \""
+         << s.title.toStdString() << "\"}";
+}
 
 // A player that does what it is told and reports the states a test sets.
 class TFakePlayer : public TPlayer {
