@@ -471,7 +471,6 @@ void TRadio::ActivateSelection()
 {
     const std::optional<TDirectoryRow> row = SelectedRow();
     ::ActivateSelection(row ? &*row : nullptr, *FRadio, *platform_.Shell);
-    emit DesktopPlayChoiceChange();
 }
 
 void TRadio::ListaDblClick() { ActivateSelection(); }
@@ -487,7 +486,6 @@ void TRadio::PlayFromDesktop()
 {
     const std::optional<TDirectoryRow> row = DesktopPlayChoice();
     ::ActivateSelection(row ? &*row : nullptr, *FRadio, *platform_.Shell);
-    emit DesktopPlayChoiceChange();
 }
 
 std::optional<TDirectoryRow> TRadio::DesktopPlayChoice() const

@@ -137,8 +137,8 @@ public:
 
 signals:
     // What PlayFromDesktop would start, or the list's station rows around
-    // its current row, may have changed: the list's rows or its current
-    // row, or the station last started.
+    // its current row, may have changed: the list's rows or its current row
+    // moved (the station last started comes with the player's status).
     void DesktopPlayChoiceChange();
     // The list's selection moved; SelectedRow says where.
     void SelectionChange();

@@ -111,10 +111,10 @@ void TMprisService::Quit() { window_.Quit(); }
 void TMprisService::PlayerChanged(const TPlayerStatus& status)
 {
     playerStatus_ = status;
-    Refresh();
+    Refresh(false);
 }
 
-void TMprisService::Refresh()
+void TMprisService::Refresh(bool listChanged)
 {
     QVariantMap changed;
     const QString status = MprisPlaybackStatus(playerStatus_.state);
@@ -129,8 +129,10 @@ void TMprisService::Refresh()
         changed.insert(QString::fromLatin1(property), held);
     };
     follow(window_.CanPlay(), canPlay_, "CanPlay");
-    follow(StationRowStep(window_.Stations, TStep::Next).has_value(), canGoNext_, "CanGoNext");
-    follow(StationRowStep(window_.Stations, TStep::Previous).has_value(), canGoPrevious_, "CanGoPrevious");
+    if (listChanged) {
+        follow(StationRowStep(window_.Stations, TStep::Next).has_value(), canGoNext_, "CanGoNext");
+        follow(StationRowStep(window_.Stations, TStep::Previous).has_value(), canGoPrevious_, "CanGoPrevious");
+    }
     const QString& station = playerStatus_.stationName;
     const QString& title = playerStatus_.title;
     if (station != station_ || title != title_) {

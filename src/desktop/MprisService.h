@@ -64,17 +64,19 @@ public:
     void Raise();
     void Quit();
 
-    // The window's answer to CanPlay, or the list's rows, may have changed.
-    void PlayChoiceChanged() { Refresh(); }
+    // The window's answer to CanPlay, or the list's rows around its current
+    // row, may have changed.
+    void PlayChoiceChanged() { Refresh(true); }
 
 private:
     TMprisService(const QDBusConnection& bus, TPlayer& player, TVolumeControl& volume, TMprisWindow window);
     bool Publish();
     void Go(TStep step);
     void PlayerChanged(const TPlayerStatus& status);
-    // Works the properties out again from the latest status and the window,
-    // and announces what changed.
-    void Refresh();
+    // Works the properties out again from the latest status and the window
+    // (the steps through the list only when `listChanged`: the player's
+    // status does not move them), and announces what changed.
+    void Refresh(bool listChanged);
     void AnnounceChanged(const QVariantMap& changed);
 
     QDBusConnection bus_;
