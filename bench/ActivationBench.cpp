@@ -15,12 +15,12 @@
 
 namespace {
 
-bool WaitFor(TPlayer& player, int state, int timeoutMs)
+bool WaitFor(TPlayer& player, TPlayState state, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
-    while (player.playState() != state) {
-        if (clock.elapsed() > timeoutMs || player.playState() == PlayState::Ready)
+    while (player.Status().state != state) {
+        if (clock.elapsed() > timeoutMs || player.Status().state == TPlayState::Ready)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
@@ -40,8 +40,8 @@ double TimeToPlaying(TPlayer& player, const QString& url)
 {
     QElapsedTimer clock;
     clock.start();
-    player.setURL(url);
-    if (!WaitFor(player, PlayState::Playing, 10000))
+    player.Play({QString(), url});
+    if (!WaitFor(player, TPlayState::Playing, 10000))
         return -1;
     return clock.nsecsElapsed() / 1e9;
 }

@@ -160,7 +160,7 @@ void TRadio::CreateBottomBar()
     Status = new TEffectLabel(QStringLiteral("Status"), Dno);
     Status->setText(QStringLiteral("Status: "));
     Status->setFixedHeight(21);
-    Status->setToolTip(StatusToolTip({}, FRadio->volume()));
+    ShowStatusToolTip(*Status, {}, FRadio->volume());
     Lirovid = new TEffectLabel(QStringLiteral("Lirovid"), Dno, TClickLabel::Link);
     Lirovid->setText(PartnerSiteHost());
     Lirovid->setFixedSize(107, 21);
@@ -290,9 +290,8 @@ void TRadio::WireHandlers()
     connect(web, &TWebPane::NavigateComplete2, this, method(&TRadio::webNavigateComplete2));
     connect(web, &TWebPane::NewWindowRequested, this,
             [this, report](const QUrl& url) { report([&] { platform_.Shell->Open(url.toString()); }); });
-    connect(FRadio, &TPlayer::StatusChange, this, method(&TRadio::FRadioStatusChange));
-    connect(FRadio, &TPlayer::NowPlayingChange, this,
-            [this, report](const QString& title) { report([&] { FRadioNowPlayingChange(title); }); });
+    connect(FRadio, &TPlayer::StatusChange, this,
+            [this, report](const TPlayerStatus& status) { report([&] { FRadioStatusChange(status); }); });
     connect(Lista, &QTreeWidget::itemDoubleClicked, this, method(&TRadio::ListaDblClick));
     connect(Lista, &QTreeWidget::itemSelectionChanged, this, &TRadio::SelectionChange);
     connect(Lista, &QTreeWidget::itemPressed, this, &TRadio::RowPressed);
@@ -463,8 +462,7 @@ std::optional<TDirectoryRow> TRadio::SelectedRow() const { return stationList_->
 void TRadio::ActivateSelection()
 {
     const std::optional<TDirectoryRow> row = SelectedRow();
-    ::ActivateSelection(row ? &*row : nullptr, *FRadio, *platform_.Shell, CurrentStationName);
-    emit DesktopPlayChoiceChange();
+    ::ActivateSelection(row ? &*row : nullptr, *FRadio, *platform_.Shell);
 }
 
 void TRadio::ListaDblClick() { ActivateSelection(); }
@@ -479,33 +477,54 @@ void TRadio::StopBTNClick() { FRadio->stop(); }
 void TRadio::PlayFromDesktop()
 {
     const std::optional<TDirectoryRow> row = DesktopPlayChoice();
-    ::ActivateSelection(row ? &*row : nullptr, *FRadio, *platform_.Shell, CurrentStationName);
-    emit DesktopPlayChoiceChange();
+    ::ActivateSelection(row ? &*row : nullptr, *FRadio, *platform_.Shell);
 }
 
 std::optional<TDirectoryRow> TRadio::DesktopPlayChoice() const
 {
-    return StationToPlay(stationList_->CurrentRow(), CurrentStationName, FRadio->URL());
+    return StationToPlay(stationList_->CurrentRow(), FRadio->Status().stationName, FRadio->URL());
 }
 
-void TRadio::FRadioStatusChange()
+int TRadio::ListRowCount() const { return stationList_->RowCount(); }
+
+std::optional<TStation> TRadio::ListStationAt(int row) const
 {
-    if (const auto text = StatusTextFor(FRadio->playState(), CurrentStationName, FRadio->bitRate()))
+    const std::optional<TDirectoryRow> at = stationList_->RowAt(row);
+    if (!at || at->kind != TRowKind::Station)
+        return std::nullopt;
+    return TStation{at->caption, at->address};
+}
+
+int TRadio::ListCurrentRow() const { return stationList_->CurrentIndex(); }
+
+void TRadio::PlayListRow(int row)
+{
+    QTreeWidgetItem* item = Lista->topLevelItem(row);
+    if (item == nullptr)
+        return;
+    Lista->setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect);
+    Lista->scrollToItem(item);
+    ActivateSelection();
+}
+
+void TRadio::FRadioStatusChange(const TPlayerStatus& status)
+{
+    if (const auto text = StatusTextFor(status))
         Status->setText(*text);
+    if (status.title != title_) {
+        title_ = status.title;
+        ShowStatusToolTip(*Status, title_, FRadio->volume());
+    }
 }
 
-void TRadio::FRadioNowPlayingChange(const QString& title)
+void TRadio::PlayerVolumeChange(int volume)
 {
-    Status->setToolTip(StatusToolTip(title, FRadio->volume()));
-}
-
-void TRadio::PlayerVolumeChange()
-{
-    RunReportingErrors(*platform_.MessageBoxes, [this] { FRadioNowPlayingChange(FRadio->nowPlaying()); });
+    RunReportingErrors(*platform_.MessageBoxes, [this, volume] { ShowStatusToolTip(*Status, title_, volume); });
 }
 
 QWidget& TRadio::Page() const { return *web; }
 QWidget& TRadio::BottomBar() const { return *Dno; }
+QWidget& TRadio::StatusLine() const { return *Status; }
 
 // ---- web pane, input filter, ticker ----------------------------------------
 

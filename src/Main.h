@@ -22,6 +22,8 @@ class TApplicationEvents;
 class TClickImage;
 class TEffectLabel;
 class TPlayer;
+struct TPlayerStatus;
+struct TStation;
 class TScroller;
 class TSkinManager;
 class TWebPane;
@@ -82,15 +84,13 @@ public:
 
     // Program-wide values.
     const QString DirectoryBaseUrl;
-    QString CurrentStationName;
     TNewsTicker Ticker;
 
     // Handlers.
     // Window creation: runs `startup`, which the program made beside the window.
     void FormCreate(TStartup& startup);
     void webNavigateComplete2();
-    void FRadioStatusChange();
-    void FRadioNowPlayingChange(const QString& title);
+    void FRadioStatusChange(const TPlayerStatus& status);
     void ListaDblClick();
     void PlayBTNClick();
     void StopBTNClick();
@@ -131,18 +131,28 @@ public:
     // What PlayFromDesktop would start; none when it would do nothing.
     std::optional<TDirectoryRow> DesktopPlayChoice() const;
 
+    // The list shown, row by row, for stepping through its stations: how
+    // many rows, a station row's station (none for a heading, a link or a
+    // row past the end), the current row (-1: none).
+    int ListRowCount() const;
+    std::optional<TStation> ListStationAt(int row) const;
+    int ListCurrentRow() const;
+    // `row` becomes the list's current and selected row and plays, as Play.
+    void PlayListRow(int row);
+
     // What the features around the window reach it by; they do not touch
     // its components.
     TPlayer& Player() const { return *FRadio; }
     QWidget& Page() const;
     QWidget& BottomBar() const;
-    const QString& StationName() const { return CurrentStationName; }
+    QWidget& StatusLine() const;
     // The player's volume was set: the status line's tooltip follows it.
-    void PlayerVolumeChange();
+    void PlayerVolumeChange(int volume);
 
 signals:
-    // What PlayFromDesktop would start may have changed: the list's rows or
-    // its current row, or the station last started.
+    // What PlayFromDesktop would start, or the list's station rows around
+    // its current row, may have changed: the list's rows or its current row
+    // moved (the station last started comes with the player's status).
     void DesktopPlayChoiceChange();
     // The list's selection moved; SelectedRow says where.
     void SelectionChange();
@@ -179,4 +189,5 @@ private:
     std::unique_ptr<TStationList> stationList_; // fills Lista
     QList<QWidget*> keyboardOrder_; // where Tab goes, in order
     bool shownOnce_ = false;
+    QString title_; // the now-playing title the tooltip shows
 };

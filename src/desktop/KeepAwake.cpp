@@ -1,16 +1,17 @@
 #include "desktop/KeepAwake.h"
 
-#include "playback/Player.h"
-
-bool KeepAwake(int playState, bool keptAwake)
+bool KeepAwake(TPlayState state, bool keptAwake)
 {
-    switch (playState) {
-    case PlayState::Playing:
+    switch (state) {
+    case TPlayState::Playing:
         return true;
-    case PlayState::Buffering:
-    case PlayState::Transitioning:
+    case TPlayState::Transitioning:
         return keptAwake;
-    default:
+    case TPlayState::Fresh:
+    case TPlayState::Stopped:
+    case TPlayState::MediaEnded:
+    case TPlayState::Ready:
         return false;
     }
+    return false;
 }

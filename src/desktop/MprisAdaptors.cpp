@@ -15,6 +15,8 @@ TMprisPlayerAdaptor::TMprisPlayerAdaptor(TMprisService* service)
 QString TMprisPlayerAdaptor::PlaybackStatus() const { return service_->PlaybackStatus(); }
 QVariantMap TMprisPlayerAdaptor::Metadata() const { return service_->Metadata(); }
 bool TMprisPlayerAdaptor::CanPlay() const { return service_->CanPlay(); }
+bool TMprisPlayerAdaptor::CanGoNext() const { return service_->CanGoNext(); }
+bool TMprisPlayerAdaptor::CanGoPrevious() const { return service_->CanGoPrevious(); }
 double TMprisPlayerAdaptor::Volume() const { return service_->Volume(); }
 void TMprisPlayerAdaptor::SetVolume(double volume) { service_->SetVolume(volume); }
 
@@ -23,3 +25,5 @@ void TMprisPlayerAdaptor::Play() { service_->Play(); }
 void TMprisPlayerAdaptor::Pause() { service_->Stop(); }
 void TMprisPlayerAdaptor::PlayPause() { service_->PlayPause(); }
 void TMprisPlayerAdaptor::Stop() { service_->Stop(); }
+void TMprisPlayerAdaptor::Next() { service_->Next(); }
+void TMprisPlayerAdaptor::Previous() { service_->Previous(); }

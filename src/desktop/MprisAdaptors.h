@@ -65,8 +65,8 @@ public:
     // A live stream: normal speed, no position to report or seek to.
     double Rate() const { return 1.0; }
     qlonglong Position() const { return 0; }
-    bool CanGoNext() const { return false; }
-    bool CanGoPrevious() const { return false; }
+    bool CanGoNext() const;
+    bool CanGoPrevious() const;
     bool CanPlay() const;
     bool CanPause() const { return true; }
     bool CanSeek() const { return false; }
@@ -77,10 +77,10 @@ public slots:
     void Pause();
     void PlayPause();
     void Stop();
-    // Part of the interface; with CanGoNext, CanGoPrevious and CanSeek false
-    // and no address scheme offered they have no effect.
-    void Next() {}
-    void Previous() {}
+    void Next();
+    void Previous();
+    // Part of the interface; with CanSeek false and no address scheme
+    // offered they have no effect.
     void Seek(qlonglong) {}
     void SetPosition(const QDBusObjectPath&, qlonglong) {}
     void OpenUri(const QString&) {}

@@ -35,13 +35,15 @@ TMprisService::TMprisService(const QDBusConnection& bus, TPlayer& player, TVolum
 {
     new TMprisRootAdaptor(this);
     new TMprisPlayerAdaptor(this);
-    status_ = MprisPlaybackStatus(player_.playState());
+    playerStatus_ = player_.Status();
+    status_ = MprisPlaybackStatus(playerStatus_.state);
     canPlay_ = window_.CanPlay();
-    station_ = window_.StationName();
-    title_ = player_.nowPlaying();
+    canGoNext_ = StationRowStep(window_.Stations, TStep::Next).has_value();
+    canGoPrevious_ = StationRowStep(window_.Stations, TStep::Previous).has_value();
+    station_ = playerStatus_.stationName;
+    title_ = playerStatus_.title;
     metadata_ = MprisMetadata(track_, station_, title_);
-    connect(&player_, &TPlayer::StatusChange, this, &TMprisService::Refresh);
-    connect(&player_, &TPlayer::NowPlayingChange, this, &TMprisService::Refresh);
+    connect(&player_, &TPlayer::StatusChange, this, &TMprisService::PlayerChanged);
     connect(&volume_, &TVolumeControl::VolumeChange, this,
             [this] { AnnounceChanged({{QStringLiteral("Volume"), Volume()}}); });
 }
@@ -96,25 +98,43 @@ void TMprisService::PlayPause()
         Play();
 }
 
+void TMprisService::Go(TStep step)
+{
+    if (const std::optional<int> row = StationRowStep(window_.Stations, step))
+        window_.PlayRow(*row);
+}
+
 void TMprisService::Raise() { window_.Raise(); }
 
 void TMprisService::Quit() { window_.Quit(); }
 
-void TMprisService::Refresh()
+void TMprisService::PlayerChanged(const TPlayerStatus& status)
+{
+    playerStatus_ = status;
+    Refresh(false);
+}
+
+void TMprisService::Refresh(bool listChanged)
 {
     QVariantMap changed;
-    const QString status = MprisPlaybackStatus(player_.playState());
+    const QString status = MprisPlaybackStatus(playerStatus_.state);
     if (status != status_) {
         status_ = status;
         changed.insert(QStringLiteral("PlaybackStatus"), status_);
     }
-    const bool canPlay = window_.CanPlay();
-    if (canPlay != canPlay_) {
-        canPlay_ = canPlay;
-        changed.insert(QStringLiteral("CanPlay"), canPlay_);
+    const auto follow = [&changed](bool now, bool& held, const char* property) {
+        if (now == held)
+            return;
+        held = now;
+        changed.insert(QString::fromLatin1(property), held);
+    };
+    follow(window_.CanPlay(), canPlay_, "CanPlay");
+    if (listChanged) {
+        follow(StationRowStep(window_.Stations, TStep::Next).has_value(), canGoNext_, "CanGoNext");
+        follow(StationRowStep(window_.Stations, TStep::Previous).has_value(), canGoPrevious_, "CanGoPrevious");
     }
-    const QString station = window_.StationName();
-    const QString title = player_.nowPlaying();
+    const QString& station = playerStatus_.stationName;
+    const QString& title = playerStatus_.title;
     if (station != station_ || title != title_) {
         station_ = station;
         title_ = title;

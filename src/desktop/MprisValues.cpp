@@ -1,22 +1,23 @@
 #include "desktop/MprisValues.h"
 
-#include "playback/Player.h"
-
 #include <QDBusObjectPath>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
 
-QString MprisPlaybackStatus(int playState)
+QString MprisPlaybackStatus(TPlayState state)
 {
-    switch (playState) {
-    case PlayState::Playing:
-    case PlayState::Buffering:
-    case PlayState::Transitioning:
+    switch (state) {
+    case TPlayState::Playing:
+    case TPlayState::Transitioning:
         return QStringLiteral("Playing");
-    default:
+    case TPlayState::Fresh:
+    case TPlayState::Stopped:
+    case TPlayState::MediaEnded:
+    case TPlayState::Ready:
         return QStringLiteral("Stopped");
     }
+    return QStringLiteral("Stopped");
 }
 
 QVariantMap MprisMetadata(int track, const QString& stationName, const QString& title)

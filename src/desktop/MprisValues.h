@@ -1,15 +1,17 @@
 #pragma once
+#include "playback/Player.h"
+
 #include <QString>
 #include <QVariantMap>
 
 // What the desktop's media controls are told, worked out from the player's
 // state alone.
 
-// "Playing" from the moment a station is asked for (connecting, buffering)
+// "Playing" from the moment a station is asked for (connecting, retrying)
 // until it stops or fails, so that PlayPause stops a station that is still
 // connecting instead of starting it again; "Stopped" otherwise. A live
 // stream has no "Paused".
-QString MprisPlaybackStatus(int playState);
+QString MprisPlaybackStatus(TPlayState state);
 
 // The current track under a track id that is new for every `track` number:
 // the stream's title, or until there is one the station's name; the station

@@ -24,10 +24,11 @@ constexpr int kAnswerTimeoutMs = 5000;
 
 TSleepInhibitor::TSleepInhibitor(TPlayer& player, QDBusConnection session,
                                  std::function<QDBusConnection()> systemBus, QObject* parent)
-    : QObject(parent), player_(player), session_(std::move(session)), systemBus_(std::move(systemBus))
+    : QObject(parent), session_(std::move(session)), systemBus_(std::move(systemBus))
 {
-    connect(&player_, &TPlayer::StatusChange, this, &TSleepInhibitor::PlayerChanged);
-    PlayerChanged();
+    connect(&player, &TPlayer::StatusChange, this,
+            [this](const TPlayerStatus& status) { PlayerChanged(status.state); });
+    PlayerChanged(player.Status().state);
 }
 
 TSleepInhibitor::~TSleepInhibitor()
@@ -37,9 +38,9 @@ TSleepInhibitor::~TSleepInhibitor()
         Release();
 }
 
-void TSleepInhibitor::PlayerChanged()
+void TSleepInhibitor::PlayerChanged(TPlayState state)
 {
-    wanted_ = KeepAwake(player_.playState(), state_ != TState::Free);
+    wanted_ = KeepAwake(state, state_ != TState::Free);
     if (wanted_ && state_ == TState::Free)
         Ask(firstWay_);
     else if (!wanted_ && state_ == TState::Held)

@@ -9,6 +9,7 @@
 
 class QDBusPendingCallWatcher;
 class TPlayer;
+enum class TPlayState;
 
 // Keeps the computer from going idle or to sleep while a station sounds
 // (KeepAwake), through the first of the desktop's ways that answers:
@@ -36,13 +37,12 @@ private:
     // The portal's request, the screen saver's cookie, logind's file.
     using THold = std::variant<std::monostate, QDBusObjectPath, uint, QDBusUnixFileDescriptor>;
 
-    void PlayerChanged();
+    void PlayerChanged(TPlayState state);
     // Asks `way`, or the next way whose bus is there.
     void Ask(TWay way);
     void Answered(QDBusPendingCallWatcher* answer, TWay way);
     void Release();
 
-    TPlayer& player_;
     QDBusConnection session_;
     std::function<QDBusConnection()> systemBus_;
     std::optional<QDBusConnection> system_;

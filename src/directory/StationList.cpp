@@ -127,9 +127,15 @@ std::optional<TDirectoryRow> TStationList::SelectedRow() const
     return CurrentRow();
 }
 
-std::optional<TDirectoryRow> TStationList::CurrentRow() const
+std::optional<TDirectoryRow> TStationList::CurrentRow() const { return RowAt(CurrentIndex()); }
+
+int TStationList::CurrentIndex() const { return list_.indexOfTopLevelItem(list_.currentItem()); }
+
+int TStationList::RowCount() const { return list_.topLevelItemCount(); }
+
+std::optional<TDirectoryRow> TStationList::RowAt(int index) const
 {
-    const QTreeWidgetItem* item = list_.currentItem();
+    const QTreeWidgetItem* item = index < 0 ? nullptr : list_.topLevelItem(index);
     if (item == nullptr)
         return std::nullopt;
     TDirectoryRow row;

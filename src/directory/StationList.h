@@ -49,6 +49,11 @@ public:
     std::optional<TDirectoryRow> SelectedRow() const;
     // The list's current row (where the keyboard is), selected or not.
     std::optional<TDirectoryRow> CurrentRow() const;
+    // Its index in the list; -1: none.
+    int CurrentIndex() const;
+    // The row at `index`; none past the end.
+    std::optional<TDirectoryRow> RowAt(int index) const;
+    int RowCount() const;
 
 signals:
     // The list holds every row of the latest load.

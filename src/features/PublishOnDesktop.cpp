@@ -7,9 +7,12 @@
 std::unique_ptr<TMprisService> PublishOnDesktop(TRadio& radio, TVolumeControl& volume, const QDBusConnection& bus)
 {
     TMprisWindow window;
-    window.StationName = [&radio] { return radio.StationName(); };
     window.Play = [&radio] { radio.PlayFromDesktop(); };
     window.CanPlay = [&radio] { return radio.DesktopPlayChoice().has_value(); };
+    window.Stations.Count = [&radio] { return radio.ListRowCount(); };
+    window.Stations.StationAt = [&radio](int row) { return radio.ListStationAt(row); };
+    window.Stations.Current = [&radio] { return radio.ListCurrentRow(); };
+    window.PlayRow = [&radio](int row) { radio.PlayListRow(row); };
     window.Raise = [&radio] { RaiseWindow(radio); };
     window.Quit = [&radio] { radio.close(); };
     auto service = TMprisService::Start(bus, radio.Player(), volume, std::move(window));

@@ -6,6 +6,8 @@
 #include "playback/VolumeControl.h"
 #include "window/Accessibility.h"
 #include "window/HeadStart.h"
+#include "window/NowPlaying.h"
+#include "window/StatusSpeech.h"
 #include "window/VolumeInput.h"
 
 TWindowFeatures::TWindowFeatures(TRadio& radio) : volume_(new TVolumeControl(radio.Player(), this))
@@ -27,14 +29,28 @@ TWindowFeatures::TWindowFeatures(TRadio& radio) : volume_(new TVolumeControl(rad
             headStart->Pressed(*row);
     });
 
-    // What a screen reader is told unasked: the status line, the volume.
+    // What a screen reader is told unasked: the status line, the volume, a
+    // new title, a stop; and where it reads the title.
     announcer_ = new TAnnouncer(&radio.BottomBar());
     connect(&radio, &TRadio::StatusTextChange, announcer_, &TAnnouncer::Announce);
     connect(volume_, &TVolumeControl::VolumeChange, announcer_,
             [announcer = announcer_.data()](int volume) { announcer->Announce(VolumeText(volume)); });
+    nowPlaying_ = new TNowPlaying(radio.StatusLine());
+    nowPlaying_->Show(radio.Player().Status().title);
+    connect(&radio.Player(), &TPlayer::StatusChange, announcer_,
+            [this, before = radio.Player().Status()](const TPlayerStatus& status) mutable {
+                nowPlaying_->Show(status.title);
+                for (const QString& text : SpokenOnStatusChange(before, status))
+                    announcer_->Announce(text);
+                before = status;
+            });
 }
 
-TWindowFeatures::~TWindowFeatures() { delete announcer_; }
+TWindowFeatures::~TWindowFeatures()
+{
+    delete announcer_;
+    delete nowPlaying_;
+}
 
 std::unique_ptr<TWindowFeatures> StartWindowFeatures(TRadio& radio)
 {

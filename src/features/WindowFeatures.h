@@ -4,6 +4,7 @@
 #include <memory>
 
 class TAnnouncer;
+class TNowPlaying;
 class TRadio;
 class TVolumeControl;
 
@@ -26,6 +27,7 @@ public:
 private:
     TVolumeControl* volume_ = nullptr;
     QPointer<TAnnouncer> announcer_; // a child of the window's bottom bar
+    QPointer<TNowPlaying> nowPlaying_; // a child of the status line
 };
 
 std::unique_ptr<TWindowFeatures> StartWindowFeatures(TRadio& radio);

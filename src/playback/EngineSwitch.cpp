@@ -1,7 +1,7 @@
 #include "playback/EngineSwitch.h"
 
 TEngineSwitch::TEngineSwitch(TEngineFactory makeEngine, QObject* parent)
-    : QObject(parent), makeEngine_(std::move(makeEngine)), current_(makeEngine_())
+    : TEngine(parent), makeEngine_(std::move(makeEngine)), current_(makeEngine_())
 {
     Attach(current_.get());
 }
@@ -61,13 +61,13 @@ TEngine& TEngineSwitch::Other()
     return *other_;
 }
 
-void TEngineSwitch::Open(const QString& address)
+void TEngineSwitch::Open(const QString& address, bool outputNow)
 {
     DropAhead();
     if (phase_ == TSwitchPhase::Switching)
         other_->Stop();
     phase_ = TSwitchPhase::Idle;
-    current_->Open(address); // may fail from inside the call
+    current_->Open(address, outputNow); // may fail from inside the call
 }
 
 void TEngineSwitch::Ask(const QString& address, bool sounding)
@@ -146,10 +146,10 @@ void TEngineSwitch::SetBufferingTime(int milliseconds)
 
 void TEngineSwitch::SetVolume(int volume)
 {
-    volume_ = volume;
+    volume_ = qBound(0, volume, 100);
     for (TEngine* engine : {current_.get(), other_.get()})
         if (engine)
-            engine->SetVolume(volume);
+            engine->SetVolume(volume_);
 }
 
 QString TEngineSwitch::Title() const

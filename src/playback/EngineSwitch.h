@@ -20,11 +20,16 @@ enum class TSwitchPhase {
 // that holds the asked-for station; during a switch the other one is
 // still sounding the station before, and none of its events is passed on.
 //
+// It is itself an engine: as TEngine, it is the current engine, and its
+// events are that engine's. Playing comes when the asked-for station's sound
+// is out, also when that is the handover.
+//
 // Held-back opens let their sound out through TEngine::StartOutput, which
 // starts it as near the live edge as a fresh open would. Never more than
 // two engines: the second one is made when first needed and then kept
-// (freeing an engine may wait on its threads).
-class TEngineSwitch : public QObject {
+// (freeing an engine may wait on its threads). The volume is kept here, for
+// the engines made later and for the player that asks.
+class TEngineSwitch : public TEngine {
     Q_OBJECT
 public:
     explicit TEngineSwitch(TEngineFactory makeEngine, QObject* parent = nullptr);
@@ -32,9 +37,11 @@ public:
 
     TSwitchPhase Phase() const { return phase_; }
 
-    // Opens `address` on the current engine, its sound out at once; whatever
-    // else sounds or is held stops.
-    void Open(const QString& address);
+    // Opens `address` on the current engine; whatever else sounds or is
+    // held stops.
+    void Open(const QString& address, bool outputNow = true) override;
+    // Of the current engine.
+    void StartOutput() override { current_->StartOutput(); }
     // The listener asked for `address`, a station the engine opens itself.
     // Opened ahead: it is let out (at once when nothing sounds, else when
     // ready). Not opened ahead, while something sounds (`sounding`, or a
@@ -47,26 +54,17 @@ public:
     // Closes what is opened ahead, if anything.
     void DropAhead();
     // Everything stops.
-    void Stop();
+    void Stop() override;
     // Ends both engines for good.
-    void Close();
+    void Close() override;
 
-    void SetBufferingTime(int milliseconds);
-    void SetVolume(int volume);
+    void SetBufferingTime(int milliseconds) override;
+    void SetVolume(int volume) override;
+    int Volume() const { return volume_; }
     // Of the current engine.
-    int BitRate() const { return current_->BitRate(); }
+    int BitRate() const override { return current_->BitRate(); }
     // Of what is heard: the station before, during a switch.
-    QString Title() const;
-
-signals:
-    // The current engine's events, as TEngine has them. Playing comes when
-    // the asked-for station's sound is out, also when that is the handover.
-    void Opening();
-    void Playing(int bitRate);
-    void BitRateChanged(int bitRate);
-    void Ended(TEngineEnd how);
-    void Failed(TEngineFailure why);
-    void TitleChanged(const QString& title);
+    QString Title() const override;
 
 private:
     void Attach(TEngine* engine);

@@ -3,28 +3,28 @@
 #include "playlists/PlaylistFormats.h"
 #include "playlists/StreamAddress.h"
 
-int StateOf(TStationPhase phase)
+TPlayState StateOf(TStationPhase phase)
 {
     switch (phase) {
     case TStationPhase::Fresh:
-        return 0;
+        return TPlayState::Fresh;
     case TStationPhase::Stopped:
-        return PlayState::Stopped;
+        return TPlayState::Stopped;
     case TStationPhase::Playing:
-        return PlayState::Playing;
+        return TPlayState::Playing;
     case TStationPhase::Ended:
-        return PlayState::MediaEnded;
+        return TPlayState::MediaEnded;
     case TStationPhase::Failed:
-        return PlayState::Ready;
+        return TPlayState::Ready;
     case TStationPhase::Resolving:
     case TStationPhase::ResolvingRefused:
     case TStationPhase::OpeningStation:
     case TStationPhase::OpeningEntry:
     case TStationPhase::WaitingToRetry:
     case TStationPhase::Retrying:
-        return PlayState::Transitioning;
+        return TPlayState::Transitioning;
     }
-    return 0;
+    return TPlayState::Fresh;
 }
 
 TStationPlayer::TStationPlayer(TEngineFactory makeEngine, TReconnectPolicy reconnect, TResolverTimes resolver,
@@ -37,19 +37,21 @@ TStationPlayer::TStationPlayer(TEngineFactory makeEngine, TReconnectPolicy recon
         Enter(TStationPhase::Retrying);
         switch_.Open(engineAddress_);
     });
-    connect(&switch_, &TEngineSwitch::Playing, this, &TStationPlayer::EnginePlaying);
-    connect(&switch_, &TEngineSwitch::BitRateChanged, this, &TStationPlayer::EngineBitRateChanged);
-    connect(&switch_, &TEngineSwitch::Ended, this, &TStationPlayer::EngineEnded);
-    connect(&switch_, &TEngineSwitch::Failed, this, &TStationPlayer::EngineFailed);
-    connect(&switch_, &TEngineSwitch::TitleChanged, this, &TPlayer::NowPlayingChange);
+    connect(&switch_, &TEngine::Playing, this, &TStationPlayer::EnginePlaying);
+    connect(&switch_, &TEngine::BitRateChanged, this, &TStationPlayer::EngineBitRateChanged);
+    connect(&switch_, &TEngine::Ended, this, &TStationPlayer::EngineEnded);
+    connect(&switch_, &TEngine::Failed, this, &TStationPlayer::EngineFailed);
+    connect(&switch_, &TEngine::TitleChanged, this, &TStationPlayer::EngineTitleChanged);
     connect(&resolver_, &TPlaylistResolver::Resolved, this, &TStationPlayer::Resolved);
     connect(&resolver_, &TPlaylistResolver::Failed, this, [this] { Enter(TStationPhase::Failed); });
 }
 
 TStationPlayer::~TStationPlayer() = default;
 
-void TStationPlayer::setURL(const QString& url)
+void TStationPlayer::Play(const TStation& station)
 {
+    const QString& url = station.address;
+    status_.stationName = station.name;
     const bool playable = IsPlayableStreamAddress(url);
     const bool forResolver = playable && NamesFormatEngineCannotRead(url);
     const bool sounding = phase_ == TStationPhase::Playing;
@@ -73,8 +75,8 @@ void TStationPlayer::setURL(const QString& url)
 void TStationPlayer::HeadStart(const QString& url)
 {
     const bool engineOpensIt = IsPlayableStreamAddress(url) && !NamesFormatEngineCannotRead(url);
-    const int state = playState();
-    const bool underWay = url == url_ && (state == PlayState::Playing || state == PlayState::Transitioning);
+    const TPlayState state = status_.state;
+    const bool underWay = url == url_ && (state == TPlayState::Playing || state == TPlayState::Transitioning);
     if (!engineOpensIt || underWay)
         switch_.DropAhead();
     else
@@ -83,13 +85,14 @@ void TStationPlayer::HeadStart(const QString& url)
 
 void TStationPlayer::DropHeadStart() { switch_.DropAhead(); }
 
-void TStationPlayer::EnginePlaying()
+void TStationPlayer::EnginePlaying(int bitRate)
 {
     switch (phase_) {
     case TStationPhase::OpeningStation:
     case TStationPhase::OpeningEntry:
     case TStationPhase::Retrying:
         reconnect_.Played(clock_.elapsed());
+        playingRate_ = bitRate;
         Enter(TStationPhase::Playing);
         return;
     default:
@@ -97,13 +100,23 @@ void TStationPlayer::EnginePlaying()
     }
 }
 
-void TStationPlayer::EngineBitRateChanged()
+void TStationPlayer::EngineBitRateChanged(int bitRate)
 {
-    // The window's playing line waits for a known rate; once it has named
-    // one, a later measurement (each link of a chained stream, a VBR file)
-    // leaves it as it is.
-    if (phase_ == TStationPhase::Playing && announcedRate_ <= 0)
-        Announce(TStationPhase::Playing);
+    // The playing line waits for a known rate; once it has named one, a
+    // later measurement (each link of a chained stream, a VBR file) leaves
+    // it as it is.
+    if (phase_ != TStationPhase::Playing || status_.bitRate > 0 || bitRate <= 0)
+        return;
+    status_.bitRate = bitRate;
+    emit StatusChange(status_);
+}
+
+void TStationPlayer::EngineTitleChanged(const QString& title)
+{
+    if (title == status_.title)
+        return;
+    status_.title = title;
+    emit StatusChange(status_);
 }
 
 void TStationPlayer::EngineEnded(TEngineEnd how)
@@ -194,22 +207,18 @@ void TStationPlayer::Quiet()
 
 void TStationPlayer::Enter(TStationPhase phase)
 {
-    const int before = playState();
+    const TPlayState before = status_.state;
     phase_ = phase;
-    if (playState() != before)
-        Announced();
+    if (StateOf(phase) != before)
+        Announce(phase);
 }
 
 void TStationPlayer::Announce(TStationPhase phase)
 {
     phase_ = phase;
-    Announced();
-}
-
-void TStationPlayer::Announced()
-{
-    announcedRate_ = bitRate();
-    emit StatusChange();
+    status_.state = StateOf(phase);
+    status_.bitRate = status_.state == TPlayState::Playing ? playingRate_ : 0;
+    emit StatusChange(status_);
 }
 
 void TStationPlayer::setBufferingTime(int milliseconds)
@@ -230,10 +239,4 @@ void TStationPlayer::close()
     Quiet();
     switch_.Close();
     Announce(TStationPhase::Stopped);
-}
-
-void TStationPlayer::setVolume(int volume)
-{
-    volume_ = qBound(0, volume, 100);
-    switch_.SetVolume(volume_);
 }

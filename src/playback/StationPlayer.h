@@ -22,7 +22,7 @@ enum class TStationPhase {
     Ended,           // an item of known length played out (8)
     Failed,          // nothing of it could be played, or the tries gave up (10)
 };
-int StateOf(TStationPhase phase);
+TPlayState StateOf(TStationPhase phase);
 
 // The player the window sees: a station on top of the engines, and the only
 // object that commands them (through its engine switch). It hands a
@@ -40,8 +40,10 @@ int StateOf(TStationPhase phase);
 // switched to while the one before goes on sounding: see TEngineSwitch.
 // Others stop what sounds at once.
 //
-// The playing state comes with the first sound. When the bit rate is not
-// known by then, it is reported again (the same state) once it is.
+// The playing state comes with the first sound, with the rate the engine
+// gave with it. When the bit rate is not known by then, it is reported again
+// (the same state) once it is. The player holds the station it was given:
+// its name is the status's until the next station, Stop included.
 class TStationPlayer : public TPlayer {
     Q_OBJECT
 public:
@@ -52,34 +54,32 @@ public:
                             TResolverTimes resolver = {}, QObject* parent = nullptr);
     ~TStationPlayer() override;
 
-    void setURL(const QString& url) override;
+    void Play(const TStation& station) override;
     QString URL() const override { return url_; }
-    int playState() const override { return StateOf(phase_); }
+    const TPlayerStatus& Status() const override { return status_; }
     void setBufferingTime(int milliseconds) override;
     int bufferingTime() const override { return bufferingTime_; }
-    int bitRate() const override { return switch_.BitRate(); }
     void stop() override;
     void close() override;
-    void setVolume(int volume) override;
-    int volume() const override { return volume_; }
-    QString nowPlaying() const override { return switch_.Title(); }
+    void setVolume(int volume) override { switch_.SetVolume(volume); }
+    int volume() const override { return switch_.Volume(); }
     void HeadStart(const QString& url) override;
     void DropHeadStart() override;
 
 private:
-    void EnginePlaying();
-    void EngineBitRateChanged();
+    void EnginePlaying(int bitRate);
+    void EngineBitRateChanged(int bitRate);
+    void EngineTitleChanged(const QString& title);
     void EngineEnded(TEngineEnd how);
     void EngineFailed(TEngineFailure why);
     void Resolved(const QString& streamAddress);
     void TryAgainLater();
     // Forgets the station's retries and playlist.
     void Quiet();
-    // Moves to `phase`, telling the window when its state changes.
+    // Moves to `phase`, telling the listeners when its state changes.
     void Enter(TStationPhase phase);
-    // Moves to `phase` and tells the window, changed or not.
+    // Moves to `phase` and tells the listeners, changed or not.
     void Announce(TStationPhase phase);
-    void Announced(); // tells the window the state (and the rate) anew
 
     TEngineSwitch switch_;
     TReconnectPolicy reconnect_;
@@ -87,9 +87,9 @@ private:
     QTimer retry_;
     QElapsedTimer clock_;
     TStationPhase phase_ = TStationPhase::Fresh;
+    TPlayerStatus status_;
     QString url_ = QStringLiteral("mms://");
     QString engineAddress_; // what the engine was last given to open: a retry opens it again
     int bufferingTime_ = 0;
-    int volume_ = 50;
-    int announcedRate_ = 0; // the bit rate when the state was last announced
+    int playingRate_ = 0; // the rate the engine gave with the latest first sound
 };

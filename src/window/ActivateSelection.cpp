@@ -3,8 +3,7 @@
 #include "playback/Player.h"
 #include "shell/Shell.h"
 
-void ActivateSelection(const TDirectoryRow* selected, TPlayer& player, TShell& shell,
-                       QString& currentStationName)
+void ActivateSelection(const TDirectoryRow* selected, TPlayer& player, TShell& shell)
 {
     if (selected == nullptr)
         return;
@@ -14,8 +13,7 @@ void ActivateSelection(const TDirectoryRow* selected, TPlayer& player, TShell& s
             shell.Open(selected->address);
         break;
     case TRowKind::Station:
-        currentStationName = selected->caption;
-        player.setURL(selected->address);
+        player.Play({selected->caption, selected->address});
         break;
     case TRowKind::Heading:
         break;

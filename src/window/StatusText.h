@@ -1,8 +1,9 @@
 #pragma once
+#include "playback/Player.h"
+
 #include <QString>
 #include <optional>
 
-// The status line for a play state, or nothing when that state leaves the
-// line as it is. bitRate is in bits per second, 0 (or less) while unknown:
-// the playing text waits for a known one.
-std::optional<QString> StatusTextFor(int playState, const QString& stationName, int bitRate);
+// The status line for the player's status, or nothing when its state leaves
+// the line as it is. The playing text waits for a known bit rate (more than 0).
+std::optional<QString> StatusTextFor(const TPlayerStatus& status);

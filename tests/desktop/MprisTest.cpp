@@ -89,12 +89,11 @@ protected:
     {
         Select(caption);
         radio->PlayBTNClick();
-        fakes.player->Report(PlayState::Playing, 128000);
+        fakes.player->Report(TPlayState::Playing, 128000);
     }
     void SetTitle(const QString& title)
     {
-        fakes.player->title = title;
-        emit fakes.player->NowPlayingChange(title);
+        fakes.player->SetTitle(title);
     }
     TClientRun Client(const QStringList& arguments)
     {
@@ -121,11 +120,11 @@ TEST_F(Mpris, PlayStartsTheSelectedStationAndStopStopsIt)
     Select(kSlager);
     ASSERT_EQ(Client({QStringLiteral("play")}).exitCode, 0);
     EXPECT_EQ(fakes.player->assigned, QStringList{kSlagerUrl});
-    EXPECT_EQ(radio->CurrentStationName, kSlager);
+    EXPECT_EQ(radio->FRadio->Status().stationName, kSlager);
     EXPECT_EQ(radio->Status->text(), QStringLiteral("Status: Kavora Radio pokusava otvoriti ") + kSlager + "..");
     EXPECT_EQ(Status(), QStringLiteral("Playing")); // still connecting
 
-    fakes.player->Report(PlayState::Playing, 128000);
+    fakes.player->Report(TPlayState::Playing, 128000);
     EXPECT_EQ(Status(), QStringLiteral("Playing"));
 
     ASSERT_EQ(Client({QStringLiteral("stop")}).exitCode, 0);
@@ -155,7 +154,7 @@ TEST_F(Mpris, PlayWithoutAStationSelectedRestartsTheLastOne)
             Select(c.selected);
         ASSERT_EQ(Client({QStringLiteral("play")}).exitCode, 0);
         EXPECT_EQ(fakes.player->assigned, QStringList{kCacakUrl});
-        EXPECT_EQ(radio->CurrentStationName, kCacak);
+        EXPECT_EQ(radio->FRadio->Status().stationName, kCacak);
         EXPECT_TRUE(fakes.shell->opened.isEmpty()) << "Play opened a link";
     }
 }
@@ -236,27 +235,113 @@ TEST_F(Mpris, CanPlayOnlyWhilePlayWouldStartAStation)
     }
 }
 
+// Next and Previous step through the station rows of the list shown
+// (a link, a heading, Šlager, Čačak), the list's current row going along;
+// CanGoNext and CanGoPrevious say where a step leads, announced as they change.
+TEST_F(Mpris, NextAndPreviousPlayTheStationRowsAroundTheCurrentOne)
+{
+    TPropertiesRecorder recorder(bus.Connect(QStringLiteral("listener")), mpris->ServiceName());
+    const auto lastSaid = [&](const QString& property) -> std::optional<bool> {
+        for (auto change = recorder.changes.crbegin(); change != recorder.changes.crend(); ++change)
+            if (change->contains(property))
+                return change->value(property).toBool();
+        return std::nullopt;
+    };
+    Unselect();
+    EXPECT_TRUE(mpris->CanGoNext()) << "nothing current: Next plays the first station";
+    EXPECT_FALSE(mpris->CanGoPrevious());
+    const struct {
+        const char* command;
+        QStringList assigned; // what the step plays
+        QString current;      // the list's current row afterwards
+        bool canGoNext, canGoPrevious;
+    } steps[] = {
+        {"next", {kSlagerUrl}, kSlager, true, false}, // the link and the heading skipped
+        {"next", {kCacakUrl}, kCacak, false, true},
+        {"next", {}, kCacak, false, true}, // the last station: nothing after it
+        {"previous", {kSlagerUrl}, kSlager, true, false},
+        {"previous", {}, kSlager, true, false}, // the heading and the link are no stations
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.command);
+        fakes.player->assigned.clear();
+        // Where there is nowhere to go, the client itself refuses the step,
+        // and the service asked directly does nothing.
+        const TClientRun run = Client({QString::fromLatin1(step.command)});
+        EXPECT_EQ(run.exitCode == 0, !step.assigned.isEmpty()) << run.err.toStdString();
+        if (step.assigned.isEmpty())
+            QString::fromLatin1(step.command) == QStringLiteral("next") ? mpris->Next() : mpris->Previous();
+        EXPECT_TRUE(SpinUntil([&] { return fakes.player->assigned == step.assigned; }, 2000))
+            << fakes.player->assigned.join(' ').toStdString();
+        ASSERT_NE(radio->Lista->currentItem(), nullptr);
+        EXPECT_EQ(radio->Lista->currentItem()->text(0), step.current);
+        EXPECT_TRUE(fakes.shell->opened.isEmpty()) << "a step opened a link";
+        if (!step.assigned.isEmpty()) {
+            EXPECT_EQ(fakes.player->Status().stationName, step.current);
+        }
+        EXPECT_EQ(mpris->CanGoNext(), step.canGoNext);
+        EXPECT_EQ(mpris->CanGoPrevious(), step.canGoPrevious);
+        EXPECT_TRUE(SpinUntil([&] {
+            return lastSaid(QStringLiteral("CanGoNext")).value_or(true) == step.canGoNext
+                && lastSaid(QStringLiteral("CanGoPrevious")).value_or(false) == step.canGoPrevious;
+        }, 2000)) << "announced as they changed";
+    }
+}
+
+// At start, before any station was chosen, Play on the desktop does what the
+// window's Play does with the list's current row: CanPlay says so.
+TEST_F(Mpris, CanPlayAtStartIsWhatPlayWouldDo)
+{
+    const struct {
+        const char* name;
+        QString current; // the list's current row at start
+        QStringList played;
+    } cases[] = {
+        {"the current row a station", kSlager, {kSlagerUrl}},
+        {"the current row a link", QStringLiteral("\u2022 Portal"), {}},
+        {"no current row", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFakes startFakes;
+        const auto started = StartedRadio(FakePlatform(dir.filePath(QStringLiteral("lista.dat")), startFakes));
+        TRadio& start = *started;
+        if (!c.current.isEmpty()) {
+            const auto rows = start.Lista->findItems(c.current, Qt::MatchExactly, 0);
+            ASSERT_EQ(rows.size(), 1);
+            start.Lista->setCurrentItem(rows.front(), 0, QItemSelectionModel::NoUpdate);
+        }
+        const auto startFeatures = StartWindowFeatures(start);
+        const auto service = PublishOnDesktop(start, startFeatures->Volume(), bus.Connect(QStringLiteral("start")));
+        ASSERT_TRUE(service);
+        EXPECT_EQ(service->CanPlay(), !c.played.isEmpty());
+        service->Play();
+        EXPECT_EQ(startFakes.player->assigned, c.played);
+        EXPECT_TRUE(startFakes.shell->opened.isEmpty());
+    }
+}
+
 TEST_F(Mpris, PlayPausePauseAndPlayActOnWhatThePlayerDoesNow)
 {
     const struct {
-        int state;
+        TPlayState state;
         const char* command;
         int starts; // addresses assigned by the command
         int stops;
     } cases[] = {
-        {PlayState::Playing, "play", 0, 0},       // a playing station goes on
-        {PlayState::Transitioning, "play", 0, 0}, // so does one still connecting
-        {PlayState::Playing, "play-pause", 0, 1},
-        {PlayState::Transitioning, "play-pause", 0, 1},
-        {PlayState::Stopped, "play-pause", 1, 0},
-        {PlayState::Ready, "play-pause", 1, 0}, // after a failed start: try again
-        {PlayState::Playing, "pause", 0, 1},    // a live stream cannot pause
-        {PlayState::Stopped, "pause", 0, 0},
-        {PlayState::Stopped, "stop", 0, 0}, // leaves the status line alone
+        {TPlayState::Playing, "play", 0, 0},       // a playing station goes on
+        {TPlayState::Transitioning, "play", 0, 0}, // so does one still connecting
+        {TPlayState::Playing, "play-pause", 0, 1},
+        {TPlayState::Transitioning, "play-pause", 0, 1},
+        {TPlayState::Stopped, "play-pause", 1, 0},
+        {TPlayState::Ready, "play-pause", 1, 0}, // after a failed start: try again
+        {TPlayState::Playing, "pause", 0, 1},    // a live stream cannot pause
+        {TPlayState::Stopped, "pause", 0, 0},
+        {TPlayState::Stopped, "stop", 0, 0}, // leaves the status line alone
     };
     StartStation(kSlager);
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.command) + " in state " + std::to_string(c.state));
+        SCOPED_TRACE(std::string(c.command) + " in state " + std::to_string(int(c.state)));
         fakes.player->Report(c.state, 128000);
         fakes.player->assigned.clear();
         fakes.player->stops = 0;
@@ -340,7 +425,7 @@ TEST_F(Mpris, AnnouncesEveryChangeOfCanPlayStatusTrackAndVolumeOnce)
                   .toString(),
               kSlager);
 
-    fakes.player->Report(PlayState::Playing, 128000); // still "Playing": nothing to announce
+    fakes.player->Report(TPlayState::Playing, 128000); // still "Playing": nothing to announce
     SetTitle(QStringLiteral("Song"));
     ASSERT_TRUE(recorder.WaitFor(3));
     EXPECT_EQ(recorder.changes[2].keys(), QStringList{QStringLiteral("Metadata")});
@@ -429,11 +514,11 @@ TEST_F(Mpris, RootInterfaceDescribesTheProgramAndRaiseAndQuitWork)
     EXPECT_TRUE(root.contains(QStringLiteral("SupportedUriSchemes")));
     EXPECT_TRUE(root.contains(QStringLiteral("SupportedMimeTypes")));
 
-    Select(kSlager); // something to play
+    Select(kSlager); // something to play, the first station with one after it
     const QVariantMap player = allOf(QStringLiteral("org.mpris.MediaPlayer2.Player"));
-    for (const char* yes : {"CanPlay", "CanPause", "CanControl"})
+    for (const char* yes : {"CanPlay", "CanPause", "CanControl", "CanGoNext"})
         EXPECT_TRUE(player.value(QString::fromLatin1(yes)).toBool()) << yes;
-    for (const char* no : {"CanGoNext", "CanGoPrevious", "CanSeek"}) {
+    for (const char* no : {"CanGoPrevious", "CanSeek"}) {
         ASSERT_TRUE(player.contains(QString::fromLatin1(no))) << no;
         EXPECT_FALSE(player.value(QString::fromLatin1(no)).toBool()) << no;
     }

@@ -9,19 +9,18 @@ namespace {
 TEST(MprisValues, PlaybackStatusFollowsThePlayState)
 {
     const struct {
-        int state;
+        TPlayState state;
         const char* status;
     } cases[] = {
-        {0, "Stopped"},                           // nothing played yet
-        {PlayState::Stopped, "Stopped"},
-        {PlayState::Playing, "Playing"},
-        {PlayState::Buffering, "Playing"},
-        {PlayState::MediaEnded, "Stopped"},       // the source dropped
-        {PlayState::Transitioning, "Playing"},    // connecting: Stop must be what PlayPause does
-        {PlayState::Ready, "Stopped"},            // could not be opened
+        {TPlayState::Fresh, "Stopped"},           // nothing played yet
+        {TPlayState::Stopped, "Stopped"},
+        {TPlayState::Playing, "Playing"},
+        {TPlayState::MediaEnded, "Stopped"},       // the source dropped
+        {TPlayState::Transitioning, "Playing"},    // connecting: Stop must be what PlayPause does
+        {TPlayState::Ready, "Stopped"},            // could not be opened
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MprisPlaybackStatus(c.state), QString::fromLatin1(c.status)) << c.state;
+        EXPECT_EQ(MprisPlaybackStatus(c.state), QString::fromLatin1(c.status)) << int(c.state);
 }
 
 TEST(MprisValues, VolumeMapsBothWays)

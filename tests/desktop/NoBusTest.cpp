@@ -33,8 +33,8 @@ TEST(NoSessionBus, ThePlayerStillPlaysAndNothingIsSaid)
         mpris = PublishOnDesktop(radio, features->Volume(), QDBusConnection::sessionBus());
         radio.Lista->setCurrentItem(radio.Lista->topLevelItem(0));
         radio.PlayBTNClick();
-        fakes.player->Report(PlayState::Playing, 128000);
-        emit fakes.player->NowPlayingChange(QStringLiteral("A title"));
+        fakes.player->Report(TPlayState::Playing, 128000);
+        fakes.player->SetTitle(QStringLiteral("A title"));
         radio.StopBTNClick();
     });
     EXPECT_FALSE(mpris);

@@ -21,23 +21,21 @@ using TState = TSleepInhibitor::TState;
 TEST(KeepAwake, FromTheFirstSoundUntilThePlayerStopsFailsOrEnds)
 {
     const struct {
-        int state;
+        TPlayState state;
         bool keptAwake;
         bool keep;
     } cases[] = {
-        {PlayState::Transitioning, false, false}, // connecting: nobody listens yet
-        {PlayState::Playing, false, true},
-        {PlayState::Playing, true, true},
-        {PlayState::Buffering, true, true},     // a wait for data in the middle of listening
-        {PlayState::Transitioning, true, true}, // a reconnect, a switch to another station
-        {PlayState::Buffering, false, false},
-        {PlayState::Stopped, true, false},
-        {PlayState::MediaEnded, true, false},
-        {PlayState::Ready, true, false}, // failed, or a reconnect gave up
-        {0, true, false},
+        {TPlayState::Transitioning, false, false}, // connecting: nobody listens yet
+        {TPlayState::Playing, false, true},
+        {TPlayState::Playing, true, true},
+        {TPlayState::Transitioning, true, true}, // a reconnect, a switch to another station
+        {TPlayState::Stopped, true, false},
+        {TPlayState::MediaEnded, true, false},
+        {TPlayState::Ready, true, false}, // failed, or a reconnect gave up
+        {TPlayState::Fresh, true, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(KeepAwake(c.state, c.keptAwake), c.keep) << "state " << c.state << " kept " << c.keptAwake;
+        EXPECT_EQ(KeepAwake(c.state, c.keptAwake), c.keep) << "state " << int(c.state) << " kept " << c.keptAwake;
 }
 
 // What the desktop offers on the session bus (and logind on the "system" one).
@@ -98,19 +96,19 @@ protected:
 
 TEST_P(SleepInhibitor, HeldWhileAStationSoundsAndLetGoAtStopAtTheEndAndAtAFailure)
 {
-    const int endings[] = {PlayState::Stopped, PlayState::MediaEnded, PlayState::Ready};
+    const TPlayState endings[] = {TPlayState::Stopped, TPlayState::MediaEnded, TPlayState::Ready};
     qsizetype holds = 0;
-    for (const int ending : endings) {
-        SCOPED_TRACE(ending);
-        player.Report(PlayState::Transitioning);
+    for (const TPlayState ending : endings) {
+        SCOPED_TRACE(int(ending));
+        player.Report(TPlayState::Transitioning);
         Spin(50);
         EXPECT_EQ(calls.size(), LinesPerHold() * holds) << "asked while the station only connects";
 
-        player.Report(PlayState::Playing, 128000);
+        player.Report(TPlayState::Playing, 128000);
         ++holds;
         ASSERT_TRUE(SpinUntil([&] { return inhibitor->State() == TState::Held; }, 5000)) << calls.join(", ").toStdString();
-        // Waits, reconnects and the next sound ask nothing more.
-        for (const int state : {PlayState::Buffering, PlayState::Playing, PlayState::Transitioning, PlayState::Playing})
+        // Reconnects and the next sound ask nothing more.
+        for (const TPlayState state : {TPlayState::Playing, TPlayState::Transitioning, TPlayState::Playing})
             player.Report(state, 128000);
         Spin(50);
         ASSERT_EQ(calls.size(), LinesPerHold() * (holds - 1) + 1) << calls.join(", ").toStdString();
@@ -138,7 +136,7 @@ TEST_P(SleepInhibitor, HeldWhileAStationSoundsAndLetGoAtStopAtTheEndAndAtAFailur
 
 TEST_P(SleepInhibitor, LetGoWhenTheProgramEndsWhilePlaying)
 {
-    player.Report(PlayState::Playing, 128000);
+    player.Report(TPlayState::Playing, 128000);
     ASSERT_TRUE(SpinUntil([&] { return inhibitor->State() == TState::Held; }, 5000));
     inhibitor.reset();
     EXPECT_TRUE(Released(1)) << calls.join(", ").toStdString();
@@ -162,10 +160,10 @@ TEST(SleepInhibitorAnswer, AStopBeforeTheDesktopAnswersLetsGoOnceItAnswers)
     TFakePlayer player;
     TSleepInhibitor inhibitor(player, session.Connect(QStringLiteral("program")), [] { return QDBusConnection(QString()); });
 
-    player.Report(PlayState::Playing, 128000);
+    player.Report(TPlayState::Playing, 128000);
     ASSERT_TRUE(SpinUntil([&] { return calls == QStringList{"Inhibit"}; }, 5000)) << calls.join(", ").toStdString();
     EXPECT_EQ(inhibitor.State(), TState::Asking);
-    player.Report(PlayState::Stopped);
+    player.Report(TPlayState::Stopped);
     screenSaver.Answer();
     EXPECT_TRUE(SpinUntil([&] { return calls == QStringList{"Inhibit", "UnInhibit 1"}; }, 5000))
         << calls.join(", ").toStdString();
@@ -192,9 +190,9 @@ TEST(SleepInhibitorAnswer, AnAnswerOfTheWrongTypeIsNoneAndTheNextWayIsAsked)
                               [&] { return system.Connect(QStringLiteral("program")); });
 
     const QByteArray said = StandardErrorOf([&] {
-        player.Report(PlayState::Playing, 128000);
+        player.Report(TPlayState::Playing, 128000);
         ASSERT_TRUE(SpinUntil([&] { return inhibitor.State() == TState::Held; }, 5000)) << calls.join(", ").toStdString();
-        player.Report(PlayState::Stopped);
+        player.Report(TPlayState::Stopped);
         EXPECT_TRUE(SpinUntil([&] { return login.AllReleased(); }, 5000));
     });
     EXPECT_EQ(calls, (QStringList{"Inhibit", "Inhibit block"}));
@@ -209,10 +207,10 @@ TEST(SleepInhibitorAnswer, WithoutAnyBusNothingIsHeldAndNothingSaid)
         inhibitor = std::make_unique<TSleepInhibitor>(player, QDBusConnection::sessionBus(), [] {
             return QDBusConnection::connectToBus(QString::fromLatin1(kNoSessionBusAddress), QStringLiteral("no-system"));
         });
-        player.Report(PlayState::Playing, 128000);
+        player.Report(TPlayState::Playing, 128000);
         Spin(50);
         EXPECT_EQ(inhibitor->State(), TState::Free);
-        player.Report(PlayState::Stopped);
+        player.Report(TPlayState::Stopped);
         inhibitor.reset();
     });
     EXPECT_EQ(said, QByteArray());
@@ -238,14 +236,14 @@ TEST(SleepInhibitorAnswer, TheProgramsFeaturesHoldItForTheWindowsPlayer)
 
     radio.Lista->setCurrentItem(radio.Lista->topLevelItem(0));
     radio.PlayBTNClick();
-    fakes.player->Report(PlayState::Playing, 128000);
+    fakes.player->Report(TPlayState::Playing, 128000);
     ASSERT_TRUE(SpinUntil([&] { return calls == QStringList{"Inhibit"}; }, 5000)) << calls.join(", ").toStdString();
     radio.StopBTNClick();
     EXPECT_TRUE(SpinUntil([&] { return calls == QStringList{"Inhibit", "UnInhibit 1"}; }, 5000))
         << calls.join(", ").toStdString();
 
     radio.PlayBTNClick();
-    fakes.player->Report(PlayState::Playing, 128000);
+    fakes.player->Report(TPlayState::Playing, 128000);
     const auto* inhibitor = features->findChild<TSleepInhibitor*>();
     ASSERT_NE(inhibitor, nullptr);
     ASSERT_TRUE(SpinUntil([&] { return inhibitor->State() == TState::Held; }, 5000)) << calls.join(", ").toStdString();

@@ -87,8 +87,8 @@ TEST(StreamTitle, TheServersTitleReachesTheDesktopInEitherEncoding)
                             QStringLiteral("title")};
     ASSERT_TRUE(SetTitle(streams, "Prvi naslov"));
     ASSERT_EQ(Playerctl(bus, {QStringLiteral("-p"), QStringLiteral("kavoraradio"), QStringLiteral("play")}).exitCode, 0);
-    ASSERT_TRUE(SpinUntil([&] { return radio.FRadio->playState() == PlayState::Playing; }, 15000))
-        << "state " << radio.FRadio->playState() << ", status line " << radio.Status->text().toStdString();
+    ASSERT_TRUE(SpinUntil([&] { return radio.FRadio->Status().state == TPlayState::Playing; }, 15000))
+        << "state " << int(radio.FRadio->Status().state) << ", status line " << radio.Status->text().toStdString();
     EXPECT_TRUE(SpinUntil([&] { return Playerctl(bus, title).out.trimmed() == QStringLiteral("Prvi naslov"); }, 15000));
 
     const struct {
@@ -114,7 +114,7 @@ TEST(StreamTitle, TheServersTitleReachesTheDesktopInEitherEncoding)
     }
 
     ASSERT_EQ(Playerctl(bus, {QStringLiteral("-p"), QStringLiteral("kavoraradio"), QStringLiteral("stop")}).exitCode, 0);
-    EXPECT_TRUE(SpinUntil([&] { return radio.FRadio->playState() == PlayState::Stopped; }, 5000));
+    EXPECT_TRUE(SpinUntil([&] { return radio.FRadio->Status().state == TPlayState::Stopped; }, 5000));
     radio.close();
 }
 

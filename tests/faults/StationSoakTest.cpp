@@ -69,7 +69,7 @@ TEST(StationSoak, FiveHundredStationSwitches)
 
     EXPECT_EQ(switches, 501);
     EXPECT_EQ(played, waitedFor) << "a switch that was waited for did not play";
-    EXPECT_EQ(radio.CurrentStationName, radio.Lista->topLevelItem((switches - 1) % 2)->text(0));
+    EXPECT_EQ(radio.FRadio->Status().stationName, radio.Lista->topLevelItem((switches - 1) % 2)->text(0));
     std::printf("[ figure ] %d station switches: resident memory %+.2f MB (from %.1f MB; goal: at most +10 MB;"
                 " by switch %s)%s\n",
                 switches, double(after - before) / 1e6, double(before) / 1e6, qPrintable(steps.join(QStringLiteral(", "))),

@@ -21,8 +21,8 @@ namespace {
 bool WaitForOutcome(TListener& listener, int timeoutMs)
 {
     return SpinUntil([&] {
-        const int state = listener.player->playState();
-        return state == PlayState::Playing || state == PlayState::Ready;
+        const TPlayState state = listener.player->Status().state;
+        return state == TPlayState::Playing || state == TPlayState::Ready;
     }, timeoutMs);
 }
 
@@ -36,13 +36,13 @@ TEST(EngineFaults, ItemOfKnownLengthIsPlayedOnceAndEnds)
     // At the sound's own pace: written to a file, two seconds of sound can
     // end before the decoder has measured the rate the playing line waits for.
     TListener listener(/*realTime=*/true);
-    listener.player->setURL(site.http.Url(QStringLiteral("two-seconds.wav")));
-    ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000));
+    listener.player->Play({QString(), site.http.Url(QStringLiteral("two-seconds.wav"))});
+    ASSERT_TRUE(listener.WaitFor(TPlayState::Playing, 10000));
     const qint64 playingAt = listener.clock.elapsed();
-    ASSERT_TRUE(listener.WaitFor(PlayState::MediaEnded, 10000));
+    ASSERT_TRUE(listener.WaitFor(TPlayState::MediaEnded, 10000));
     EXPECT_GE(listener.clock.elapsed() - playingAt, 1000) << "played at its pace, not cut short";
     Spin(1200); // a try to open it again would come within a second
-    EXPECT_EQ(listener.states, (std::vector<int>{PlayState::Transitioning, PlayState::Playing, PlayState::MediaEnded}));
+    EXPECT_EQ(listener.states, (std::vector<TPlayState>{TPlayState::Transitioning, TPlayState::Playing, TPlayState::MediaEnded}));
     EXPECT_EQ(site.http.RequestsFor(QStringLiteral("two-seconds.wav")), 1);
     // The line is left as it was while it played.
     EXPECT_EQ(listener.lines.size(), 2);
@@ -60,12 +60,12 @@ TEST(EngineFaults, LiveStreamBehindAPlaylistWithALengthIsStillLive)
     WriteBytes(site.File(QStringLiteral("live.pls")),
                "[playlist]\nNumberOfEntries=1\nFile1=" + streams.Url(QStringLiteral("/tone.mp3")).toUtf8() + "\n");
     TListener listener;
-    listener.player->setURL(site.http.Url(QStringLiteral("live.pls")));
-    ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000));
+    listener.player->Play({QString(), site.http.Url(QStringLiteral("live.pls"))});
+    ASSERT_TRUE(listener.WaitFor(TPlayState::Playing, 10000));
     ASSERT_TRUE(streams.Command(QStringLiteral("kill /tone.mp3")));
-    ASSERT_TRUE(listener.WaitFor(PlayState::Transitioning, 5000));
+    ASSERT_TRUE(listener.WaitFor(TPlayState::Transitioning, 5000));
     EXPECT_EQ(listener.states,
-              (std::vector<int>{PlayState::Transitioning, PlayState::Playing, PlayState::Transitioning}));
+              (std::vector<TPlayState>{TPlayState::Transitioning, TPlayState::Playing, TPlayState::Transitioning}));
 }
 
 TEST(EngineFaults, NoSoundOutputFailsInsteadOfTryingForever)
@@ -78,12 +78,12 @@ TEST(EngineFaults, NoSoundOutputFailsInsteadOfTryingForever)
     TListener listener(false, {}, {}, QStringLiteral("/nonexistent-kavora-folder/out.wav"));
     QElapsedTimer clock;
     clock.start();
-    listener.player->setURL(site.http.Url(QStringLiteral("tone.mp3")));
-    ASSERT_TRUE(listener.WaitFor(PlayState::Ready, 10000)) << "state " << listener.player->playState();
+    listener.player->Play({QString(), site.http.Url(QStringLiteral("tone.mp3"))});
+    ASSERT_TRUE(listener.WaitFor(TPlayState::Ready, 10000)) << "state " << int(listener.player->Status().state);
     std::printf("[ figure ] no sound output: failure after %lld ms (goal: within 10000 ms)\n",
                 static_cast<long long>(clock.elapsed()));
     Spin(300);
-    EXPECT_EQ(listener.states, (std::vector<int>{PlayState::Transitioning, PlayState::Ready}));
+    EXPECT_EQ(listener.states, (std::vector<TPlayState>{TPlayState::Transitioning, TPlayState::Ready}));
 }
 
 TEST(EngineFaults, PlaylistsTheEngineReadsAreHeldToTheResolversLimits)
@@ -126,14 +126,14 @@ TEST(EngineFaults, PlaylistsTheEngineReadsAreHeldToTheResolversLimits)
         TListener listener;
         QElapsedTimer clock;
         clock.start();
-        listener.player->setURL(site.http.Url(QString::fromUtf8(c.station)));
+        listener.player->Play({QString(), site.http.Url(QString::fromUtf8(c.station))});
         // A sanitized build on a busy machine takes seconds for what takes ms.
         ASSERT_TRUE(WaitForOutcome(listener, 30000));
         const qint64 took = clock.elapsed();
         Spin(200);
         EXPECT_EQ(listener.lastPlayingAt >= 0, c.plays);
         if (!c.plays) {
-            EXPECT_EQ(listener.player->playState(), PlayState::Ready);
+            EXPECT_EQ(listener.player->Status().state, TPlayState::Ready);
         }
         int requests = 0;
         for (const QString& file : c.files)
@@ -282,17 +282,17 @@ TEST(EngineFaults, HttpsStationsPlayOnlyFromCertificatesThatCheckOut)
         const char* what;
         QString address;
         bool trustTestAuthority;
-        int state;
+        TPlayState state;
     };
     const Case cases[] = {
-        {"a certificate from a trusted authority", good->Url(QStringLiteral("tone.mp3")), true, PlayState::Playing},
+        {"a certificate from a trusted authority", good->Url(QStringLiteral("tone.mp3")), true, TPlayState::Playing},
         {"a certificate from an authority the system does not know", good->Url(QStringLiteral("tone.mp3")), false,
-         PlayState::Ready},
-        {"a self-signed certificate for another name", bad->Url(QStringLiteral("tone.mp3")), true, PlayState::Ready},
-        {"a playlist from a trusted server", good->Url(QStringLiteral("good.asx")), true, PlayState::Playing},
-        {"a playlist from a server with a bad certificate", bad->Url(QStringLiteral("good.asx")), true, PlayState::Ready},
+         TPlayState::Ready},
+        {"a self-signed certificate for another name", bad->Url(QStringLiteral("tone.mp3")), true, TPlayState::Ready},
+        {"a playlist from a trusted server", good->Url(QStringLiteral("good.asx")), true, TPlayState::Playing},
+        {"a playlist from a server with a bad certificate", bad->Url(QStringLiteral("good.asx")), true, TPlayState::Ready},
         {"a trusted playlist naming a stream with a bad certificate", good->Url(QStringLiteral("bad.asx")), true,
-         PlayState::Ready},
+         TPlayState::Ready},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -301,10 +301,10 @@ TEST(EngineFaults, HttpsStationsPlayOnlyFromCertificatesThatCheckOut)
         if (c.trustTestAuthority)
             engine.caFile = certificates.Path("ca.pem");
         TListener listener(false, {}, engine);
-        listener.player->setURL(c.address);
+        listener.player->Play({QString(), c.address});
         ASSERT_TRUE(WaitForOutcome(listener, 10000));
-        EXPECT_EQ(listener.player->playState(), c.state);
-        if (c.state == PlayState::Playing) {
+        EXPECT_EQ(listener.player->Status().state, c.state);
+        if (c.state == TPlayState::Playing) {
             // An 8 s file, written faster than real time: it may all be there
             // already, so wait for enough of it, not for more.
             ASSERT_TRUE(SpinUntil(

@@ -24,11 +24,11 @@ struct TRig {
     TRig()
     {
         TEngineSwitch* s = &engineSwitch;
-        QObject::connect(s, &TEngineSwitch::Playing, [this](int rate) { told << QStringLiteral("Playing %1").arg(rate); });
-        QObject::connect(s, &TEngineSwitch::BitRateChanged, [this](int rate) { told << QStringLiteral("Rate %1").arg(rate); });
-        QObject::connect(s, &TEngineSwitch::Ended, [this] { told << QStringLiteral("Ended"); });
-        QObject::connect(s, &TEngineSwitch::Failed, [this] { told << QStringLiteral("Failed"); });
-        QObject::connect(s, &TEngineSwitch::TitleChanged, [this](const QString& t) { told << QStringLiteral("Title ") + t; });
+        QObject::connect(s, &TEngine::Playing, [this](int rate) { told << QStringLiteral("Playing %1").arg(rate); });
+        QObject::connect(s, &TEngine::BitRateChanged, [this](int rate) { told << QStringLiteral("Rate %1").arg(rate); });
+        QObject::connect(s, &TEngine::Ended, [this] { told << QStringLiteral("Ended"); });
+        QObject::connect(s, &TEngine::Failed, [this] { told << QStringLiteral("Failed"); });
+        QObject::connect(s, &TEngine::TitleChanged, [this](const QString& t) { told << QStringLiteral("Title ") + t; });
     }
     // The engine whose latest open is `address`.
     TFakeEngine& On(const QString& address) { return ExpectEngineOpenedWith(engines, address); }
@@ -221,3 +221,38 @@ TEST(EngineSwitch, SettingsReachBothEnginesAndCloseEndsThem)
     for (const TFakeEngine* engine : r.engines)
         EXPECT_EQ(engine->closes, 1);
 }
+
+namespace {
+
+// The switch is itself an engine: driven and heard through TEngine alone, it
+// passes on the current engine's events, and it keeps the one volume, which
+// an engine made later starts with.
+TEST(EngineSwitchAsEngine, IsDrivenAndHeardAsAnEngineAndKeepsTheVolume)
+{
+    QList<TFakeEngine*> engines;
+    TEngineSwitch engineSwitch{FakeEngines(engines)};
+    TEngine& engine = engineSwitch;
+    QStringList told;
+    QObject::connect(&engine, &TEngine::Opening, [&] { told << QStringLiteral("Opening"); });
+    QObject::connect(&engine, &TEngine::Playing, [&](int rate) { told << QStringLiteral("Playing %1").arg(rate); });
+    QObject::connect(&engine, &TEngine::TitleChanged, [&](const QString& t) { told << QStringLiteral("Title ") + t; });
+
+    engine.SetVolume(130);
+    EXPECT_EQ(engineSwitch.Volume(), 100);
+    engine.Open(kA);
+    ExpectEngineOpenedWith(engines, kA).Play(128000);
+    ExpectEngineOpenedWith(engines, kA).SetTitle(QStringLiteral("Pjesma"));
+    EXPECT_EQ(told, (QStringList{"Opening", "Playing 128000", "Title Pjesma"}));
+    EXPECT_EQ(engine.BitRate(), 128000);
+    EXPECT_EQ(engine.Title(), QStringLiteral("Pjesma"));
+
+    engineSwitch.OpenAhead(kB); // the second engine is made now
+    ASSERT_EQ(engines.size(), 2);
+    EXPECT_EQ(engines.back()->volume, 100);
+    engine.SetVolume(35);
+    for (TFakeEngine* each : engines)
+        EXPECT_EQ(each->volume, 35);
+    EXPECT_EQ(engineSwitch.Volume(), 35);
+}
+
+} // namespace

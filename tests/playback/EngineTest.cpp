@@ -36,8 +36,8 @@ TEST(Engine, ToneArrivesWithTryingThenPlayingAtTheAnnouncedRate)
     ASSERT_TRUE(streams.Ready());
     for (const Case& c : cases) {
         TListener listener;
-        listener.player->setURL(streams.Url(QString::fromUtf8(c.mount)));
-        ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000)) << c.mount;
+        listener.player->Play({QString(), streams.Url(QString::fromUtf8(c.mount))});
+        ASSERT_TRUE(listener.WaitFor(TPlayState::Playing, 10000)) << c.mount;
         ASSERT_TRUE(listener.WaitForMoreSound(1.0)) << c.mount;
         EXPECT_EQ(listener.lines, (QStringList{kTrying, c.playingLine})) << c.mount;
         EXPECT_NEAR(listener.Tone(), c.frequency, 5) << c.mount;
@@ -49,8 +49,8 @@ TEST(Engine, MissingMountReportsFailureWithinTenSeconds)
     TTestStreams streams({QStringLiteral("/tone.mp3=mp3:440")});
     ASSERT_TRUE(streams.Ready());
     TListener listener;
-    listener.player->setURL(streams.Url(QStringLiteral("/nothing-here.mp3")));
-    ASSERT_TRUE(listener.WaitFor(PlayState::Ready, 10000));
+    listener.player->Play({QString(), streams.Url(QStringLiteral("/nothing-here.mp3"))});
+    ASSERT_TRUE(listener.WaitFor(TPlayState::Ready, 10000));
     EXPECT_EQ(listener.lines, (QStringList{kTrying, kFailed}));
     Spin(800); // a station that never played is not retried
     EXPECT_EQ(listener.lines.size(), 2);
@@ -74,10 +74,10 @@ TEST(Engine, AddressesOutsideTheStreamSchemesAreRefused)
     };
     for (const QString& address : addresses) {
         TListener listener;
-        listener.player->setURL(address);
-        ASSERT_TRUE(listener.WaitFor(PlayState::Ready, 3000)) << qPrintable(address);
+        listener.player->Play({QString(), address});
+        ASSERT_TRUE(listener.WaitFor(TPlayState::Ready, 3000)) << qPrintable(address);
         Spin(300);
-        EXPECT_EQ(listener.player->playState(), PlayState::Ready) << qPrintable(address);
+        EXPECT_EQ(listener.player->Status().state, TPlayState::Ready) << qPrintable(address);
         EXPECT_EQ(listener.lastPlayingAt, -1) << qPrintable(address);
     }
 }
@@ -87,13 +87,13 @@ TEST(Engine, SwitchWhilePlayingChangesTheTone)
     TTestStreams streams({QStringLiteral("/a.mp3=mp3:440"), QStringLiteral("/b.mp3=mp3:880")});
     ASSERT_TRUE(streams.Ready());
     TListener listener;
-    listener.player->setURL(streams.Url(QStringLiteral("/a.mp3")));
-    ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000));
+    listener.player->Play({QString(), streams.Url(QStringLiteral("/a.mp3"))});
+    ASSERT_TRUE(listener.WaitFor(TPlayState::Playing, 10000));
     ASSERT_TRUE(listener.WaitForMoreSound(1.0));
     EXPECT_NEAR(listener.Tone(), 440, 5);
-    listener.player->setURL(streams.Url(QStringLiteral("/b.mp3")));
-    EXPECT_EQ(listener.player->playState(), PlayState::Transitioning);
-    ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000));
+    listener.player->Play({QString(), streams.Url(QStringLiteral("/b.mp3"))});
+    EXPECT_EQ(listener.player->Status().state, TPlayState::Transitioning);
+    ASSERT_TRUE(listener.WaitFor(TPlayState::Playing, 10000));
     // Both engines write the one file; on a busy machine the old one's last
     // blocks may still come after the new one's first.
     EXPECT_TRUE(SpinUntil([&] { return std::abs(listener.Tone() - 880) <= 5; }, 10000)) << listener.Tone();
@@ -105,18 +105,18 @@ TEST(Engine, StopEndsTheSoundAndEmptiesTheLine)
     TTestStreams streams({QStringLiteral("/tone.mp3=mp3:440")});
     ASSERT_TRUE(streams.Ready());
     TListener listener;
-    listener.player->setURL(streams.Url(QStringLiteral("/tone.mp3")));
-    ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000));
+    listener.player->Play({QString(), streams.Url(QStringLiteral("/tone.mp3"))});
+    ASSERT_TRUE(listener.WaitFor(TPlayState::Playing, 10000));
     ASSERT_TRUE(listener.WaitForMoreSound(0.5));
     listener.player->stop();
-    EXPECT_EQ(listener.player->playState(), PlayState::Stopped);
+    EXPECT_EQ(listener.player->Status().state, TPlayState::Stopped);
     EXPECT_EQ(listener.lines.last(), QString());
     Spin(500);
     const size_t stoppedAt = ReadWav(listener.wav).samples.size();
     ASSERT_GT(stoppedAt, 44100u); // it did play
     Spin(1000);
     EXPECT_EQ(ReadWav(listener.wav).samples.size(), stoppedAt);
-    EXPECT_EQ(listener.player->playState(), PlayState::Stopped);
+    EXPECT_EQ(listener.player->Status().state, TPlayState::Stopped);
     EXPECT_EQ(listener.player->URL(), streams.Url(QStringLiteral("/tone.mp3")));
 }
 
@@ -126,16 +126,16 @@ TEST(Engine, SoundReturnsWithinTwoSecondsOfTheSource)
     ASSERT_TRUE(streams.Ready());
     // Tries at most a second apart: the listener's schedule waits up to 10 s.
     TListener listener(false, TReconnectTimes{250, 1000, 60000});
-    listener.player->setURL(streams.Url(QStringLiteral("/tone.mp3")));
-    ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000));
+    listener.player->Play({QString(), streams.Url(QStringLiteral("/tone.mp3"))});
+    ASSERT_TRUE(listener.WaitFor(TPlayState::Playing, 10000));
     ASSERT_TRUE(listener.WaitForMoreSound(0.5));
     ASSERT_TRUE(streams.Command(QStringLiteral("kill /tone.mp3")));
-    ASSERT_TRUE(listener.WaitFor(PlayState::Transitioning, 5000));
+    ASSERT_TRUE(listener.WaitFor(TPlayState::Transitioning, 5000));
     Spin(1500);
-    EXPECT_EQ(listener.player->playState(), PlayState::Transitioning); // still trying, not given up
+    EXPECT_EQ(listener.player->Status().state, TPlayState::Transitioning); // still trying, not given up
     ASSERT_TRUE(streams.Command(QStringLiteral("add /tone.mp3 mp3 440")));
     const qint64 returnedAt = listener.clock.elapsed();
-    ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 4000));
+    ASSERT_TRUE(listener.WaitFor(TPlayState::Playing, 4000));
     EXPECT_LE(listener.lastPlayingAt - returnedAt, 2000);
     ASSERT_TRUE(listener.WaitForMoreSound(1.0));
     EXPECT_NEAR(listener.Tone(), 440, 5);
@@ -148,10 +148,10 @@ TEST(Engine, ChainedOggPlaysThroughItsChains)
     TTestStreams streams({QStringLiteral("/chain.ogg=chain:440,880:1")});
     ASSERT_TRUE(streams.Ready());
     TListener listener;
-    listener.player->setURL(streams.Url(QStringLiteral("/chain.ogg")));
-    ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000));
+    listener.player->Play({QString(), streams.Url(QStringLiteral("/chain.ogg"))});
+    ASSERT_TRUE(listener.WaitFor(TPlayState::Playing, 10000));
     ASSERT_TRUE(listener.WaitForMoreSound(4.5, 20000));
-    EXPECT_EQ(listener.states, (std::vector<int>{PlayState::Transitioning, PlayState::Playing}));
+    EXPECT_EQ(listener.states, (std::vector<TPlayState>{TPlayState::Transitioning, TPlayState::Playing}));
     // Both tones, one after the other, in quarter-second windows of what was written.
     const TWavSound sound = ReadWav(listener.wav);
     const size_t window = size_t(sound.sampleRate / 4);
@@ -180,12 +180,15 @@ TEST(Engine, NowPlayingTitleFollowsTheStream)
     // time, the engine did not pass a new title on within 8 s here.
     TListener listener(true);
     QStringList titles;
-    QObject::connect(listener.player.get(), &TPlayer::NowPlayingChange, [&](const QString& t) { titles << t; });
-    listener.player->setURL(streams.Url(QStringLiteral("/tone.mp3")));
-    ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000));
+    QObject::connect(listener.player.get(), &TPlayer::StatusChange, [&](const TPlayerStatus& status) {
+        if (titles.isEmpty() || titles.last() != status.title)
+            titles << status.title;
+    });
+    listener.player->Play({QString(), streams.Url(QStringLiteral("/tone.mp3"))});
+    ASSERT_TRUE(listener.WaitFor(TPlayState::Playing, 10000));
     const QString title = QStringLiteral("Đorđe - Čaša vode");
     ASSERT_TRUE(streams.Command(QStringLiteral("title /tone.mp3 ") + title));
-    EXPECT_TRUE(SpinUntil([&] { return listener.player->nowPlaying() == title; }, 12000))
+    EXPECT_TRUE(SpinUntil([&] { return listener.player->Status().title == title; }, 12000))
         << qPrintable(titles.join(u'|'));
     EXPECT_TRUE(titles.contains(title));
 }
@@ -196,7 +199,7 @@ TEST(Engine, StartsHoldingMmsWithoutOpeningIt)
     EXPECT_EQ(listener.player->URL(), QStringLiteral("mms://"));
     EXPECT_EQ(listener.player->volume(), 50);
     Spin(500);
-    EXPECT_EQ(listener.player->playState(), 0);
+    EXPECT_EQ(listener.player->Status().state, TPlayState::Fresh);
     EXPECT_TRUE(listener.states.empty());
     EXPECT_FALSE(QFileInfo::exists(listener.wav)); // no sound output was ever opened
 }

@@ -23,22 +23,24 @@ TListener::TListener(bool realTime, TReconnectPolicy reconnect, TMpvOptions engi
     player = std::make_unique<TStationPlayer>(MpvEngines(engine), std::move(reconnect));
     player->setBufferingTime(1000);
     clock.start();
-    QObject::connect(player.get(), &TPlayer::StatusChange, [this] {
-        const int state = player->playState();
+    QObject::connect(player.get(), &TPlayer::StatusChange, [this](const TPlayerStatus& status) {
+        const TPlayState state = status.state;
         // A state told again (the playing line once the rate is known) is
         // one state for the listener; the line it brings is kept below.
         if (states.empty() || states.back() != state)
             states.push_back(state);
-        if (state == PlayState::Playing)
+        if (state == TPlayState::Playing)
             lastPlayingAt = clock.elapsed();
-        if (const auto line = StatusTextFor(state, QStringLiteral("Tone"), player->bitRate()))
+        TPlayerStatus named = status;
+        named.stationName = QStringLiteral("Tone");
+        if (const auto line = StatusTextFor(named))
             lines << *line;
     });
 }
 
-bool TListener::WaitFor(int state, int timeoutMs)
+bool TListener::WaitFor(TPlayState state, int timeoutMs)
 {
-    return SpinUntil([&] { return player->playState() == state; }, timeoutMs);
+    return SpinUntil([&] { return player->Status().state == state; }, timeoutMs);
 }
 
 namespace {

@@ -26,7 +26,7 @@ struct TListener {
     explicit TListener(bool realTime = false, TReconnectPolicy reconnect = {}, TMpvOptions engine = {},
                        QString wav = {});
 
-    bool WaitFor(int state, int timeoutMs);
+    bool WaitFor(TPlayState state, int timeoutMs);
     // Runs the event loop until `seconds` more of sound have been written
     // to the WAV file than when it was called (a live stream: a file may be
     // written whole already); false when not within timeoutMs.
@@ -37,7 +37,7 @@ struct TListener {
     QTemporaryDir dir;
     QString wav;
     std::unique_ptr<TStationPlayer> player;
-    std::vector<int> states;
+    std::vector<TPlayState> states;
     QStringList lines;
     QElapsedTimer clock;
     qint64 lastPlayingAt = -1;

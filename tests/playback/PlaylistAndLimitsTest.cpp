@@ -38,20 +38,20 @@ TEST(Playlists, PlaysTheFirstPlayableEntry)
 
     struct Case {
         const char* file;
-        int state;
+        TPlayState state;
     };
     const Case cases[] = {
-        {"a.pls", PlayState::Playing},
-        {"station", PlayState::Playing},
-        {"local.pls", PlayState::Ready},
+        {"a.pls", TPlayState::Playing},
+        {"station", TPlayState::Playing},
+        {"local.pls", TPlayState::Ready},
     };
     for (const Case& c : cases) {
         TListener p;
-        p.player->setURL(http.Url(QString::fromUtf8(c.file)));
-        ASSERT_TRUE(SpinUntil([&] { return p.player->playState() == PlayState::Playing || p.player->playState() == PlayState::Ready; }, 10000)) << c.file;
-        EXPECT_EQ(p.player->playState(), c.state) << c.file;
-        if (c.state == PlayState::Playing) {
-            EXPECT_EQ(p.player->bitRate(), 128000) << c.file;
+        p.player->Play({QString(), http.Url(QString::fromUtf8(c.file))});
+        ASSERT_TRUE(SpinUntil([&] { return p.player->Status().state == TPlayState::Playing || p.player->Status().state == TPlayState::Ready; }, 10000)) << c.file;
+        EXPECT_EQ(p.player->Status().state, c.state) << c.file;
+        if (c.state == TPlayState::Playing) {
+            EXPECT_EQ(p.player->Status().bitRate, 128000) << c.file;
             ASSERT_TRUE(p.WaitForMoreSound(0.8)) << c.file;
             EXPECT_NEAR(TailFrequency(ReadWav(p.wav), 0.5), 440, 5) << c.file;
         }
@@ -78,25 +78,25 @@ TEST(Playlists, GoesOnPastEntriesTheEngineCannotOpen)
                "<entry><ref href=\"rtsp://127.0.0.1:1/gone\"/></entry></asx>\n");
     struct Case {
         const char* file;
-        int state;
+        TPlayState state;
     };
     const Case cases[] = {
-        {"dead-ref-first.asx", PlayState::Playing},
-        {"dead-track-first.xspf", PlayState::Playing},
-        {"all-dead.asx", PlayState::Ready},
+        {"dead-ref-first.asx", TPlayState::Playing},
+        {"dead-track-first.xspf", TPlayState::Playing},
+        {"all-dead.asx", TPlayState::Ready},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         TListener p;
-        p.player->setURL(site.http.Url(QString::fromUtf8(c.file)));
-        ASSERT_TRUE(SpinUntil([&] { return p.player->playState() == PlayState::Playing || p.player->playState() == PlayState::Ready; }, 20000));
-        EXPECT_EQ(p.player->playState(), c.state);
-        if (c.state == PlayState::Playing) {
+        p.player->Play({QString(), site.http.Url(QString::fromUtf8(c.file))});
+        ASSERT_TRUE(SpinUntil([&] { return p.player->Status().state == TPlayState::Playing || p.player->Status().state == TPlayState::Ready; }, 20000));
+        EXPECT_EQ(p.player->Status().state, c.state);
+        if (c.state == TPlayState::Playing) {
             Spin(800);
             EXPECT_NEAR(TailFrequency(ReadWav(p.wav), 0.5), 440, 5) << "the http entry is heard";
         }
         Spin(100); // and nothing more
-        EXPECT_EQ(std::count(p.states.begin(), p.states.end(), PlayState::Ready), c.state == PlayState::Ready ? 1 : 0);
+        EXPECT_EQ(std::count(p.states.begin(), p.states.end(), TPlayState::Ready), c.state == TPlayState::Ready ? 1 : 0);
     }
 }
 
@@ -107,8 +107,8 @@ TEST(Playlists, PageInPlaceOfAStreamFails)
     THttpTestServer http(root.path());
     ASSERT_TRUE(http.Started());
     TListener p;
-    p.player->setURL(http.Url(QStringLiteral("index.html")));
-    EXPECT_TRUE(p.WaitFor(PlayState::Ready, 10000));
+    p.player->Play({QString(), http.Url(QStringLiteral("index.html"))});
+    EXPECT_TRUE(p.WaitFor(TPlayState::Ready, 10000));
 }
 
 TEST(StartLimit, StreamStalledInProbingFailsAfterTheLimit)
@@ -124,8 +124,8 @@ TEST(StartLimit, StreamStalledInProbingFailsAfterTheLimit)
     TListener p(false, {}, engine);
     QElapsedTimer clock;
     clock.start();
-    p.player->setURL(http.Url(QStringLiteral("_drip/100/slow.mp3")));
-    ASSERT_TRUE(p.WaitFor(PlayState::Ready, engine.startTimeLimitMs + 3000));
+    p.player->Play({QString(), http.Url(QStringLiteral("_drip/100/slow.mp3"))});
+    ASSERT_TRUE(p.WaitFor(TPlayState::Ready, engine.startTimeLimitMs + 3000));
     EXPECT_GE(clock.elapsed(), engine.startTimeLimitMs - 100);
 }
 
@@ -135,7 +135,7 @@ TEST(StartLimit, ClosingNeverWaitsOnAStuckEngine)
     THttpTestServer http(root.path());
     ASSERT_TRUE(http.Started());
     auto p = std::make_unique<TListener>();
-    p->player->setURL(http.Url(QStringLiteral("_never")));
+    p->player->Play({QString(), http.Url(QStringLiteral("_never"))});
     // The engine is stuck once the server holds its request unanswered.
     ASSERT_TRUE(SpinUntil([&] { return http.RequestsFor(QStringLiteral("_never")) > 0; }, 5000));
     QElapsedTimer clock;
@@ -165,8 +165,8 @@ TEST(Titles, StreamTitleIsDecodedAsUtf8OrElseWindows1250)
         // Titles are timed with the audio: play in real time.
         TListener listener(true);
         TStationPlayer& player = *listener.player;
-        player.setURL(site.http.Url(QStringLiteral("_icytitle/tone.mp3?title=") + QString::fromUtf8(c.encoded)));
-        EXPECT_TRUE(SpinUntil([&] { return player.nowPlaying() == c.shown; }, 6000))
-            << c.encoded << " shown as " << qPrintable(player.nowPlaying());
+        player.Play({QString(), site.http.Url(QStringLiteral("_icytitle/tone.mp3?title=") + QString::fromUtf8(c.encoded))});
+        EXPECT_TRUE(SpinUntil([&] { return player.Status().title == c.shown; }, 6000))
+            << c.encoded << " shown as " << qPrintable(player.Status().title);
     }
 }

@@ -19,25 +19,31 @@ namespace {
 // drop; every wait the top of its draw.
 const TReconnectTimes kFast{20, 80, 400};
 
-using S = std::vector<int>;
-constexpr int Stopped = PlayState::Stopped, Playing = PlayState::Playing, Ended = PlayState::MediaEnded,
-              Trying = PlayState::Transitioning, Failed = PlayState::Ready;
+using S = std::vector<TPlayState>;
+constexpr TPlayState Stopped = TPlayState::Stopped, Playing = TPlayState::Playing, Ended = TPlayState::MediaEnded,
+              Trying = TPlayState::Transitioning, Failed = TPlayState::Ready;
 
 // A station player on fake engines, every state it reported and what was
 // heard ("A+": station .../a.mp3 heard from now, "A-": no more).
-struct TStation {
+struct TPlayerOnFakes {
     QList<TFakeEngine*> engines;
     QStringList heard;
     std::unique_ptr<TStationPlayer> player;
-    S states;
-    QStringList titles;
+    S states;      // each status change that is not a new title
+    QStringList titles; // each new title
+    QString title;
 
-    TStation()
+    TPlayerOnFakes()
         : player(std::make_unique<TStationPlayer>(FakeEngines(engines, &heard),
                                                   TReconnectPolicy(kFast, [] { return 1.0; })))
     {
-        QObject::connect(player.get(), &TPlayer::StatusChange, [this] { states.push_back(player->playState()); });
-        QObject::connect(player.get(), &TPlayer::NowPlayingChange, [this](const QString& t) { titles << t; });
+        QObject::connect(player.get(), &TPlayer::StatusChange, [this](const TPlayerStatus& status) {
+            if (status.title != title)
+                titles << status.title;
+            else
+                states.push_back(status.state);
+            title = status.title;
+        });
     }
     TFakeEngine& Engine() { return *engines.front(); }
     // Waits until the engine has been given `count` addresses.
@@ -148,11 +154,11 @@ TEST_F(StationPlayer, HandsEachKindOfAddressToTheEngineOrTheResolver)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TStation s;
-        s.player->setURL(c.address);
+        TPlayerOnFakes s;
+        s.player->Play({QString(), c.address});
         EXPECT_EQ(s.player->URL(), c.address);
         // Answer the first open; then wait for the resolver, if it was asked.
-        if (SpinUntil([&] { return !s.Engine().opened.isEmpty() || s.player->playState() == Failed; }, 3000)
+        if (SpinUntil([&] { return !s.Engine().opened.isEmpty() || s.player->Status().state == Failed; }, 3000)
             && !s.Engine().opened.isEmpty())
             c.engineAnswer(s.Engine());
         SpinUntil([&] { return s.Engine().opened == c.opened && s.states == c.states; }, 3000);
@@ -166,8 +172,8 @@ TEST_F(StationPlayer, HandsEachKindOfAddressToTheEngineOrTheResolver)
 TEST_F(StationPlayer, EntryOfAResolvedPlaylistThatTheEngineDoesNotRecogniseFails)
 {
     ASSERT_TRUE(http_->Started());
-    TStation s;
-    s.player->setURL(Url("a.asx"));
+    TPlayerOnFakes s;
+    s.player->Play({QString(), Url("a.asx")});
     ASSERT_TRUE(s.WaitForOpens(1));
     s.Engine().Fail(TEngineFailure::Unrecognized);
     Spin(100);
@@ -208,11 +214,11 @@ TEST_F(StationPlayer, TriesAPlaylistsEntriesInOrderUntilOnePlays)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TStation s;
-        s.player->setURL(c.address);
+        TPlayerOnFakes s;
+        s.player->Play({QString(), c.address});
         // The engine answers each open as the address says.
         const auto settled = [&] {
-            return s.player->playState() == Playing || s.player->playState() == Failed;
+            return s.player->Status().state == Playing || s.player->Status().state == Failed;
         };
         for (qsizetype answered = 0;
              SpinUntil([&] { return s.Engine().opened.size() > answered || settled(); }, 3000) && !settled();
@@ -237,13 +243,13 @@ TEST(StationPlayerRetries, WhatHappensAfterAStreamPlayed)
     const QString other = QStringLiteral("http://127.0.0.1:1/other");
     struct Case {
         const char* what;
-        std::function<void(TStation&)> after; // what happens once the stream played and dropped
+        std::function<void(TPlayerOnFakes&)> after; // what happens once the stream played and dropped
         QStringList opened;
         S states;
     };
     const Case cases[] = {
         {"a drop is tried again and sound returns",
-         [](TStation& s) {
+         [](TPlayerOnFakes& s) {
              ASSERT_TRUE(s.WaitForOpens(2));
              s.Engine().Fail(TEngineFailure::CannotOpen);
              ASSERT_TRUE(s.WaitForOpens(3));
@@ -252,20 +258,20 @@ TEST(StationPlayerRetries, WhatHappensAfterAStreamPlayed)
          },
          {live, live, live}, {Trying, Playing, Trying, Playing}},
         {"Stop during the tries ends them",
-         [](TStation& s) { s.player->stop(); Spin(150); }, {live}, {Trying, Playing, Trying, Stopped}},
+         [](TPlayerOnFakes& s) { s.player->stop(); Spin(150); }, {live}, {Trying, Playing, Trying, Stopped}},
         {"another station during the tries ends them, and the window is told of it",
-         [&other](TStation& s) { s.player->setURL(other); Spin(150); }, {live, other},
+         [&other](TPlayerOnFakes& s) { s.player->Play({QString(), other}); Spin(150); }, {live, other},
          {Trying, Playing, Trying, Trying}},
         {"closing during the tries ends them",
-         [](TStation& s) { s.player->close(); Spin(150); }, {live}, {Trying, Playing, Trying, Stopped}},
+         [](TPlayerOnFakes& s) { s.player->close(); Spin(150); }, {live}, {Trying, Playing, Trying, Stopped}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TStation s;
-        s.player->setURL(live);
+        TPlayerOnFakes s;
+        s.player->Play({QString(), live});
         s.Engine().Play(128000);
         s.Engine().End(TEngineEnd::Dropped);
-        EXPECT_EQ(s.player->playState(), Trying);
+        EXPECT_EQ(s.player->Status().state, Trying);
         c.after(s);
         EXPECT_EQ(s.Engine().opened, c.opened);
         EXPECT_EQ(s.states, c.states);
@@ -274,8 +280,8 @@ TEST(StationPlayerRetries, WhatHappensAfterAStreamPlayed)
 
 TEST(StationPlayerRetries, FiniteItemThatEndsIsOverNotReopened)
 {
-    TStation s;
-    s.player->setURL(QStringLiteral("http://127.0.0.1:1/two-seconds.wav"));
+    TPlayerOnFakes s;
+    s.player->Play({QString(), QStringLiteral("http://127.0.0.1:1/two-seconds.wav")});
     s.Engine().Play(1411000);
     s.Engine().End(TEngineEnd::FinishedItem);
     Spin(150);
@@ -285,8 +291,8 @@ TEST(StationPlayerRetries, FiniteItemThatEndsIsOverNotReopened)
 
 TEST(StationPlayerRetries, StationThatNeverPlayedIsNotTriedAgain)
 {
-    TStation s;
-    s.player->setURL(QStringLiteral("http://127.0.0.1:1/live"));
+    TPlayerOnFakes s;
+    s.player->Play({QString(), QStringLiteral("http://127.0.0.1:1/live")});
     s.Engine().Fail(TEngineFailure::CannotOpen);
     Spin(150);
     EXPECT_EQ(s.Engine().opened.size(), 1);
@@ -313,19 +319,19 @@ TEST(StationPlayerRetries, GivesUpAfterTheLimitWhetherTriesFailOrPlayAMoment)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TStation s;
-        s.player->setURL(QStringLiteral("http://127.0.0.1:1/live"));
+        TPlayerOnFakes s;
+        s.player->Play({QString(), QStringLiteral("http://127.0.0.1:1/live")});
         s.Engine().Play(128000);
         QElapsedTimer clock;
         clock.start();
         s.Engine().End(TEngineEnd::Dropped);
-        for (int opens = 2; s.player->playState() == Trying && clock.elapsed() < 3000 && s.WaitForOpens(opens, 1000);
+        for (int opens = 2; s.player->Status().state == Trying && clock.elapsed() < 3000 && s.WaitForOpens(opens, 1000);
              ++opens)
             c.eachTry(s.Engine());
         const qint64 gaveUpAfter = clock.elapsed();
         const qsizetype opens = s.Engine().opened.size();
         Spin(150);
-        EXPECT_EQ(s.player->playState(), Failed);
+        EXPECT_EQ(s.player->Status().state, Failed);
         EXPECT_EQ(s.states.back(), Failed);
         // Two clocks counting whole milliseconds from different instants: 1 ms apart at most.
         EXPECT_GE(gaveUpAfter, kFast.giveUpAfterMs - 1);
@@ -337,10 +343,10 @@ TEST(StationPlayerRetries, GivesUpAfterTheLimitWhetherTriesFailOrPlayAMoment)
 
 TEST(StationPlayerSettings, SettingsAndTitlesPassBetweenWindowAndEngine)
 {
-    TStation s;
+    TPlayerOnFakes s;
     EXPECT_EQ(s.player->URL(), QStringLiteral("mms://"));
     EXPECT_EQ(s.player->volume(), 50);
-    EXPECT_EQ(s.player->playState(), 0);
+    EXPECT_EQ(s.player->Status().state, TPlayState::Fresh);
     s.player->setBufferingTime(1000);
     s.player->setVolume(130);
     EXPECT_EQ(s.Engine().buffering, 1000);
@@ -348,11 +354,11 @@ TEST(StationPlayerSettings, SettingsAndTitlesPassBetweenWindowAndEngine)
     EXPECT_EQ(s.Engine().volume, 100);
     EXPECT_EQ(s.player->volume(), 100);
 
-    s.player->setURL(QStringLiteral("http://127.0.0.1:1/live"));
+    s.player->Play({QString(), QStringLiteral("http://127.0.0.1:1/live")});
     s.Engine().Play(96000);
-    EXPECT_EQ(s.player->bitRate(), 96000);
+    EXPECT_EQ(s.player->Status().bitRate, 96000);
     s.Engine().SetTitle(QStringLiteral("Đorđe - Čaša vode"));
-    EXPECT_EQ(s.player->nowPlaying(), QStringLiteral("Đorđe - Čaša vode"));
+    EXPECT_EQ(s.player->Status().title, QStringLiteral("Đorđe - Čaša vode"));
     EXPECT_EQ(s.titles, QStringList{QStringLiteral("Đorđe - Čaša vode")});
     EXPECT_EQ(s.Engine().outputNow, QList<bool>{true});
     s.player->close();
@@ -365,118 +371,118 @@ TEST(StationPlayerHeadStart, OpensAheadAndSwitchesWithoutSilenceOnlyWhereItCan)
     const QString b = QStringLiteral("http://127.0.0.1:9/b.mp3");
     const QString named = QStringLiteral("http://127.0.0.1:9/list.asx");
     // A sounds, as after a plain double click; what came before is forgotten.
-    const auto playA = [a](TStation& s) {
-        s.player->setURL(a);
+    const auto playA = [a](TPlayerOnFakes& s) {
+        s.player->Play({QString(), a});
         s.On(a).Play(128000);
         s.states.clear();
         s.heard.clear();
     };
     struct Case {
         const char* what;
-        std::function<void(TStation&)> steps;
+        std::function<void(TPlayerOnFakes&)> steps;
         S states;
         QStringList heard;
         int opens;
     };
     const Case cases[] = {
         {"opened ahead, the window hears nothing",
-         [a](TStation& s) { s.player->HeadStart(a); s.On(a).Play(128000); }, {}, {}, 1},
+         [a](TPlayerOnFakes& s) { s.player->HeadStart(a); s.On(a).Play(128000); }, {}, {}, 1},
         {"opened ahead and ready, asked for: trying then playing, and not opened twice",
-         [a](TStation& s) {
+         [a](TPlayerOnFakes& s) {
              s.player->HeadStart(a);
              s.On(a).Play(128000);
-             s.player->setURL(a);
-             EXPECT_EQ(s.player->bitRate(), 128000);
+             s.player->Play({QString(), a});
+             EXPECT_EQ(s.player->Status().bitRate, 128000);
          },
          {Trying, Playing}, {"A+"}, 1},
         {"opened ahead, asked for before it is ready: playing once it is",
-         [a](TStation& s) {
+         [a](TPlayerOnFakes& s) {
              s.player->HeadStart(a);
-             s.player->setURL(a);
+             s.player->Play({QString(), a});
              EXPECT_EQ(s.states, S{Trying});
              s.On(a).Play(128000);
          },
          {Trying, Playing}, {"A+"}, 1},
         {"a switch: trying at once, the station before heard until the new one sounds",
-         [playA, b](TStation& s) {
+         [playA, b](TPlayerOnFakes& s) {
              playA(s);
-             s.player->setURL(b);
+             s.player->Play({QString(), b});
              EXPECT_EQ(s.heard, QStringList{});
              s.On(b).Play(96000);
-             EXPECT_EQ(s.player->bitRate(), 96000);
+             EXPECT_EQ(s.player->Status().bitRate, 96000);
          },
          {Trying, Playing}, {"A-", "B+"}, 2},
         {"a switch to a station that cannot be opened stops the one before and says so",
-         [playA, b](TStation& s) {
+         [playA, b](TPlayerOnFakes& s) {
              playA(s);
-             s.player->setURL(b);
+             s.player->Play({QString(), b});
              s.On(b).Fail(TEngineFailure::CannotOpen);
          },
          {Trying, Failed}, {"A-"}, 2},
         {"a switch to a station that reaches the start limit stops the one before and says so",
-         [playA, b](TStation& s) {
+         [playA, b](TPlayerOnFakes& s) {
              playA(s);
-             s.player->setURL(b);
+             s.player->Play({QString(), b});
              s.On(b).Fail(TEngineFailure::TimedOut);
          },
          {Trying, Failed}, {"A-"}, 2},
         {"the station before is not brought back when it drops during a switch",
-         [playA, a, b](TStation& s) {
+         [playA, a, b](TPlayerOnFakes& s) {
              playA(s);
-             s.player->setURL(b);
+             s.player->Play({QString(), b});
              s.On(a).End(TEngineEnd::Dropped);
              Spin(100);
              s.On(b).Play(96000);
          },
          {Trying, Playing}, {"A-", "B+"}, 2},
         {"and back again, on the engine the station before played on",
-         [playA, a, b](TStation& s) {
+         [playA, a, b](TPlayerOnFakes& s) {
              playA(s);
-             s.player->setURL(b);
+             s.player->Play({QString(), b});
              s.On(b).Play(96000);
-             s.player->setURL(a);
+             s.player->Play({QString(), a});
              s.On(a).Play(128000);
          },
          {Trying, Playing, Trying, Playing}, {"A-", "B+", "B-", "A+"}, 3},
         {"stop during a switch silences both",
-         [playA, b](TStation& s) {
+         [playA, b](TPlayerOnFakes& s) {
              playA(s);
-             s.player->setURL(b);
+             s.player->Play({QString(), b});
              s.player->stop();
          },
          {Trying, Stopped}, {"A-"}, 2},
         {"close during a switch ends both engines",
-         [playA, b](TStation& s) {
+         [playA, b](TPlayerOnFakes& s) {
              playA(s);
-             s.player->setURL(b);
+             s.player->Play({QString(), b});
              s.player->close();
              for (const TFakeEngine* engine : s.engines)
                  EXPECT_EQ(engine->closes, 1);
          },
          {Trying, Stopped}, {"A-"}, 2},
         {"the station that plays is not opened ahead again",
-         [playA, a](TStation& s) { playA(s); s.player->HeadStart(a); }, {}, {}, 1},
+         [playA, a](TPlayerOnFakes& s) { playA(s); s.player->HeadStart(a); }, {}, {}, 1},
         {"a named playlist is not opened ahead; asked for, it stops what sounds at once",
-         [playA, named](TStation& s) {
+         [playA, named](TPlayerOnFakes& s) {
              playA(s);
              s.player->HeadStart(named);
              EXPECT_EQ(s.Opens(), 1);
-             s.player->setURL(named);
+             s.player->Play({QString(), named});
          },
          {Trying}, {"A-"}, 1},
         {"opened ahead, then another station asked for: the early connection is closed",
-         [a, b](TStation& s) {
+         [a, b](TPlayerOnFakes& s) {
              s.player->HeadStart(b);
-             s.player->setURL(a);
+             s.player->Play({QString(), a});
              EXPECT_EQ(s.On(b).stops, 1);
              s.On(a).Play(128000);
          },
          {Trying, Playing}, {"A+"}, 2},
         {"the early connection dropped and asked for later: a fresh open with its sound",
-         [a](TStation& s) {
+         [a](TPlayerOnFakes& s) {
              s.player->HeadStart(a);
              s.player->DropHeadStart();
-             s.player->setURL(a);
+             s.player->Play({QString(), a});
              EXPECT_EQ(s.On(a).outputNow.back(), true);
              s.On(a).Play(128000);
          },
@@ -484,7 +490,7 @@ TEST(StationPlayerHeadStart, OpensAheadAndSwitchesWithoutSilenceOnlyWhereItCan)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TStation s;
+        TPlayerOnFakes s;
         c.steps(s);
         EXPECT_EQ(s.states, c.states);
         EXPECT_EQ(s.heard, c.heard);

@@ -62,5 +62,5 @@ TEST(WindowPlayback, DoubleClickPlaysTheStationAndStopEmptiesTheLine)
 
     radio.StopBTN->click();
     EXPECT_EQ(radio.Status->text(), QString());
-    EXPECT_EQ(radio.CurrentStationName, QStringLiteral("Radio Ton"));
+    EXPECT_EQ(radio.FRadio->Status().stationName, QStringLiteral("Radio Ton"));
 }

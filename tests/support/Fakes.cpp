@@ -7,24 +7,31 @@
 #include <optional>
 #include <stdexcept>
 
-void TFakePlayer::setURL(const QString& address)
+void TFakePlayer::Play(const TStation& station)
 {
-    url = address;
-    assigned << address;
-    Report(PlayState::Transitioning);
+    url = station.address;
+    assigned << station.address;
+    status.stationName = station.name;
+    Report(TPlayState::Transitioning);
 }
 
 void TFakePlayer::stop()
 {
     ++stops;
-    Report(PlayState::Stopped);
+    Report(TPlayState::Stopped);
 }
 
-void TFakePlayer::Report(int newState, int newBitRate)
+void TFakePlayer::Report(TPlayState newState, int newBitRate)
 {
-    state = newState;
-    rate = newBitRate;
-    emit StatusChange();
+    status.state = newState;
+    status.bitRate = newBitRate;
+    emit StatusChange(status);
+}
+
+void TFakePlayer::SetTitle(const QString& title)
+{
+    status.title = title;
+    emit StatusChange(status);
 }
 
 void TFakeEngine::Open(const QString& address, bool output)

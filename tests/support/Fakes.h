@@ -10,38 +10,45 @@
 
 #include <QStringList>
 #include <functional>
+#include <ostream>
+
+// Lets test failures show a state as its number, a status as its four parts.
+inline void PrintTo(TPlayState state, std::ostream* out) { *out << "state " << int(state); }
+inline void PrintTo(const TPlayerStatus& s, std::ostream* out)
+{
+    *out << "{state " << int(s.state) << ", " << s.bitRate << " b/s, \"" << s.stationName.toStdString() << "\", \""
+         << s.title.toStdString() << "\"}";
+}
 
 // A player that does what it is told and reports the states a test sets.
 class TFakePlayer : public TPlayer {
     Q_OBJECT
 public:
     using TPlayer::TPlayer;
-    void setURL(const QString& url) override;
+    void Play(const TStation& station) override;
     QString URL() const override { return url; }
-    int playState() const override { return state; }
+    const TPlayerStatus& Status() const override { return status; }
     void setBufferingTime(int ms) override { buffering = ms; }
     int bufferingTime() const override { return buffering; }
-    int bitRate() const override { return rate; }
     void stop() override;
     void close() override { ++closes; }
     void setVolume(int v) override { vol = v; }
     int volume() const override { return vol; }
-    QString nowPlaying() const override { return title; }
     void HeadStart(const QString& address) override { headStarts << address; }
 
-    // Sets the state (and bit rate) and announces it, as the engine would.
-    void Report(int newState, int newBitRate = 0);
+    // Sets the state (and bit rate) and announces it, as the player would.
+    void Report(TPlayState newState, int newBitRate = 0);
+    // A new now-playing title, announced.
+    void SetTitle(const QString& title);
 
     QString url = QStringLiteral("mms://");
     QStringList assigned; // every address assigned, in order
     QStringList headStarts; // every address opened ahead, in order
-    int state = 0;
-    int rate = 0;
+    TPlayerStatus status;
     int buffering = 0;
     int vol = 50;
     int stops = 0;
     int closes = 0;
-    QString title;
 };
 
 // An engine that records what it is told and says what a test makes it say.

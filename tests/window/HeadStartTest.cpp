@@ -20,20 +20,20 @@
 
 namespace {
 
-using S = std::vector<int>;
-constexpr int Playing = PlayState::Playing, Trying = PlayState::Transitioning;
+using S = std::vector<TPlayState>;
+constexpr TPlayState Playing = TPlayState::Playing, Trying = TPlayState::Transitioning;
 
 const QString kA = QStringLiteral("http://127.0.0.1:9/a.mp3");
 
-struct TStation {
+struct TPlayerOnFakes {
     QList<TFakeEngine*> engines;
     QStringList heard;
     std::unique_ptr<TStationPlayer> player = std::make_unique<TStationPlayer>(FakeEngines(engines, &heard));
     S states;
 
-    TStation()
+    TPlayerOnFakes()
     {
-        QObject::connect(player.get(), &TPlayer::StatusChange, [this] { states.push_back(player->playState()); });
+        QObject::connect(player.get(), &TPlayer::StatusChange, [this](const TPlayerStatus& status) { states.push_back(status.state); });
     }
     TFakeEngine* OpenedWith(const QString& address) { return EngineOpenedWith(engines, address); }
     int Opens() const { return OpensOf(engines); }
@@ -107,7 +107,7 @@ TEST(HeadStart, WhatIsOpenedAheadAndNeverAskedForIsClosedUnheard)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TStation station;
+        TPlayerOnFakes station;
         THeadStart headStart(*station.player, {50, 150});
         const TDirectoryRow a = Row(kA);
         headStart.Selected(&a);
@@ -130,7 +130,7 @@ TEST(HeadStart, WhatIsOpenedAheadAndNeverAskedForIsClosedUnheard)
 
 TEST(HeadStart, AfterTheHoldPlayIsAFreshOpenAndAPressOpensAheadAgain)
 {
-    TStation station;
+    TPlayerOnFakes station;
     THeadStart headStart(*station.player, {50, 150});
     const TDirectoryRow a = Row(kA);
     headStart.Selected(&a);
@@ -141,7 +141,7 @@ TEST(HeadStart, AfterTheHoldPlayIsAFreshOpenAndAPressOpensAheadAgain)
     EXPECT_EQ(station.Opens(), 1) << "a selection still resting is not opened again";
 
     // Play: opened again, its sound out at once, as near live as any open.
-    station.player->setURL(kA);
+    station.player->Play({QString(), kA});
     TFakeEngine* fresh = station.OpenedWith(kA);
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->outputNow.back(), true);
@@ -159,13 +159,13 @@ TEST(HeadStart, AfterTheHoldPlayIsAFreshOpenAndAPressOpensAheadAgain)
 
 TEST(HeadStart, AStationPlayedWithinTheHoldPlaysOnWhenTheHoldEnds)
 {
-    TStation station;
+    TPlayerOnFakes station;
     THeadStart headStart(*station.player, {50, 150});
     const TDirectoryRow a = Row(kA);
     headStart.Pressed(a);
     TFakeEngine* ahead = station.OpenedWith(kA);
     ASSERT_NE(ahead, nullptr);
-    station.player->setURL(kA);
+    station.player->Play({QString(), kA});
     ahead->Play(128000);
     Spin(400); // past the hold
     EXPECT_EQ(ahead->stops, 0);
@@ -176,7 +176,7 @@ TEST(HeadStart, AStationPlayedWithinTheHoldPlaysOnWhenTheHoldEnds)
 
 TEST(HeadStart, AKeyboardWalkThroughFiftyRowsOpensOnlyWhereItRests)
 {
-    TStation station;
+    TPlayerOnFakes station;
     THeadStart headStart(*station.player, {100, 10000});
     const TDirectoryRow heading = Row({}, TRowKind::Heading);
     const TDirectoryRow link = Row(QStringLiteral("http://127.0.0.1:9/page.html"), TRowKind::Link);

@@ -107,8 +107,8 @@ TEST_F(StationListTest, AHugeStationNameIsCutForTheScreenOnly)
     radio->Lista->setCurrentItem(row);
     radio->PlayBTN->click();
     EXPECT_EQ(fakes.player->url, QStringLiteral("http://127.0.0.1:1/huge"));
-    EXPECT_EQ(radio->CurrentStationName, shown);
-    fakes.player->Report(PlayState::Playing, 128000);
+    EXPECT_EQ(radio->FRadio->Status().stationName, shown);
+    fakes.player->Report(TPlayState::Playing, 128000);
     EXPECT_EQ(radio->Status->text(),
               QStringLiteral("Status: Slusate ") + shown + QStringLiteral(" sa brzinom od 128 Kbit/s.."));
     EXPECT_EQ(ReadBytes(Path()), copy);

@@ -43,41 +43,40 @@ struct TRadioOverFakes {
 TEST(StatusLine, FollowsThePlayersState)
 {
     struct Case {
-        int state;
+        TPlayState state;
         int bitRate;
         QString name;
         QString expected;
     };
     const QString before = QStringLiteral("(unchanged)");
     const Case cases[] = {
-        {PlayState::Transitioning, 0, QStringLiteral("Radio Tuzla"),
+        {TPlayState::Transitioning, 0, QStringLiteral("Radio Tuzla"),
          QStringLiteral("Status: Kavora Radio pokusava otvoriti Radio Tuzla..")},
-        {PlayState::Playing, 128000, QStringLiteral("Radio Tuzla"),
+        {TPlayState::Playing, 128000, QStringLiteral("Radio Tuzla"),
          QStringLiteral("Status: Slusate Radio Tuzla sa brzinom od 128 Kbit/s..")},
-        {PlayState::Playing, 64000, QStringLiteral("Radio Tuzla"),
+        {TPlayState::Playing, 64000, QStringLiteral("Radio Tuzla"),
          QStringLiteral("Status: Slusate Radio Tuzla sa brzinom od 64 Kbit/s..")},
-        {PlayState::Playing, 999, QStringLiteral("Radio Tuzla"),
+        {TPlayState::Playing, 999, QStringLiteral("Radio Tuzla"),
          QStringLiteral("Status: Slusate Radio Tuzla sa brzinom od 0 Kbit/s..")},
         // Sound, but no rate announced or measured yet: the line waits for it.
-        {PlayState::Playing, 0, QStringLiteral("Radio Tuzla"), before},
-        {PlayState::Playing, -128000, QStringLiteral("Radio Tuzla"), before},
-        {PlayState::Ready, 0, QStringLiteral("Radio Tuzla"),
+        {TPlayState::Playing, 0, QStringLiteral("Radio Tuzla"), before},
+        {TPlayState::Playing, -128000, QStringLiteral("Radio Tuzla"), before},
+        {TPlayState::Ready, 0, QStringLiteral("Radio Tuzla"),
          QStringLiteral("Status: Radio Tuzla se nije mogao ucitati. Probaj opet!")},
-        {PlayState::Stopped, 0, QStringLiteral("Radio Tuzla"), QString()},
+        {TPlayState::Stopped, 0, QStringLiteral("Radio Tuzla"), QString()},
         // Before any station was started the name is empty.
-        {PlayState::Transitioning, 0, QString(), QStringLiteral("Status: Kavora Radio pokusava otvoriti ..")},
-        {PlayState::Ready, 0, QString(), QStringLiteral("Status:  se nije mogao ucitati. Probaj opet!")},
+        {TPlayState::Transitioning, 0, QString(), QStringLiteral("Status: Kavora Radio pokusava otvoriti ..")},
+        {TPlayState::Ready, 0, QString(), QStringLiteral("Status:  se nije mogao ucitati. Probaj opet!")},
         // Other states leave the line as it is.
-        {PlayState::Buffering, 0, QStringLiteral("Radio Tuzla"), before},
-        {PlayState::MediaEnded, 0, QStringLiteral("Radio Tuzla"), before},
-        {0, 0, QStringLiteral("Radio Tuzla"), before},
+        {TPlayState::MediaEnded, 0, QStringLiteral("Radio Tuzla"), before},
+        {TPlayState::Fresh, 0, QStringLiteral("Radio Tuzla"), before},
     };
     for (const Case& c : cases) {
         TRadioOverFakes w;
-        w.radio->CurrentStationName = c.name;
+        w.player->status.stationName = c.name;
         w.radio->Status->setText(before);
         w.player->Report(c.state, c.bitRate);
-        EXPECT_EQ(w.StatusLine(), c.expected) << "state " << c.state << " rate " << c.bitRate;
+        EXPECT_EQ(w.StatusLine(), c.expected) << "state " << int(c.state) << " rate " << c.bitRate;
     }
 }
 
@@ -96,19 +95,19 @@ TEST(StatusLine, ThePlayingTextComesWithAKnownRate)
         QString then;
     };
     const auto plainOpen = [a](TStationPlayer& p, QList<TFakeEngine*>& e) {
-        p.setURL(a);
+        p.Play({QStringLiteral("Radio Tuzla"), a});
         e.front()->Play(0);
     };
     const Case cases[] = {
         {"the rate is announced with the first sound",
-         [a](TStationPlayer& p, QList<TFakeEngine*>& e) { p.setURL(a); e.front()->Play(128000); }, playing(128),
+         [a](TStationPlayer& p, QList<TFakeEngine*>& e) { p.Play({QStringLiteral("Radio Tuzla"), a}); e.front()->Play(128000); }, playing(128),
          [](TFakeEngine&) {}, playing(128)},
         {"the rate is measured after the first sound", plainOpen, trying,
          [](TFakeEngine& e) { e.MeasureBitRate(127000); }, playing(127)},
         {"a measured rate that changes later leaves the named one", plainOpen, trying,
          [](TFakeEngine& e) { e.MeasureBitRate(127000); e.MeasureBitRate(128000); }, playing(127)},
         {"a rate announced at the first sound is not named anew", [a](TStationPlayer& p, QList<TFakeEngine*>& e) {
-             p.setURL(a);
+             p.Play({QStringLiteral("Radio Tuzla"), a});
              e.front()->Play(128000);
          },
          playing(128), [](TFakeEngine& e) { e.MeasureBitRate(96000); }, playing(128)},
@@ -117,14 +116,14 @@ TEST(StatusLine, ThePlayingTextComesWithAKnownRate)
              p.HeadStart(a);
              e.back()->Play(0);
              e.back()->MeasureBitRate(128000);
-             p.setURL(a);
+             p.Play({QStringLiteral("Radio Tuzla"), a});
          },
          playing(128), [](TFakeEngine&) {}, playing(128)},
         {"opened ahead, measured once let out",
          [a](TStationPlayer& p, QList<TFakeEngine*>& e) {
              p.HeadStart(a);
              e.back()->Play(0);
-             p.setURL(a);
+             p.Play({QStringLiteral("Radio Tuzla"), a});
          },
          trying, [](TFakeEngine& e) { e.MeasureBitRate(127000); }, playing(127)},
     };
@@ -135,9 +134,8 @@ TEST(StatusLine, ThePlayingTextComesWithAKnownRate)
         TRadioOverFakes w([&](QObject* parent) -> TPlayer* {
             return player = new TStationPlayer(FakeEngines(engines), {}, {}, parent);
         });
-        w.radio->CurrentStationName = QStringLiteral("Radio Tuzla");
         c.start(*player, engines);
-        EXPECT_EQ(player->playState(), PlayState::Playing) << "playing from the first sound";
+        EXPECT_EQ(player->Status().state, TPlayState::Playing) << "playing from the first sound";
         EXPECT_EQ(w.StatusLine(), c.atFirstSound);
         TFakeEngine* heard = nullptr;
         for (TFakeEngine* engine : engines)
@@ -146,20 +144,20 @@ TEST(StatusLine, ThePlayingTextComesWithAKnownRate)
         ASSERT_NE(heard, nullptr);
         c.after(*heard);
         EXPECT_EQ(w.StatusLine(), c.then);
-        EXPECT_EQ(player->playState(), PlayState::Playing);
+        EXPECT_EQ(player->Status().state, TPlayState::Playing);
     }
 }
 
 TEST(StatusLine, StopButtonStopsThePlayerAndEmptiesTheLine)
 {
     TRadioOverFakes w;
-    w.radio->CurrentStationName = QStringLiteral("Radio Tuzla");
-    w.player->Report(PlayState::Playing, 128000);
+    w.player->status.stationName = QStringLiteral("Radio Tuzla");
+    w.player->Report(TPlayState::Playing, 128000);
     ASSERT_FALSE(w.StatusLine().isEmpty());
     w.radio->StopBTN->click();
     EXPECT_EQ(w.player->stops, 1);
     EXPECT_EQ(w.StatusLine(), QString());
-    EXPECT_EQ(w.radio->CurrentStationName, QStringLiteral("Radio Tuzla")); // Stop keeps the name
+    // That Stop keeps the station's name is the player's: see StatusValue.
 }
 
 TEST(StatusLine, PlayWithoutSelectionDoesNothing)
@@ -179,7 +177,7 @@ TEST(ActivateSelection, ActsByRowKind)
         std::optional<TDirectoryRow> row;
         QStringList assigned;
         QStringList opened;
-        QString name; // CurrentStationName afterwards
+        QString name; // the player's station name afterwards
     };
     const QString before = QStringLiteral("Earlier Station");
     auto row = [](TRowKind kind, const char* caption, const char* address) {
@@ -202,11 +200,11 @@ TEST(ActivateSelection, ActsByRowKind)
     };
     for (const Case& c : cases) {
         TFakePlayer player;
+        player.status.stationName = before;
         TFakeShell shell;
-        QString name = before;
-        ActivateSelection(c.row ? &*c.row : nullptr, player, shell, name);
+        ActivateSelection(c.row ? &*c.row : nullptr, player, shell);
         EXPECT_EQ(player.assigned, c.assigned) << c.what;
         EXPECT_EQ(shell.opened, c.opened) << c.what;
-        EXPECT_EQ(name, c.name) << c.what;
+        EXPECT_EQ(player.Status().stationName, c.name) << c.what;
     }
 }

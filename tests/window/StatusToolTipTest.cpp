@@ -40,12 +40,10 @@ TEST(StatusToolTip, ShowsTheTitleAsItCameMarkupIncludedAboveTheVolume)
     };
     for (const QString& title : titles) {
         SCOPED_TRACE(title.toStdString());
-        fakes.player->title = title;
-        emit fakes.player->NowPlayingChange(title);
+        fakes.player->SetTitle(title);
         EXPECT_EQ(AsShown(radio.Status->toolTip()), title + QLatin1Char('\n') + kVolumeLine);
     }
-    fakes.player->title.clear();
-    emit fakes.player->NowPlayingChange(QString());
+    fakes.player->SetTitle(QString());
     EXPECT_EQ(AsShown(radio.Status->toolTip()), kVolumeLine) << "no title: the volume alone";
 }
 

@@ -109,8 +109,7 @@ TEST_F(VolumeTest, TheVolumeStopsAtEitherEndAndTheTooltipFollowsIt)
     EXPECT_EQ(fakes.player->vol, 100);
     EXPECT_EQ(ShownToolTip(radio->Status->toolTip()), QStringLiteral("Jacina zvuka: 100%"));
 
-    fakes.player->title = QStringLiteral("Pjesma - Izvodjac");
-    emit fakes.player->NowPlayingChange(fakes.player->title);
+    fakes.player->SetTitle(QStringLiteral("Pjesma - Izvodjac"));
     for (int i = 0; i < 25; ++i)
         QTest::keyClick(radio->Lista, Qt::Key_Minus);
     EXPECT_EQ(fakes.player->vol, 0);

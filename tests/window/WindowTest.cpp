@@ -322,7 +322,8 @@ TEST_F(WindowTest, ControlsCarryAccessibleNamesInTheLocalLanguage)
         {radio->Logo, "Kavora Radio", radio->Lirovid->text()},
         {radio->web, "Stranica servera", ""},
         {radio->Lirovid, radio->Lirovid->text(), "Partnerska stranica"},
-        {radio->Status, radio->Status->text(), radio->Status->toolTip()}, // what the tooltip says
+        // What the tooltip says, as plain text: a screen reader reads no markup.
+        {radio->Status, radio->Status->text(), "Jacina zvuka: 50%"},
         {radio->Novosti, radio->Novosti->text(), ""},
         {radio->Autor, "Made by Drumalek  ", ""},
         {radio->PlayBTN, "Play", ""},
