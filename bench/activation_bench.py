@@ -23,6 +23,7 @@ import tempfile
 import time
 
 from harness.streams import Icecast
+from harness.waiting import wait_for
 
 MPV = ["mpv", "--no-config", "--no-video", "--ao=null", "--ytdl=no", "--msg-level=all=v", "--no-terminal",
        "--log-file=/dev/stdout"]
@@ -30,14 +31,17 @@ FIRST_AUDIO = b"starting audio playback"
 
 
 def wait_line(process, needle, timeout=15):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
+    """True once the process writes a line holding needle; False when its
+    output ends first or the time is up."""
+    found = []
+
+    def line_or_end():
         line = process.stdout.readline()
-        if not line:
-            return False
-        if needle in line:
-            return True
-    return False
+        if line and needle in line:
+            found.append(line)
+        return not line or found
+    wait_for(line_or_end, timeout, 0)
+    return bool(found)
 
 
 def server_first_audio(port, mount):

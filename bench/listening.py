@@ -1,19 +1,17 @@
-"""What the listener benchmarks share: a private desktop with a null sink, a
-directory server and icecast on 127.0.0.1, a recorder of the sink that stamps
-every block it reads with the clock, input sent straight to the X server
-(XTest, no helper process between the stamp and the event), our program and
+"""What the listener benchmarks share on top of the harness, whose private
+desktop with a null sink, servers (harness.servers.ToneServers) and stamping
+recorder of the sink (harness.sound.SinkRecorder) they use: input sent
+straight to the X server (XTest, no helper process between the stamp and the
+event), our program and
 the peers (Goodvibes over its D-Bus interface, mpv over its IPC socket), and
 the accounting of a process tree (CPU time, PSS, RSS, per-thread CPU).
 
 Imported by bench/bench_first_sound, bench/bench_cpu and bench/bench_memory;
 runs under Debian's /usr/bin/python3 (AT-SPI bindings).
 """
-import array
-import audioop
 import ctypes
 import json
 import os
-import re
 import shutil
 import socket
 import statistics
@@ -24,20 +22,12 @@ import threading
 import time
 
 from harness.desktop import Desktop
-from harness.servers import DEMO_SITE, Servers
+from harness.servers import STATION_A, STATION_B, WALK_STATION, ToneServers
+from harness.sound import SinkRecorder
 from harness.titles import MAIN_TITLE as TITLE
+from harness.waiting import wait_for
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-
-RATE = 44100
-# Two stations a switch can tell apart by ear: zero crossings per 10 ms.
-TONE_A, TONE_B = 440, 880
-STATION_A, STATION_B = "Stanica A", "Stanica B"
-# Rows a keyboard walk crosses: each its own address on one mount, so that
-# no two rows are the same station.
-WALK_ROWS = 50
-WALK_STATION = "Stanica %02d"
-SILENT_RMS = 30  # per 2 ms; the null sink gives exact zeros, a tone hundreds
 
 
 def median_spread(values):
@@ -56,247 +46,6 @@ def bench_line(figure, ours, peer=None, goal="-", digits=0):
     ratio = "%.2f" % (ours / peer) if peer else "-"
     print("BENCH\t%s\t%s\t%s\t%s\t%s" % (figure, form % ours, form % peer if peer is not None else "-",
                                          ratio, goal), flush=True)
-
-
-# -- servers -------------------------------------------------------------------
-
-class BenchServers(Servers):
-    """The directory server (a static site with our list and the demo's home
-    page) and icecast with the two tone stations."""
-
-    NEWS = "Mjerenje: dvije stanice sa lokalnog servera, ton od 440 i od 880 Hz."
-
-    def __init__(self, workdir, log, news=NEWS):
-        super().__init__(workdir, [("/a.mp3", "mp3", [TONE_A]), ("/b.mp3", "mp3", [TONE_B])], log)
-        self.news = news
-
-    def __enter__(self):
-        return self.start()
-
-    def _fill_site(self):
-        for name in ("index.html", "style.css"):
-            shutil.copy(os.path.join(DEMO_SITE, name), self.site)
-        self._write_directory()
-
-    def url(self, mount):
-        return self.icecast.url(mount)
-
-    def walk_url(self, row):
-        return self.url("/a.mp3?row=%02d" % row)
-
-    def _write_directory(self):
-        lines = ["[INFO]", "Verzija=v1.1",
-                 "Info=" + self.news,
-                 "Poruka=", "Visina=", "Sirina=", "", "[LINKS]",
-                 "\u2022 Uputstvo=%suputstvo.html" % self.base_url, "", "[Kavora]", "\u00a4 Mjerenje=",
-                 "%s=%s|MP3 128" % (STATION_A, self.url("/a.mp3")),
-                 "%s=%s|MP3 128" % (STATION_B, self.url("/b.mp3"))]
-        lines += ["%s=%s" % (WALK_STATION % row, self.walk_url(row)) for row in range(1, WALK_ROWS + 1)]
-        for region in ("BiH", "CG", "CRO", "MK", "SLO", "SRB", "OSTALI"):
-            lines += ["", "[%s]" % region]
-        with open(os.path.join(self.site, "lista.txt"), "wb") as f:
-            f.write(("\r\n".join(lines) + "\r\n").encode("cp1250"))
-
-    def watch_listeners(self):
-        """Starts counting the connections to the stream server, polled every
-        5 ms from the kernel's table (the server itself logs a listener only
-        once it has sent its headers, and one closed sooner not at all);
-        returns a function that stops and answers the new connections seen."""
-        before, seen, stop = self._connections(), set(), threading.Event()
-
-        def poll():
-            while not stop.is_set():
-                seen.update(self._connections())
-                time.sleep(0.005)
-        thread = threading.Thread(target=poll, daemon=True)
-        thread.start()
-
-        def done():
-            stop.set()
-            thread.join()
-            return len(seen - before)
-        return done
-
-    def _connections(self):
-        table = subprocess.run(["ss", "-tnH", "state", "established", "dport", "= :%d" % self.icecast.port],
-                               capture_output=True, text=True).stdout
-        return {line.split()[-2] for line in table.splitlines() if line.strip()}
-
-    def station_requests(self):
-        """(path, bytes sent) of every listener the stream server has let go."""
-        path = os.path.join(self.icecast.folder, "log", "access.log")
-        found = []
-        if os.path.exists(path):
-            with open(path, errors="replace") as f:
-                for line in f:
-                    m = re.search(r'"GET (\S+) [^"]*" \d+ (\d+)', line)
-                    if m:
-                        found.append((m.group(1), int(m.group(2))))
-        return found
-
-
-# -- the sink --------------------------------------------------------------------
-
-class SinkRecorder:
-    """Records the null sink's monitor (mono, 16 bit) in a thread; every block
-    read is stamped with time.monotonic(), so each sample has a time."""
-
-    WINDOW = RATE // 500  # 2 ms
-
-    def __init__(self, desktop, low_latency=True):
-        latency = []
-        if low_latency:
-            # A silent low-latency stream keeps the null sink running, so its
-            # monitor delivers small blocks instead of one every 2 s when idle.
-            # It also makes the sound server ask every player for data far
-            # more often than a desktop does: no place to measure CPU.
-            desktop.spawn(["pacat", "--playback", "--raw", "--format=s16le", "--rate=%d" % RATE,
-                           "--channels=1", "--latency-msec=5", "/dev/zero"])
-            latency = ["--latency-msec=5"]
-        self.proc = subprocess.Popen(["parec", "-d", "kavora_out.monitor", "--format=s16le", "--rate=%d" % RATE,
-                                      "--channels=1", "--raw"] + latency, env=desktop.environ(),
-                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
-        desktop.procs.append(self.proc)
-        self.lock = threading.Lock()
-        self.samples = array.array("h")
-        self.stamps = []  # (time the block arrived, samples recorded after it)
-        threading.Thread(target=self._read, daemon=True).start()
-        if not self._wait(lambda: len(self.stamps) > (20 if low_latency else 0), 10):
-            raise RuntimeError("the sink's recorder delivers nothing")
-
-    def _read(self):
-        fd = self.proc.stdout.fileno()
-        pending = b""
-        while True:
-            data = os.read(fd, 4096)
-            now = time.monotonic()
-            if not data:
-                return
-            pending += data
-            whole = len(pending) // 2 * 2
-            with self.lock:
-                self.samples.frombytes(pending[:whole])
-                self.stamps.append((now, len(self.samples)))
-            pending = pending[whole:]
-
-    @staticmethod
-    def _wait(probe, timeout):
-        deadline = time.monotonic() + timeout
-        while not probe():
-            if time.monotonic() > deadline:
-                return False
-            time.sleep(0.005)
-        return True
-
-    def index_at(self, moment):
-        """The sample that reached the recorder at `moment` (monotonic)."""
-        with self.lock:
-            stamps = list(self.stamps)
-        for i, (stamp, end) in enumerate(stamps):
-            if stamp >= moment:
-                before_stamp, before_end = stamps[i - 1] if i else (stamp, 0)
-                # Spread the block's samples evenly up to its arrival.
-                share = (moment - before_stamp) / (stamp - before_stamp) if stamp > before_stamp else 1
-                return int(before_end + share * (end - before_end))
-        return stamps[-1][1]
-
-    def time_of(self, index):
-        """When sample `index` reached the recorder: its block's stamp, less
-        the samples after it in the block."""
-        with self.lock:
-            stamps = list(self.stamps)
-        for stamp, end in stamps:
-            if end > index:
-                return stamp - (end - 1 - index) / RATE
-        return None
-
-    def windows(self, start, end):
-        """(index, rms, zero crossings) per 2 ms from sample start to end."""
-        with self.lock:
-            data = self.samples[start:end].tobytes()
-        step = self.WINDOW * 2
-        return [(start + i // 2, audioop.rms(data[i:i + step], 2), audioop.cross(data[i:i + step], 2))
-                for i in range(0, len(data) - step + 1, step)]
-
-    def now_index(self):
-        with self.lock:
-            return len(self.samples)
-
-    def wait_heard(self, since, timeout, tone=None):
-        """The time (monotonic) of the first sound after `since` (of `tone`,
-        when given, held for 20 ms); None after `timeout` seconds."""
-        start = self.index_at(since)
-        deadline = time.monotonic() + timeout
-        checked = start
-        run = []
-        while time.monotonic() < deadline:
-            end = self.now_index()
-            for window in self.windows(checked, end):
-                checked = window[0] + self.WINDOW
-                if window[1] <= SILENT_RMS:
-                    run = []
-                    continue
-                if tone is None:
-                    return self.time_of(window[0])
-                run.append(window)
-                if len(run) >= 10:
-                    if abs(tone_of(run) - tone) < tone * 0.15:
-                        return self.time_of(run[0][0])
-                    run.pop(0)
-            time.sleep(0.005)
-        return None
-
-    def wait_quiet(self, seconds, timeout):
-        """Waits until the sink has been silent for `seconds`."""
-        deadline = time.monotonic() + timeout
-        need = int(seconds * RATE / self.WINDOW)
-        while time.monotonic() < deadline:
-            end = self.now_index()
-            recent = self.windows(max(0, end - need * self.WINDOW), end)
-            if len(recent) >= need and all(w[1] <= SILENT_RMS for w in recent):
-                return True
-            time.sleep(0.05)
-        return False
-
-    def longest_silence(self, since, until):
-        """The longest run of silence (ms) between two moments."""
-        longest = run = 0
-        for _index, level, _cross in self.windows(self.index_at(since), self.index_at(until)):
-            run = run + 1 if level <= SILENT_RMS else 0
-            longest = max(longest, run)
-        return longest * 1000.0 * self.WINDOW / RATE
-
-    def drop_outs(self, since, until):
-        """Silences of 20 ms or more between two moments."""
-        count = run = 0
-        for _index, level, _cross in self.windows(self.index_at(since), self.index_at(until)):
-            if level <= SILENT_RMS:
-                run += 1
-                if run == 10:
-                    count += 1
-            else:
-                run = 0
-        return count
-
-    def both_audible_ms(self, since, until, old_tone, new_tone):
-        """How long both tones sounded together: 10 ms stretches whose
-        crossings lie clearly between the two tones' own."""
-        windows = [w for w in self.windows(self.index_at(since), self.index_at(until))]
-        mixed = 0
-        for i in range(0, len(windows) - 4, 5):
-            group = windows[i:i + 5]
-            if any(w[1] <= SILENT_RMS for w in group):
-                continue
-            f = tone_of(group)
-            if old_tone * 1.2 < f < new_tone * 0.8 or new_tone * 1.2 < f < old_tone * 0.8:
-                mixed += 10
-        return mixed
-
-
-def tone_of(windows):
-    """The frequency of a tone from the zero crossings of consecutive windows."""
-    crossings = sum(w[2] for w in windows)
-    return crossings / 2.0 / (len(windows) * SinkRecorder.WINDOW / RATE)
 
 
 # -- input -------------------------------------------------------------------------
@@ -465,12 +214,12 @@ def cpu_percent(root, seconds):
 class Session:
     """A desktop, the servers and the sink's recorder, for one benchmark run."""
 
-    def __init__(self, news=BenchServers.NEWS, low_latency=True):
+    def __init__(self, news=ToneServers.NEWS, low_latency=True):
         self.low_latency = low_latency
         self.workdir = tempfile.mkdtemp(prefix="kavora-bench-")
         self.log = open(os.path.join(self.workdir, "log.txt"), "w")
         self.desktop = Desktop(self.workdir, log=self.log)
-        self.servers = BenchServers(self.workdir, self.log, news)
+        self.servers = ToneServers(self.workdir, self.log, news)
 
     def __enter__(self):
         self.desktop.start()
@@ -497,7 +246,8 @@ class Ours:
     asking the accessibility bus, which is then left off for this one."""
 
     def __init__(self, session, extra_env=None, layout=None):
-        from harness.accessibility import find_application, wait_for, wait_for_window
+        from harness.accessibility import find_application, wait_for_window
+        from harness.waiting import wait_for
         self.session = session
         binary = os.environ.get("KAVORA_BINARY", os.path.join(REPO, "build", "kavora-radio"))
         temp = tempfile.mkdtemp(prefix="temp-", dir=session.workdir)
@@ -550,11 +300,7 @@ class MpvPeer:
         self.proc = session.desktop.spawn(["mpv", "--no-config", "--idle=yes", "--no-video", "--ao=pulse",
                                            "--no-terminal", "--input-ipc-server=" + self.socket_path]
                                           + list(options))
-        deadline = time.monotonic() + 10
-        while not os.path.exists(self.socket_path):
-            if time.monotonic() > deadline:
-                raise RuntimeError("mpv did not start")
-            time.sleep(0.02)
+        wait_for(lambda: os.path.exists(self.socket_path), 10, 0.02, fail="mpv did not start")
         self.sock = socket.socket(socket.AF_UNIX)
         self.sock.connect(self.socket_path)
         threading.Thread(target=self._drain, daemon=True).start()
@@ -607,38 +353,35 @@ class GoodvibesPeer:
                                        "XDG_DATA_HOME": os.path.join(home, "data")})
         self.proc = session.desktop.spawn(["goodvibes"], env=env)
         self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-        self.player = None
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline:
+        started = time.monotonic()
+
+        def player():
             try:
                 # Not started by the bus: the one we started is the one measured.
                 proxy = Gio.DBusProxy.new_sync(self.bus, Gio.DBusProxyFlags.DO_NOT_AUTO_START, None,
                                                "io.gitlab.Goodvibes", "/io/gitlab/Goodvibes",
                                                "io.gitlab.Goodvibes.Player", None)
-                if proxy.get_name_owner():
-                    self.player = proxy
-                    break
+                return proxy if proxy.get_name_owner() else None
             except GLib.Error:
-                pass
-            time.sleep(0.1)
-        if not self.player:
-            raise RuntimeError("Goodvibes did not come up on the bus")
+                return None
+        self.player = wait_for(player, 20, 0.1, fail="Goodvibes did not come up on the bus")
         if self.proc.poll() is not None:
             raise RuntimeError("Goodvibes ended at start")
         stations = Gio.DBusProxy.new_sync(self.bus, Gio.DBusProxyFlags.DO_NOT_AUTO_START, None,
                                           "io.gitlab.Goodvibes", "/io/gitlab/Goodvibes",
                                           "io.gitlab.Goodvibes.Stations", None)
+        def added(i, url):
+            try:
+                stations.call_sync("Add", GLib.Variant("(ssss)", (url, "Bench %d" % i, "last", "")),
+                                   Gio.DBusCallFlags.NONE, 5000, None)
+                return True
+            except GLib.Error:
+                return False
         for i, url in enumerate(urls):
             # Its interfaces come up one after the other: the list may lag behind the player.
-            while True:
-                try:
-                    stations.call_sync("Add", GLib.Variant("(ssss)", (url, "Bench %d" % i, "last", "")),
-                                       Gio.DBusCallFlags.NONE, 5000, None)
-                    break
-                except GLib.Error:
-                    if time.monotonic() > deadline:
-                        raise
-                    time.sleep(0.1)
+            # Within the 20 s that the player had.
+            wait_for(lambda: added(i, url), max(0.0, started + 20 - time.monotonic()), 0.1,
+                     fail="Goodvibes did not take the station %s" % url)
         # Goodvibes keeps its volume; ours starts at 50 of 100.
         self.player.call_sync("org.freedesktop.DBus.Properties.Set",
                               GLib.Variant("(ssv)", ("io.gitlab.Goodvibes.Player", "Volume",

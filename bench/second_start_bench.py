@@ -20,8 +20,9 @@ import time
 
 from harness.processes import end_group
 from harness.servers import DirectoryServer
-from harness.session import Session, wait_until
+from harness.session import Session
 from harness.titles import MAIN_TITLE
+from harness.waiting import wait_for
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -76,12 +77,12 @@ def main():
         for e, s in ((env, session), (local_env, local)):
             started.append(subprocess.Popen([binary], env=e, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                             start_new_session=True))
-            if not wait_until(lambda: s.visible(MAIN_TITLE), 30):
+            if not wait_for(lambda: s.visible(MAIN_TITLE), 30, 0.05):
                 print("our first start showed no window", file=sys.stderr)
                 return 1
         started.append(subprocess.Popen(["goodvibes"], env=gv_env, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL, start_new_session=True))
-        if not wait_until(lambda: has_owner(session, GOODVIBES_NAME), 30):
+        if not wait_for(lambda: has_owner(session, GOODVIBES_NAME), 30, 0.05):
             print("Goodvibes did not come up on the bus", file=sys.stderr)
             return 1
         time.sleep(1)  # its window and interfaces settle after the name

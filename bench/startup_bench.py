@@ -19,6 +19,7 @@ from harness.processes import end_group
 from harness.servers import DirectoryServer
 from harness.session import Session
 from harness.titles import MAIN_TITLE, SPLASH_TITLE
+from harness.waiting import wait_for
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -59,21 +60,21 @@ class MapWatch:
 
     def wait_for(self, title, timeout):
         """The monotonic time at which a window titled `title` was mapped; None on time-out."""
-        deadline = time.monotonic() + timeout
         event = _XEvent()
-        while time.monotonic() < deadline:
-            if not self.x.XPending(self.dpy):
-                time.sleep(0.0005)
-                continue
-            self.x.XNextEvent(self.dpy, ctypes.byref(event))
-            if event.type != MAP_NOTIFY:
-                continue
-            seen = time.monotonic()
-            name = ctypes.c_char_p()
-            if self.x.XFetchName(self.dpy, event.xmap.window, ctypes.byref(name)) and name.value:
-                if name.value.decode(errors="replace") == title:
-                    return seen
-        return None
+
+        def mapped():
+            # Every event that came, then a look again 0.5 ms on.
+            while self.x.XPending(self.dpy):
+                self.x.XNextEvent(self.dpy, ctypes.byref(event))
+                if event.type != MAP_NOTIFY:
+                    continue
+                seen = time.monotonic()
+                name = ctypes.c_char_p()
+                if self.x.XFetchName(self.dpy, event.xmap.window, ctypes.byref(name)) and name.value:
+                    if name.value.decode(errors="replace") == title:
+                        return seen
+            return None
+        return wait_for(mapped, timeout, 0.0005)
 
 
 def first_feedback(binary):
@@ -108,7 +109,7 @@ def hand_over(binary, runs):
         env = session.environ(KAVORA_DIRECTORY_URL=server.url)
         first = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                  start_new_session=True)
-        if not session.wait_for(lambda: session.visible(MAIN_TITLE), 30):
+        if not wait_for(lambda: session.visible(MAIN_TITLE), 30, 0.05):
             return times
         for _ in range(runs):
             started = time.monotonic()

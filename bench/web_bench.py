@@ -26,6 +26,7 @@ import time
 
 from harness.desktop import start_display
 from harness.servers import HttpServer
+from harness.waiting import wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
@@ -137,24 +138,23 @@ def find_window(title, env, pid=None):
 def wait_window(title, env, process, timeout=60, dismiss_boxes=False):
     """Seconds until a visible window with the title exists; message boxes in between are
     answered with Return and counted."""
-    boxes = 0
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
+    boxes = []
+
+    def window_after_boxes():
         if process.poll() is not None:
             raise RuntimeError("exited with %s" % process.returncode)
         window = find_window(title, env, process.pid)
         if window:
-            return window, boxes
+            return window
         if dismiss_boxes:
             box = find_window(BOX_TITLE, env)
             if box:
                 subprocess.run(["xdotool", "key", "--window", box, "Return"], env=env, stderr=subprocess.DEVNULL)
-                boxes += 1
-                gone = time.monotonic() + 2
-                while find_window(BOX_TITLE, env) == box and time.monotonic() < gone:
-                    time.sleep(0.01)
-        time.sleep(0.005)
-    raise RuntimeError("no window %s" % title)
+                boxes.append(box)
+                wait_for(lambda: find_window(BOX_TITLE, env) != box, 2, 0.01)
+        return None
+    window = wait_for(window_after_boxes, timeout, 0.005, fail="no window %s" % title)
+    return window, len(boxes)
 
 
 def stream_connections(pid, port):

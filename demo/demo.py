@@ -44,7 +44,8 @@ def run_headless(binary, servers, env, workdir, screenshot, log):
     from harness.desktop import Desktop
     with Desktop(workdir, log=log) as desktop:
         os.environ.update(desktop.environ())
-        from harness.accessibility import find_application, wait_for, wait_for_window
+        from harness.accessibility import find_application, wait_for_window
+        from harness.waiting import wait_for
         print("No display: running under Xvfb %s with a null sound sink." % desktop.env["DISPLAY"])
         app = subprocess.Popen([binary], env=desktop.environ(env), stdout=log, stderr=log)
         try:

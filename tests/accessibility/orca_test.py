@@ -31,7 +31,8 @@ import tty
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-from harness.checks import program_test_main, wait_for
+from harness.checks import program_test_main
+from harness.waiting import wait_for
 from harness.desktop import Desktop
 from harness.servers import HttpServer
 from harness.titles import MAIN_TITLE as TITLE

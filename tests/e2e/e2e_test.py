@@ -17,7 +17,8 @@ import subprocess
 import sys
 import tempfile
 
-from harness.checks import program_test_main, wait_for
+from harness.checks import program_test_main
+from harness.waiting import wait_for
 from harness.desktop import Desktop
 from harness.servers import STREAMS, DemoServers
 from harness.sound import Recording, rms, tone_frequency

@@ -57,9 +57,10 @@ from harness.checks import Checks
 from harness.desktop import Desktop, send_delete_window
 from harness.processes import end_group
 from harness.servers import SMALL_DIRECTORY as DIRECTORY, DirectoryServer
-from harness.session import Session, wait_until
+from harness.session import Session
 from harness.streams import Icecast
 from harness.titles import BOX_TITLE, MAIN_TITLE, SPLASH_TITLE
+from harness.waiting import wait_for
 
 IGNORED_WORDS = "kavora-radio: takes no arguments, ignoring them (see man kavora-radio)"
 NEW_DIRECTORY = b"[INFO]\r\nVerzija=v1.1\r\n[SRB]\r\nRadio Novi=http://127.0.0.1:9/novi.mp3\r\n"
@@ -103,7 +104,7 @@ def case_one_instance(binary, checks, bus):
         # KAVORA_DEBUG: the log says why, should the first start fail.
         first = subprocess.Popen([binary], env=dict(env, KAVORA_DEBUG="1"), stdout=log, stderr=log,
                                  start_new_session=True)
-        windows = session.wait_for(lambda: session.visible(MAIN_TITLE), 30)
+        windows = wait_for(lambda: session.visible(MAIN_TITLE), 30, 0.05)
         if not checks.check("%s: the first start shows its window" % how, len(windows) == 1, windows):
             return
         window = windows[0]
@@ -111,7 +112,7 @@ def case_one_instance(binary, checks, bus):
         cover = subprocess.Popen(["xmessage", "-geometry", "900x600+100+50", "in front"], env=env,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         session.procs.append(cover)
-        covered = session.wait_for(lambda: session.stacking() and session.stacking()[0] != window, 10)
+        covered = wait_for(lambda: session.stacking() and session.stacking()[0] != window, 10, 0.05)
         checks.check("%s: another window is in front of it" % how, bool(covered))
 
         started = time.monotonic()
@@ -120,7 +121,7 @@ def case_one_instance(binary, checks, bus):
         print("second start ended after %.3f s" % took, flush=True)
         checks.check("%s: the second start ends with status 0" % how, second.returncode == 0,
                      "status %d: %s" % (second.returncode, second.stderr[-300:]))
-        raised = session.wait_for(lambda: session.stacking()[:1] == [window], 5)
+        raised = wait_for(lambda: session.stacking()[:1] == [window], 5, 0.05)
         checks.check("%s: the first's window is raised in front" % how, bool(raised),
                      "stacking %s, window %d" % (session.stacking()[:3], window))
         checks.check("%s: still one main window" % how, len(session.visible(MAIN_TITLE)) == 1)
@@ -165,7 +166,7 @@ def case_box_signal(binary, checks):
         try:
             program = subprocess.Popen([binary], env=session.environ(KAVORA_DIRECTORY_URL=server.url),
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-            box = session.wait_for(lambda: session.visible(BOX_TITLE), 30)
+            box = wait_for(lambda: session.visible(BOX_TITLE), 30)
             if not checks.check("%s: the box is up" % name, len(box) == 1, box):
                 continue
             sent = time.monotonic()
@@ -202,11 +203,11 @@ def case_startup_feedback(binary, checks):
         program = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                    start_new_session=True)
         started = time.monotonic()
-        splash = session.wait_for(lambda: session.visible(SPLASH_TITLE), 10, 0.01)
+        splash = wait_for(lambda: session.visible(SPLASH_TITLE), 10, 0.01)
         print("loading window seen after %.3f s" % (time.monotonic() - started), flush=True)
         if not checks.check("the loading window is on the screen", len(splash) == 1, splash):
             return
-        checks.check("the download has begun", bool(session.wait_for(lambda: server.directory_requests, 5)))
+        checks.check("the download has begun", bool(wait_for(lambda: server.directory_requests, 5, 0.05)))
         # A second start while the first still waits for its download hands over too.
         second = subprocess.run([binary], env=env, capture_output=True, text=True, timeout=30)
         checks.check("a second start meanwhile ends with status 0", second.returncode == 0,
@@ -217,7 +218,7 @@ def case_startup_feedback(binary, checks):
         time.sleep(max(0.0, started + 5 - time.monotonic()))
         checks.check("five seconds on, the download still waits under the loading window",
                      session.visible(SPLASH_TITLE) == splash and not session.visible(MAIN_TITLE))
-        window = session.wait_for(lambda: session.visible(MAIN_TITLE), 40, 0.2)
+        window = wait_for(lambda: session.visible(MAIN_TITLE), 40, 0.2)
         waited = time.monotonic() - started
         checks.check("the window comes when the download gives up", len(window) == 1)
         checks.check("not before the download's 10 s limit", waited >= 9.5, "%.1f s" % waited)
@@ -243,7 +244,7 @@ def case_no_options(binary, checks):
         try:
             program = subprocess.Popen([binary] + words, env=session.environ(KAVORA_DIRECTORY_URL=server.url),
                                        stdout=subprocess.DEVNULL, stderr=err, start_new_session=True)
-            windows = session.wait_for(lambda: session.visible(MAIN_TITLE), 30)
+            windows = wait_for(lambda: session.visible(MAIN_TITLE), 30, 0.05)
             if not checks.check("%s: the window is shown" % name, len(windows) == 1, windows):
                 continue
             info = session.run("xwininfo", "-id", str(windows[0])).stdout
@@ -293,10 +294,10 @@ def case_close_loading(binary, checks):
             env = session.environ(KAVORA_DIRECTORY_URL=server.url)
             program = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                        start_new_session=True)
-            splash = session.wait_for(lambda: session.visible(SPLASH_TITLE), 10, 0.01)
+            splash = wait_for(lambda: session.visible(SPLASH_TITLE), 10, 0.01)
             if not checks.check("%s: the loading window is on the screen" % how, len(splash) == 1, splash):
                 continue
-            checks.check("%s: the body is coming" % how, bool(session.wait_for(lambda: server.dribbled >= 5, 10)))
+            checks.check("%s: the body is coming" % how, bool(wait_for(lambda: server.dribbled >= 5, 10, 0.05)))
             closed = time.monotonic()
             close(session, splash[0])
             try:
@@ -349,7 +350,7 @@ def case_unanswered(binary, checks):
                                          start_new_session=True)
                 programs.append(first)
                 if not checks.check("%s: the first start shows its window" % how,
-                                    len(session.wait_for(lambda: session.visible(MAIN_TITLE), 30)) == 1):
+                                    len(wait_for(lambda: session.visible(MAIN_TITLE), 30, 0.05)) == 1):
                     continue
                 os.kill(first.pid, signal.SIGSTOP)
             started = time.monotonic()
@@ -357,8 +358,8 @@ def case_unanswered(binary, checks):
                                      start_new_session=True)
             programs.append(later)
             wanted = 1 if stranger else 2
-            windows = session.wait_for(lambda: len(session.visible(MAIN_TITLE)) == wanted or later.poll() is not None,
-                                       30)
+            windows = wait_for(lambda: len(session.visible(MAIN_TITLE)) == wanted or later.poll() is not None,
+                               30, 0.05)
             checks.check("%s: the later start opens a window of its own" % how,
                          windows and len(session.visible(MAIN_TITLE)) == wanted and later.poll() is None,
                          "status %s, %d window(s), after %.1f s" % (later.poll(), len(session.visible(MAIN_TITLE)),
@@ -411,24 +412,25 @@ def case_socket_flood(binary, checks):
         first = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                  start_new_session=True, preexec_fn=lower_descriptor_limit(limit))
         if not checks.check("the first start shows its window",
-                            len(session.wait_for(lambda: session.visible(MAIN_TITLE), 30)) == 1):
+                            len(wait_for(lambda: session.visible(MAIN_TITLE), 30, 0.05)) == 1):
             return
         path = os.path.join(session.runtime, "kavora-radio.socket")
         # As fast as the first takes them: a full queue is waited out, a refusal ends the flood.
-        deadline = time.monotonic() + 20
-        while len(peers) < limit + 200 and time.monotonic() < deadline:
-            peer = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-            peer.setblocking(False)
-            try:
-                peer.connect(path)
-            except BlockingIOError:
-                peer.close()
-                time.sleep(0.005)
-                continue
-            except OSError:
-                peer.close()
-                break
-            peers.append(peer)
+        def flooded():
+            while len(peers) < limit + 200:
+                peer = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                peer.setblocking(False)
+                try:
+                    peer.connect(path)
+                except BlockingIOError:
+                    peer.close()
+                    return False
+                except OSError:
+                    peer.close()
+                    return True
+                peers.append(peer)
+            return True
+        wait_for(flooded, 20, 0.005)
         held = len(os.listdir("/proc/%d/fd" % first.pid))
         print("%d silent peers connected; the first holds %d descriptors" % (len(peers), held), flush=True)
         checks.check("more silent peers than the first start has descriptors", len(peers) > limit, len(peers))
@@ -488,7 +490,7 @@ def case_end_by_signal(binary, checks):
                     continue
                 x, y, _, _ = desktop.window_geometry(window)
                 desktop.click(x + 60, y + 48 + 63 + 8, double=True)  # the one station row
-                playing = wait_until(lambda: mount_listeners(ice, "/ton.mp3") == 1, 15)
+                playing = wait_for(lambda: mount_listeners(ice, "/ton.mp3") == 1, 15, 0.05)
                 checks.check("%s: the station plays" % name, playing, mount_listeners(ice, "/ton.mp3"))
                 checks.check("%s: one scratch folder while it runs" % name, len(scratch_folders(runtime)) == 1,
                              scratch_folders(runtime))
@@ -499,7 +501,7 @@ def case_end_by_signal(binary, checks):
                     code = None
                 checks.check("%s: the program ends with status 0" % name, code == 0, "status %s" % code)
                 checks.check("%s: the stream was stopped" % name,
-                             wait_until(lambda: mount_listeners(ice, "/ton.mp3") == 0, 10))
+                             wait_for(lambda: mount_listeners(ice, "/ton.mp3") == 0, 10, 0.05))
                 checks.check("%s: no scratch folder left" % name, scratch_folders(runtime) == [],
                              scratch_folders(runtime))
                 end_group(program)
@@ -524,7 +526,7 @@ def case_end_by_signal(binary, checks):
             splash = desktop.find_window(SPLASH_TITLE, 30)
             if checks.check("during the start-up: the loading window is shown", splash is not None):
                 os.kill(program.pid, signal.SIGTERM)
-                wait_until(lambda: program.poll() is not None or desktop.find_window(MAIN_TITLE, 0.2), 40)
+                wait_for(lambda: program.poll() is not None or desktop.find_window(MAIN_TITLE, 0.2), 40, 0.05)
                 checks.check("during the start-up: the program ends with status 0, its window never shown",
                              program.poll() == 0, "status %s" % program.poll())
                 checks.check("during the start-up: no scratch folder left", scratch_folders(runtime) == [],

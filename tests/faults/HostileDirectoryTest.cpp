@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                          EXPECT_TRUE(s.fakes.boxes->shown.isEmpty()) << s.fakes.boxes->shown.join('|').toStdString();
                          EXPECT_EQ(Captions(*s.radio->Lista), QStringList{QStringLiteral("Kavora Pop")});
                      }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // The real message box, not the fake: the server's message is shown as text.
 TEST(HostileDirectoryMessage, ServerMessageBoxShowsMarkupLiterally)

@@ -2,14 +2,13 @@
 python3-gi, gir1.2-atspi-2.0). The process must see the desktop's session bus
 (DBUS_SESSION_BUS_ADDRESS) before this module is imported.
 """
-import time
 
 import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
-from harness.checks import wait_for  # noqa: E402
+from harness.waiting import wait_for  # noqa: E402
 
 
 class Node:
@@ -73,8 +72,7 @@ class Node:
 
 def find_application(pid, timeout):
     """The accessible application of process pid, once it shows up on the bus."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
+    def application():
         desktop = Atspi.get_desktop(0)
         for i in range(desktop.get_child_count()):
             app = desktop.get_child_at_index(i)
@@ -83,15 +81,14 @@ def find_application(pid, timeout):
                     return Node(app)
             except Exception:
                 pass
-        time.sleep(0.2)
-    return None
+        return None
+    return wait_for(application, timeout, 0.2)
 
 
 def wait_for_window(desktop, tree, title, timeout, on_message_box):
     """Waits for the window titled `title`, pressing OK on every message box
     that comes first (on_message_box gets its text). Returns the window id."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
+    def window_after_boxes():
         alert = tree.find(role="alert")
         if alert is not None:
             on_message_box(" ".join(n.name for n in alert.find_all(role="label") if n.name))
@@ -99,8 +96,6 @@ def wait_for_window(desktop, tree, title, timeout, on_message_box):
             if ok is not None:
                 desktop.click(*ok.center())
             wait_for(lambda: tree.find(role="alert") is None, 3)
-            continue
-        window = desktop.find_window(title, 0.3)
-        if window is not None:
-            return window
-    return None
+            return None
+        return desktop.find_window(title, 0.3)
+    return wait_for(window_after_boxes, timeout, 0)

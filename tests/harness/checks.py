@@ -1,5 +1,4 @@
-"""The PASS/FAIL lines of a test driven from outside, and waiting on what it
-expects to see."""
+"""The PASS/FAIL lines of a test driven from outside."""
 import argparse
 import os
 import shutil
@@ -17,18 +16,6 @@ class Checks:
         if not ok:
             self.failed.append(name)
         return ok
-
-
-def wait_for(probe, timeout, interval=0.1):
-    """Calls probe until it returns something true; returns that, or None."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = probe()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            return None
-        time.sleep(interval)
 
 
 def program_test_main(run):

@@ -10,9 +10,9 @@ import ctypes
 import os
 import re
 import subprocess
-import time
 
 from harness.processes import end_group, start_with_address_line
+from harness.waiting import wait_for
 
 
 def holds_display(pid, number):
@@ -107,16 +107,10 @@ class Desktop:
             "dbus-daemon", env=self.environ(), stderr=self.log)
         self.procs.append(daemon)
         # Asking for the accessibility bus starts it, as a child of our session bus.
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            answer = subprocess.run(
-                ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-                 "org.a11y.Bus.GetAddress"], env=self.environ(), capture_output=True, text=True)
-            if answer.returncode == 0:
-                break
-            time.sleep(0.05)
-        else:
-            raise RuntimeError("the accessibility bus did not start")
+        wait_for(lambda: subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+             "org.a11y.Bus.GetAddress"], env=self.environ(), capture_output=True).returncode == 0,
+                 10, 0.05, fail="the accessibility bus did not start")
         self.env["QT_ACCESSIBILITY"] = "1"
         self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         self.env["NO_AT_BRIDGE"] = "0"
@@ -134,12 +128,8 @@ class Desktop:
                      "--load=module-always-sink"], env=env)
         self.env["PULSE_SERVER"] = "unix:" + socket_path
         self.env["PULSE_SINK"] = "kavora_out"
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            if subprocess.run(["pactl", "info"], env=self.environ(), capture_output=True).returncode == 0:
-                return
-            time.sleep(0.05)
-        raise RuntimeError("pulseaudio did not start")
+        wait_for(lambda: subprocess.run(["pactl", "info"], env=self.environ(), capture_output=True).returncode == 0,
+                 10, 0.05, fail="pulseaudio did not start")
 
     # -- sound ---------------------------------------------------------------
     def record_sink(self, path, rate=44100, latency_msec=50):
@@ -158,15 +148,12 @@ class Desktop:
                               check=check, timeout=20)
 
     def find_window(self, title, timeout):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            found = self.run("xdotool", "search", "--onlyvisible", "--name",
-                             "^%s$" % re.escape(title), check=False)
-            ids = found.stdout.split()
-            if ids:
-                return int(ids[0])
-            time.sleep(0.1)
-        return None
+        """The id of the first visible window titled exactly `title`, or None."""
+        def first():
+            ids = self.run("xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(title),
+                           check=False).stdout.split()
+            return int(ids[0]) if ids else None
+        return wait_for(first, timeout, 0.1)
 
     def window_geometry(self, window):
         """(x, y, width, height) of the window's client area on the screen."""

@@ -4,7 +4,8 @@ the one-line handshake by which a server says where it listens."""
 import os
 import signal
 import subprocess
-import time
+
+from harness.waiting import wait_for
 
 
 def end_group(proc, grace=3.0):
@@ -41,22 +42,24 @@ def end_process(proc, grace=3.0):
 def read_line_from_fd(fd, timeout, what, proc=None):
     """The first line written to fd (stripped); RuntimeError when none comes
     within timeout, the writer closes it, or proc ends first."""
-    deadline = time.monotonic() + timeout
-    data = b""
+    read = {"data": b"", "line": None}
     os.set_blocking(fd, False)
-    while time.monotonic() < deadline:
+
+    def line_or_end():
         try:
             chunk = os.read(fd, 4096)
         except BlockingIOError:
             chunk = None
         if chunk:
-            data += chunk
-            if b"\n" in data:
-                return data.split(b"\n", 1)[0].decode().strip()
-        elif chunk == b"" or (proc is not None and proc.poll() is not None):
-            break
-        time.sleep(0.01)
-    raise RuntimeError("%s did not start" % what)
+            read["data"] += chunk
+            if b"\n" in read["data"]:
+                read["line"] = read["data"].split(b"\n", 1)[0].decode().strip()
+                return True
+        return chunk == b"" or (proc is not None and proc.poll() is not None)
+    wait_for(line_or_end, timeout, 0.01)
+    if read["line"] is None:
+        raise RuntimeError("%s did not start" % what)
+    return read["line"]
 
 
 def start_with_address_line(cmd, what, timeout=15, **kw):

@@ -16,10 +16,13 @@ Everything started is ended by its own pid in stop().
 """
 import http.server
 import os
+import re
+import shutil
 import socketserver
 import subprocess
 import sys
 import threading
+import time
 from collections import namedtuple
 
 from harness.processes import end_process
@@ -230,3 +233,88 @@ class DirectoryServer:
         self.stop.set()
         self.server.shutdown()
         self.server.server_close()
+
+
+# The listener benchmarks' stations (ToneServers): two a switch can tell
+# apart by ear, and rows a keyboard walk crosses, each its own address on one
+# mount so that no two rows are the same station.
+TONE_A, TONE_B = 440, 880
+STATION_A, STATION_B = "Stanica A", "Stanica B"
+WALK_ROWS = 50
+WALK_STATION = "Stanica %02d"
+
+
+class ToneServers(Servers):
+    """The listener benchmarks' servers: the directory server (a static site
+    with a list of two tone stations and WALK_ROWS rows a keyboard walk
+    crosses, and the demo's home page) and icecast with the two tones."""
+
+    NEWS = "Mjerenje: dvije stanice sa lokalnog servera, ton od 440 i od 880 Hz."
+
+    def __init__(self, workdir, log, news=NEWS):
+        super().__init__(workdir, [("/a.mp3", "mp3", [TONE_A]), ("/b.mp3", "mp3", [TONE_B])], log)
+        self.news = news
+
+    def __enter__(self):
+        return self.start()
+
+    def _fill_site(self):
+        for name in ("index.html", "style.css"):
+            shutil.copy(os.path.join(DEMO_SITE, name), self.site)
+        self._write_directory()
+
+    def url(self, mount):
+        return self.icecast.url(mount)
+
+    def walk_url(self, row):
+        return self.url("/a.mp3?row=%02d" % row)
+
+    def _write_directory(self):
+        lines = ["[INFO]", "Verzija=v1.1",
+                 "Info=" + self.news,
+                 "Poruka=", "Visina=", "Sirina=", "", "[LINKS]",
+                 "\u2022 Uputstvo=%suputstvo.html" % self.base_url, "", "[Kavora]", "\u00a4 Mjerenje=",
+                 "%s=%s|MP3 128" % (STATION_A, self.url("/a.mp3")),
+                 "%s=%s|MP3 128" % (STATION_B, self.url("/b.mp3"))]
+        lines += ["%s=%s" % (WALK_STATION % row, self.walk_url(row)) for row in range(1, WALK_ROWS + 1)]
+        for region in ("BiH", "CG", "CRO", "MK", "SLO", "SRB", "OSTALI"):
+            lines += ["", "[%s]" % region]
+        with open(os.path.join(self.site, "lista.txt"), "wb") as f:
+            f.write(("\r\n".join(lines) + "\r\n").encode("cp1250"))
+
+    def watch_listeners(self):
+        """Starts counting the connections to the stream server, polled every
+        5 ms from the kernel's table (the server itself logs a listener only
+        once it has sent its headers, and one closed sooner not at all);
+        returns a function that stops and answers the new connections seen."""
+        before, seen, stop = self._connections(), set(), threading.Event()
+
+        def poll():
+            while not stop.is_set():
+                seen.update(self._connections())
+                time.sleep(0.005)
+        thread = threading.Thread(target=poll, daemon=True)
+        thread.start()
+
+        def done():
+            stop.set()
+            thread.join()
+            return len(seen - before)
+        return done
+
+    def _connections(self):
+        table = subprocess.run(["ss", "-tnH", "state", "established", "dport", "= :%d" % self.icecast.port],
+                               capture_output=True, text=True).stdout
+        return {line.split()[-2] for line in table.splitlines() if line.strip()}
+
+    def station_requests(self):
+        """(path, bytes sent) of every listener the stream server has let go."""
+        path = os.path.join(self.icecast.folder, "log", "access.log")
+        found = []
+        if os.path.exists(path):
+            with open(path, errors="replace") as f:
+                for line in f:
+                    m = re.search(r'"GET (\S+) [^"]*" \d+ (\d+)', line)
+                    if m:
+                        found.append((m.group(1), int(m.group(2))))
+        return found

@@ -4,21 +4,9 @@ TEMP; no sound, no accessibility bus. For tests of how the program starts."""
 import os
 import re
 import subprocess
-import time
 
 from harness.desktop import start_display
 from harness.processes import end_group, start_with_address_line
-
-
-def wait_until(probe, timeout, interval=0.05):
-    """probe's last answer, once it is true or the time is up (so a list
-    comes back as the empty list, not None)."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = probe()
-        if value or time.monotonic() >= deadline:
-            return value
-        time.sleep(interval)
 
 
 class Session:
@@ -62,9 +50,6 @@ class Session:
         """Top-level window ids, top first."""
         tree = self.run("xwininfo", "-root", "-children").stdout
         return [int(m.group(1), 16) for m in re.finditer(r"^\s+(0x[0-9a-f]+) ", tree, re.M)]
-
-    def wait_for(self, probe, timeout, interval=0.05):
-        return wait_until(probe, timeout, interval)
 
     def bus_names(self):
         reply = self.run("dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",

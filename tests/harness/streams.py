@@ -61,6 +61,11 @@ import time
 import urllib.parse
 import urllib.request
 
+if not __package__:
+    # Run as a script (the C++ tests do): the package is the folder above.
+    sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from harness.waiting import wait_for  # noqa: E402
+
 SOURCE_PASSWORD = "kavora-source"
 ADMIN_PASSWORD = "kavora-admin"
 _PR_SET_PDEATHSIG = 1
@@ -168,15 +173,12 @@ class Icecast:
         self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                         preexec_fn=_die_with_parent)
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            if self.process.poll() is not None:
-                self.process = None
-                return False
-            if _listens(self.process.pid, self.port):
-                return True
-            time.sleep(0.05)
-        raise RuntimeError("icecast2 did not listen on port %d" % self.port)
+        wait_for(lambda: self.process.poll() is not None or _listens(self.process.pid, self.port), 10, 0.05,
+                 fail="icecast2 did not listen on port %d" % self.port)
+        if self.process.poll() is not None:
+            self.process = None
+            return False
+        return True
 
     def stop(self):
         for mount in list(self.sources):
@@ -236,15 +238,12 @@ class Icecast:
             return answer.read().decode("utf-8", "replace")
 
     def _wait_live(self, mount, timeout):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
+        def listed():
             try:
-                if ('mount="%s"' % mount) in self._admin("/admin/listmounts"):
-                    return
+                return ('mount="%s"' % mount) in self._admin("/admin/listmounts")
             except OSError:
-                pass
-            time.sleep(0.05)
-        raise RuntimeError("mount %s did not come up" % mount)
+                return False
+        wait_for(listed, timeout, 0.05, fail="mount %s did not come up" % mount)
 
 
 # Per codec: ffmpeg's encoder and muxer options, the mount's content type, the

@@ -46,6 +46,6 @@ INSTANTIATE_TEST_SUITE_P(Targets, ReplayFuzzInputs,
                                            TReplay{"section_scan", FuzzSectionScan},
                                            TReplay{"playlist", FuzzPlaylist},
                                            TReplay{"content_decoding", FuzzContentDecoding}),
-                         [](const auto& info) { return std::string(info.param.target); });
+                         [](const auto& testCase) { return std::string(testCase.param.target); });
 
 } // namespace

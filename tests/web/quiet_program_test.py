@@ -15,13 +15,13 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 from harness.checks import Checks
 from harness.desktop import Desktop
 from harness.servers import HttpServer
+from harness.waiting import wait_for
 
 TITLE = "Kavora Radio v1.1"
 DIRECTORY = b"[INFO]\r\nVerzija=v1.1\r\n[BiH]\r\nRadio Jedan=http://127.0.0.1:9/a\r\n"
@@ -69,11 +69,8 @@ def run_program(binary, desktop, base_url, work, extra_env):
     try:
         window = desktop.find_window(TITLE, 30)
         # The engine's off-the-record IndexedDB folder shows the page's storage at work.
-        deadline = time.monotonic() + 30
-        while not page_ran and time.monotonic() < deadline:
-            page_ran = bool(glob.glob(os.path.join(runtime, "*", "databases-off-the-record"))
-                            or engine_folders(home))
-            time.sleep(0.1)
+        page_ran = wait_for(lambda: bool(glob.glob(os.path.join(runtime, "*", "databases-off-the-record"))
+                                         or engine_folders(home)), 30)
         if window is not None:
             desktop.close_window(window)
         code = app.wait(15)
