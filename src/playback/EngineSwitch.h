@@ -67,6 +67,8 @@ signals:
     void Ended(TEngineEnd how);
     void Failed(TEngineFailure why);
     void TitleChanged(const QString& title);
+    // What the engine that is heard has read: the station before, during a switch.
+    void Intake(const TEngineIntake& intake);
 
 private:
     void Attach(TEngine* engine);

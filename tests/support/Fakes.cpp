@@ -90,6 +90,11 @@ void TFakeEngine::SetTitle(const QString& newTitle)
     emit TitleChanged(title);
 }
 
+void TFakeEngine::Read(double upTo, bool starved, bool finite)
+{
+    emit Intake({.readUpTo = upTo, .finite = finite, .starved = starved});
+}
+
 void TFakeEngine::Hear()
 {
     const bool now = ready && letOut;
