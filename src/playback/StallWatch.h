@@ -10,13 +10,14 @@ struct TStallTimes {
     // A live stream that reads no byte for this long is taken for a dead
     // path (a server sends at least every few hundred ms): a fresh
     // connection is opened at once, while the buffered sound still plays.
-    int silentAfterMs = 1500;
+    int silentAfterMs = 1000;
     // A fresh connection that has not sounded after a time drawn between
     // these two is given up for the next: a try into a dead path never
     // answers, and the spread keeps a big station's listeners from all
-    // coming back in one instant.
-    int tryShortestMs = 1500;
-    int tryLongestMs = 2500;
+    // coming back in one instant. A server that answers at all sends its
+    // first audio well within that (0.3 s here, rarely above 1 s far away).
+    int tryShortestMs = 1000;
+    int tryLongestMs = 1700;
     // After this long without sound, tries are drawn between the slow
     // times instead: a long outage costs a few connections a minute.
     int slowAfterMs = 60 * 1000;
