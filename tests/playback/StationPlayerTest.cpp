@@ -32,9 +32,10 @@ struct TStation {
     S states;
     QStringList titles;
 
-    TStation()
+    explicit TStation(TStallTimes stall = {})
         : player(std::make_unique<TStationPlayer>(FakeEngines(engines, &heard),
-                                                  TReconnectPolicy(kFast, [] { return 1.0; })))
+                                                  TReconnectPolicy(kFast, [] { return 1.0; }), TResolverTimes{},
+                                                  nullptr, TStallWatch(stall, [] { return 1.0; })))
     {
         QObject::connect(player.get(), &TPlayer::StatusChange, [this] { states.push_back(player->playState()); });
         QObject::connect(player.get(), &TPlayer::NowPlayingChange, [this](const QString& t) { titles << t; });
@@ -491,5 +492,116 @@ TEST(StationPlayerHeadStart, OpensAheadAndSwitchesWithoutSilenceOnlyWhereItCan)
         EXPECT_EQ(s.Opens(), c.opens);
         EXPECT_LE(s.engines.size(), 2) << "two engines at most";
         s.player.reset(); // ends cleanly with both engines
+    }
+}
+
+// A live stream whose bytes stop (the fake engine says what it read): with
+// no byte for 50 ms it is opened afresh beside the sound that still plays;
+// a try that has not sounded after 200 ms is replaced; 700 ms without sound
+// and it is given up.
+TEST(StationPlayerDeadPath, OpensAfreshBesideTheBufferAndTellsTheSilenceAsItIs)
+{
+    const TStallTimes quick{.silentAfterMs = 50, .tryShortestMs = 200, .tryLongestMs = 200, .slowAfterMs = 60000,
+                            .slowTryShortestMs = 60000, .slowTryLongestMs = 60000, .giveUpAfterMs = 700,
+                            .tickMs = 5};
+    const QString a = QStringLiteral("http://127.0.0.1:9/a.mp3");
+    // `engine` reports every 10 ms for `ms`: bytes read or not, its sound run out or not.
+    struct TFeed {
+        double upTo = 0;
+        void operator()(TFakeEngine& engine, int ms, bool bytes, bool starved = false, bool finite = false)
+        {
+            for (int t = 0; t < ms; t += 10) {
+                if (bytes)
+                    upTo += 0.01;
+                engine.Read(upTo, starved, finite);
+                Spin(10);
+            }
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void(TStation&, TFeed&)> after; // once A sounded and read for a while
+        S states;
+        QStringList heard;
+        int opens;
+    };
+    const Case cases[] = {
+        {"bytes keep coming: nothing opened again",
+         [](TStation& s, TFeed& feed) { feed(*s.engines[0], 300, true); }, {Trying, Playing}, {"A+"}, 1},
+        {"bytes stop while sound is buffered: opened beside it, held back; the handover costs no silence",
+         [a](TStation& s, TFeed& feed) {
+             feed(*s.engines[0], 80, false);
+             ASSERT_EQ(s.engines.size(), 2);
+             EXPECT_EQ(s.engines[1]->opened, QStringList{a});
+             EXPECT_EQ(s.engines[1]->outputNow, QList<bool>{false});
+             EXPECT_TRUE(s.engines[0]->sounding);
+             s.engines[1]->Play(128000);
+             feed(*s.engines[1], 100, true);
+         },
+         {Trying, Playing}, {"A+", "A-", "A+"}, 2},
+        {"the buffer runs dry first: the connecting state over the silence, playing with the sound",
+         [](TStation& s, TFeed& feed) {
+             feed(*s.engines[0], 80, false);
+             feed(*s.engines[0], 30, false, true);
+             EXPECT_EQ(s.player->playState(), Trying);
+             ASSERT_EQ(s.engines.size(), 2);
+             s.engines[1]->Play(128000);
+             feed(*s.engines[1], 100, true);
+         },
+         {Trying, Playing, Trying, Playing}, {"A+", "A-", "A+"}, 2},
+        {"tries into a dead path are replaced, and never the failure state until the limit",
+         [](TStation& s, TFeed& feed) {
+             feed(*s.engines[0], 500, false, true);
+             EXPECT_GE(s.engines[1]->opened.size(), 2);
+             EXPECT_LE(s.engines[1]->opened.size(), 3);
+             s.engines[1]->Play(128000);
+         },
+         {Trying, Playing, Trying, Playing}, {"A+", "A-", "A+"}, -1},
+        {"no sound for the whole limit: the failure state",
+         [](TStation& s, TFeed& feed) {
+             feed(*s.engines[0], 800, false, true);
+             Spin(50);
+         },
+         {Trying, Playing, Trying, Failed}, {"A+", "A-"}, -1},
+        {"a fresh connection refused: the reconnect policy's spacing, then sound",
+         [a](TStation& s, TFeed& feed) {
+             feed(*s.engines[0], 80, false);
+             ASSERT_EQ(s.engines.size(), 2);
+             s.engines[1]->Fail(TEngineFailure::CannotOpen);
+             EXPECT_EQ(s.player->playState(), Trying);
+             ASSERT_TRUE(SpinUntil([&] { return s.engines[1]->opened.size() == 2; }, 1000));
+             EXPECT_EQ(s.engines[1]->outputNow.back(), true);
+             s.engines[1]->Play(128000);
+         },
+         {Trying, Playing, Trying, Playing}, {"A+", "A-", "A+"}, 3},
+        {"slow bytes (its buffer ran out but it reads on): the connecting state, no new connection",
+         [](TStation& s, TFeed& feed) {
+             feed(*s.engines[0], 100, true, true);
+             feed(*s.engines[0], 100, true, false);
+         },
+         {Trying, Playing, Trying, Playing}, {"A+"}, 1},
+        {"a file whose bytes stop: not opened again",
+         [](TStation& s, TFeed& feed) { feed(*s.engines[0], 300, false, false, true); }, {Trying, Playing}, {"A+"},
+         1},
+        {"Stop: nothing opened again",
+         [](TStation& s, TFeed&) {
+             s.player->stop();
+             Spin(200);
+         },
+         {Trying, Playing, Stopped}, {"A+", "A-"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TStation s(quick);
+        TFeed feed;
+        s.player->setURL(a);
+        s.engines[0]->Play(128000);
+        feed(*s.engines[0], 30, true);
+        c.after(s, feed);
+        EXPECT_EQ(s.states, c.states);
+        EXPECT_EQ(s.heard, c.heard);
+        if (c.opens >= 0) {
+            EXPECT_EQ(s.Opens(), c.opens);
+        }
     }
 }
