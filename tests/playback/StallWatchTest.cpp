@@ -24,7 +24,10 @@ struct TRun {
     std::vector<int64_t> freshOpens; // when OpenAfresh was answered
     int64_t gaveUpAt = -1;
 
-    explicit TRun(std::function<double()> random = [] { return 0.0; }) : watch({}, std::move(random)) {}
+    explicit TRun(TStallTimes times, std::function<double()> random = [] { return 0.0; })
+        : watch(times, std::move(random))
+    {
+    }
 
     void Step(TStep what, bool finite = false)
     {
@@ -49,8 +52,7 @@ struct TRun {
 } // namespace
 
 // When the watch opens a fresh connection, by what the heard engine says it
-// read (the default times: 1.5 s without a byte; tries of 1.5 s at the bottom
-// of their draw).
+// read: 1.5 s without a byte; tries of 1.5 s (the bottom of their draw).
 TEST(StallWatch, OpensAfreshOnlyWhenALiveStreamReadsNothing)
 {
     struct Case {
@@ -111,7 +113,7 @@ TEST(StallWatch, OpensAfreshOnlyWhenALiveStreamReadsNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TRun r;
+        TRun r({.silentAfterMs = 1500, .tryShortestMs = 1500, .tryLongestMs = 2500});
         r.watch.Sounding(0);
         r.Steps(TStep::Bytes, 10);
         c.run(r);
@@ -121,11 +123,13 @@ TEST(StallWatch, OpensAfreshOnlyWhenALiveStreamReadsNothing)
     }
 }
 
-// What a long outage costs a server: tries spread over a second and
-// spaced out after the first minute, given up after five.
+// What a long outage costs a server, with the listener's times: a fresh
+// connection 1 s after the last byte, then tries of 1 to 1.7 s, spaced out
+// to 5 to 10 s after the first minute, given up after five.
 TEST(StallWatch, TriesDuringAnOutageAreSpreadCappedAndGivenUp)
 {
-    TRun r([] { return QRandomGenerator::global()->generateDouble(); });
+    const auto random = [] { return QRandomGenerator::global()->generateDouble(); };
+    TRun r({}, random);
     r.watch.Sounding(0);
     r.Steps(TStep::Bytes, 10);
     const int64_t lastByte = r.now;
@@ -139,12 +143,12 @@ TEST(StallWatch, TriesDuringAnOutageAreSpreadCappedAndGivenUp)
         const int64_t gap = r.freshOpens[i] - r.freshOpens[i - 1];
         const bool slow = r.freshOpens[i - 1] - lastByte >= 60000;
         // The ticks are 0.1 s apart: a gap is at most one tick longer.
-        EXPECT_GE(gap, slow ? 5000 : 1500) << "try " << i;
-        EXPECT_LE(gap, slow ? 10100 : 2600) << "try " << i;
+        EXPECT_GE(gap, slow ? 5000 : 1000) << "try " << i;
+        EXPECT_LE(gap, slow ? 10100 : 1800) << "try " << i;
     }
-    EXPECT_EQ(r.freshOpens.front() - lastByte, 1500);
-    EXPECT_GE(perMinute[0], 24);
-    EXPECT_LE(perMinute[0], 41);
+    EXPECT_EQ(r.freshOpens.front() - lastByte, 1000);
+    EXPECT_GE(perMinute[0], 34);
+    EXPECT_LE(perMinute[0], 61);
     for (int minute = 1; minute < 5; ++minute) {
         EXPECT_GE(perMinute[minute], 6) << "minute " << minute;
         EXPECT_LE(perMinute[minute], 12) << "minute " << minute;
@@ -156,7 +160,7 @@ TEST(StallWatch, TriesDuringAnOutageAreSpreadCappedAndGivenUp)
     // spread over the draw rather than arriving in one instant.
     std::map<int64_t, int> firstTryAfterReturn; // by 100 ms slice
     for (int listener = 0; listener < 1000; ++listener) {
-        TRun l([] { return QRandomGenerator::global()->generateDouble(); });
+        TRun l({}, random);
         l.now = QRandomGenerator::global()->bounded(1000) * 10; // each lost the path at its own moment
         l.watch.Sounding(l.now);
         l.Steps(TStep::Bytes, 5);

@@ -496,28 +496,38 @@ TEST(StationPlayerHeadStart, OpensAheadAndSwitchesWithoutSilenceOnlyWhereItCan)
 }
 
 // A live stream whose bytes stop (the fake engine says what it read): with
-// no byte for 50 ms it is opened afresh beside the sound that still plays;
-// a try that has not sounded after 200 ms is replaced; 700 ms without sound
+// no byte for 150 ms it is opened afresh beside the sound that still plays;
+// a try that has not sounded after 300 ms is replaced; 1.2 s without sound
 // and it is given up.
 TEST(StationPlayerDeadPath, OpensAfreshBesideTheBufferAndTellsTheSilenceAsItIs)
 {
-    const TStallTimes quick{.silentAfterMs = 50, .tryShortestMs = 200, .tryLongestMs = 200, .slowAfterMs = 60000,
-                            .slowTryShortestMs = 60000, .slowTryLongestMs = 60000, .giveUpAfterMs = 700,
+    const TStallTimes quick{.silentAfterMs = 150, .tryShortestMs = 300, .tryLongestMs = 300, .slowAfterMs = 60000,
+                            .slowTryShortestMs = 60000, .slowTryLongestMs = 60000, .giveUpAfterMs = 1200,
                             .tickMs = 5};
     const QString a = QStringLiteral("http://127.0.0.1:9/a.mp3");
-    // `engine` reports every 10 ms for `ms`: bytes read or not, its sound run out or not.
+    // What an engine reports every 10 ms: bytes read or not, its sound run out or not.
     struct TFeed {
         double upTo = 0;
-        void operator()(TFakeEngine& engine, int ms, bool bytes, bool starved = false, bool finite = false)
+        bool bytes = true;
+        bool starved = false;
+        bool finite = false;
+        // Reports for `ms`, or until `done`; false when `done` did not come.
+        bool operator()(TFakeEngine& engine, int ms, const std::function<bool()>& done = {})
         {
-            for (int t = 0; t < ms; t += 10) {
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < ms) {
+                if (done && done())
+                    return true;
                 if (bytes)
                     upTo += 0.01;
                 engine.Read(upTo, starved, finite);
                 Spin(10);
             }
+            return !done;
         }
     };
+    const auto secondEngineOpened = [](TStation& s) { return [&s] { return s.engines.size() == 2; }; };
     struct Case {
         const char* what;
         std::function<void(TStation&, TFeed&)> after; // once A sounded and read for a while
@@ -527,46 +537,60 @@ TEST(StationPlayerDeadPath, OpensAfreshBesideTheBufferAndTellsTheSilenceAsItIs)
     };
     const Case cases[] = {
         {"bytes keep coming: nothing opened again",
-         [](TStation& s, TFeed& feed) { feed(*s.engines[0], 300, true); }, {Trying, Playing}, {"A+"}, 1},
+         [](TStation& s, TFeed& feed) { feed(*s.engines[0], 500); }, {Trying, Playing}, {"A+"}, 1},
         {"bytes stop while sound is buffered: opened beside it, held back; the handover costs no silence",
-         [a](TStation& s, TFeed& feed) {
-             feed(*s.engines[0], 80, false);
-             ASSERT_EQ(s.engines.size(), 2);
+         [&](TStation& s, TFeed& feed) {
+             feed.bytes = false;
+             ASSERT_TRUE(feed(*s.engines[0], 3000, secondEngineOpened(s)));
              EXPECT_EQ(s.engines[1]->opened, QStringList{a});
              EXPECT_EQ(s.engines[1]->outputNow, QList<bool>{false});
              EXPECT_TRUE(s.engines[0]->sounding);
+             EXPECT_EQ(s.player->playState(), Playing);
              s.engines[1]->Play(128000);
-             feed(*s.engines[1], 100, true);
+             feed.bytes = true;
+             feed(*s.engines[1], 300);
          },
          {Trying, Playing}, {"A+", "A-", "A+"}, 2},
         {"the buffer runs dry first: the connecting state over the silence, playing with the sound",
-         [](TStation& s, TFeed& feed) {
-             feed(*s.engines[0], 80, false);
-             feed(*s.engines[0], 30, false, true);
-             EXPECT_EQ(s.player->playState(), Trying);
-             ASSERT_EQ(s.engines.size(), 2);
+         [&](TStation& s, TFeed& feed) {
+             feed.bytes = false;
+             ASSERT_TRUE(feed(*s.engines[0], 3000, secondEngineOpened(s)));
+             feed.starved = true;
+             ASSERT_TRUE(feed(*s.engines[0], 3000, [&s] { return s.player->playState() == Trying; }));
              s.engines[1]->Play(128000);
-             feed(*s.engines[1], 100, true);
+             feed = TFeed{};
+             feed(*s.engines[1], 300);
          },
          {Trying, Playing, Trying, Playing}, {"A+", "A-", "A+"}, 2},
-        {"tries into a dead path are replaced, and never the failure state until the limit",
-         [](TStation& s, TFeed& feed) {
-             feed(*s.engines[0], 500, false, true);
-             EXPECT_GE(s.engines[1]->opened.size(), 2);
-             EXPECT_LE(s.engines[1]->opened.size(), 3);
+        {"tries into a dead path are replaced, never the failure state until the limit",
+         [&](TStation& s, TFeed& feed) {
+             feed.bytes = false;
+             ASSERT_TRUE(feed(*s.engines[0], 3000, secondEngineOpened(s)));
+             feed.starved = true;
+             ASSERT_TRUE(feed(*s.engines[0], 3000, [&s] { return s.engines[1]->opened.size() == 3; }));
              s.engines[1]->Play(128000);
          },
-         {Trying, Playing, Trying, Playing}, {"A+", "A-", "A+"}, -1},
+         {Trying, Playing, Trying, Playing}, {"A+", "A-", "A+"}, 4},
+        {"bytes stop when nothing is buffered any more: tried again in place, on the one engine",
+         [](TStation& s, TFeed& feed) {
+             feed.bytes = false;
+             feed.starved = true;
+             ASSERT_TRUE(feed(*s.engines[0], 3000, [&s] { return s.engines[0]->opened.size() == 3; }));
+             EXPECT_EQ(s.engines.size(), 1);
+             s.engines[0]->Play(128000);
+         },
+         {Trying, Playing, Trying, Playing}, {"A+", "A-", "A+"}, 3},
         {"no sound for the whole limit: the failure state",
          [](TStation& s, TFeed& feed) {
-             feed(*s.engines[0], 800, false, true);
-             Spin(50);
+             feed.bytes = false;
+             feed.starved = true;
+             ASSERT_TRUE(feed(*s.engines[0], 5000, [&s] { return s.player->playState() == Failed; }));
          },
          {Trying, Playing, Trying, Failed}, {"A+", "A-"}, -1},
         {"a fresh connection refused: the reconnect policy's spacing, then sound",
-         [a](TStation& s, TFeed& feed) {
-             feed(*s.engines[0], 80, false);
-             ASSERT_EQ(s.engines.size(), 2);
+         [&](TStation& s, TFeed& feed) {
+             feed.bytes = false;
+             ASSERT_TRUE(feed(*s.engines[0], 3000, secondEngineOpened(s)));
              s.engines[1]->Fail(TEngineFailure::CannotOpen);
              EXPECT_EQ(s.player->playState(), Trying);
              ASSERT_TRUE(SpinUntil([&] { return s.engines[1]->opened.size() == 2; }, 1000));
@@ -576,17 +600,23 @@ TEST(StationPlayerDeadPath, OpensAfreshBesideTheBufferAndTellsTheSilenceAsItIs)
          {Trying, Playing, Trying, Playing}, {"A+", "A-", "A+"}, 3},
         {"slow bytes (its buffer ran out but it reads on): the connecting state, no new connection",
          [](TStation& s, TFeed& feed) {
-             feed(*s.engines[0], 100, true, true);
-             feed(*s.engines[0], 100, true, false);
+             feed.starved = true;
+             feed(*s.engines[0], 200);
+             feed.starved = false;
+             feed(*s.engines[0], 200);
          },
          {Trying, Playing, Trying, Playing}, {"A+"}, 1},
         {"a file whose bytes stop: not opened again",
-         [](TStation& s, TFeed& feed) { feed(*s.engines[0], 300, false, false, true); }, {Trying, Playing}, {"A+"},
-         1},
+         [](TStation& s, TFeed& feed) {
+             feed.bytes = false;
+             feed.finite = true;
+             feed(*s.engines[0], 500);
+         },
+         {Trying, Playing}, {"A+"}, 1},
         {"Stop: nothing opened again",
          [](TStation& s, TFeed&) {
              s.player->stop();
-             Spin(200);
+             Spin(500);
          },
          {Trying, Playing, Stopped}, {"A+", "A-"}, 1},
     };
@@ -596,7 +626,7 @@ TEST(StationPlayerDeadPath, OpensAfreshBesideTheBufferAndTellsTheSilenceAsItIs)
         TFeed feed;
         s.player->setURL(a);
         s.engines[0]->Play(128000);
-        feed(*s.engines[0], 30, true);
+        feed(*s.engines[0], 50);
         c.after(s, feed);
         EXPECT_EQ(s.states, c.states);
         EXPECT_EQ(s.heard, c.heard);
