@@ -24,6 +24,7 @@ struct TEngineIntake {
     // How far into the stream (seconds) the engine has read: it grows while
     // bytes arrive and stands still when none do.
     double readUpTo = 0;
+    double buffered = 0;  // seconds of sound read and not yet played
     bool finite = false;  // the medium has a length (a file), not a live stream
     bool starved = false; // its buffered sound ran out: silent, waiting for bytes
 };

@@ -15,6 +15,7 @@ void TStallWatch::Sounding(int64_t nowMs)
     phase_ = TStallPhase::Watching;
     lastByteMs_ = nowMs;
     readUpTo_ = -1; // a fresh connection counts from its own start
+    buffered_ = 0;
     starved_ = false;
     inOutage_ = false;
 }
@@ -32,9 +33,12 @@ void TStallWatch::Intake(int64_t nowMs, const TEngineIntake& intake)
         return;
     }
     // Any change is bytes: a new Ogg link may start its clock again.
-    if (readUpTo_ >= 0 && intake.readUpTo != readUpTo_)
+    if (readUpTo_ >= 0 && intake.readUpTo != readUpTo_) {
+        longestPauseMs_ = std::max(longestPauseMs_, nowMs - lastByteMs_);
         lastByteMs_ = nowMs;
+    }
     readUpTo_ = intake.readUpTo;
+    buffered_ = intake.buffered;
 }
 
 void TStallWatch::TryStarted(int64_t nowMs)
@@ -57,18 +61,22 @@ void TStallWatch::Stop()
     phase_ = TStallPhase::Off;
     starved_ = false;
     inOutage_ = false;
+    longestPauseMs_ = 0;
 }
 
 TStallStep TStallWatch::Tick(int64_t nowMs)
 {
     switch (phase_) {
-    case TStallPhase::Watching:
-        if (nowMs - lastByteMs_ < times_.silentAfterMs)
+    case TStallPhase::Watching: {
+        const int64_t allowed = std::clamp<int64_t>(2 * longestPauseMs_, times_.silentAfterMs,
+                                                    std::max(times_.silentAfterMs, times_.maxSilentAfterMs));
+        if (nowMs - lastByteMs_ < allowed || buffered_ * 1000 > times_.enoughBufferedMs)
             return TStallStep::Nothing;
         inOutage_ = true;
         outageSinceMs_ = lastByteMs_;
         StartTry(nowMs);
         return TStallStep::OpenAfresh;
+    }
     case TStallPhase::Trying:
         if (nowMs - outageSinceMs_ >= times_.giveUpAfterMs) {
             Stop();

@@ -10,7 +10,13 @@ struct TStallTimes {
     // A live stream that reads no byte for this long is taken for a dead
     // path (a server sends at least every few hundred ms): a fresh
     // connection is opened at once, while the buffered sound still plays.
+    // A stream whose bytes come in bursts (a segmented stream fetches
+    // seconds at once) is given twice its longest pause seen so far, at
+    // most maxSilentAfterMs; and while it holds more than enoughBufferedMs
+    // of sound, a pause is no alarm yet.
     int silentAfterMs = 1000;
+    int maxSilentAfterMs = 15000;
+    int enoughBufferedMs = 8000;
     // A fresh connection that has not sounded after a time drawn between
     // these two is given up for the next: a try into a dead path never
     // answers, and the spread keeps a big station's listeners from all
@@ -82,6 +88,8 @@ private:
     std::function<double()> random_;
     TStallPhase phase_ = TStallPhase::Off;
     int64_t lastByteMs_ = 0;
+    int64_t longestPauseMs_ = 0; // between bytes, over this station's connections
+    double buffered_ = 0;
     double readUpTo_ = -1;      // as last reported; negative: nothing reported since the sound began
     bool starved_ = false;
     bool inOutage_ = false;

@@ -21,6 +21,7 @@ struct TRun {
     TStallWatch watch;
     int64_t now = 0;
     double readUpTo = 0;
+    double buffered = 3; // seconds held, as an icecast stream's burst gives
     std::vector<int64_t> freshOpens; // when OpenAfresh was answered
     int64_t gaveUpAt = -1;
 
@@ -35,7 +36,10 @@ struct TRun {
         if (what == TStep::Bytes || what == TStep::StarvedButReading)
             readUpTo += 0.1;
         if (what != TStep::Quiet)
-            watch.Intake(now, {readUpTo, finite, what == TStep::Starved || what == TStep::StarvedButReading});
+            watch.Intake(now, {.readUpTo = readUpTo,
+                               .buffered = buffered,
+                               .finite = finite,
+                               .starved = what == TStep::Starved || what == TStep::StarvedButReading});
         switch (watch.Tick(now)) {
         case TStallStep::OpenAfresh: freshOpens.push_back(now); break;
         case TStallStep::GiveUp: gaveUpAt = now; break;
@@ -73,6 +77,24 @@ TEST(StallWatch, OpensAfreshOnlyWhenALiveStreamReadsNothing)
              }
          },
          {}, false},
+        {"bytes in bursts (a segmented stream) while far more than 8 s is held: no alarm, until it is not",
+         [](TRun& r) {
+             r.buffered = 20;
+             for (int i = 0; i < 5; ++i) {
+                 r.Steps(TStep::NoBytes, 39);
+                 r.Step(TStep::Bytes);
+             }
+             r.buffered = 7;
+             r.Steps(TStep::NoBytes, 80); // the pauses seen were 4 s
+         },
+         {29000}, false},
+        {"bytes once 1.5 s apart: a pause of twice that is allowed, no longer",
+         [](TRun& r) {
+             r.Steps(TStep::NoBytes, 14);
+             r.Steps(TStep::Bytes, 11); // the first 1.5 s after the one before
+             r.Steps(TStep::NoBytes, 40);
+         },
+         {6500}, false},
         {"a finite item (a file) whose bytes stop: never",
          [](TRun& r) { r.Steps(TStep::NoBytes, 100, true); }, {}, false},
         {"paused for its buffer while bytes still trickle in (a slow path): nothing, and silent",

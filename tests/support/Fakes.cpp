@@ -92,7 +92,7 @@ void TFakeEngine::SetTitle(const QString& newTitle)
 
 void TFakeEngine::Read(double upTo, bool starved, bool finite)
 {
-    emit Intake({.readUpTo = upTo, .finite = finite, .starved = starved});
+    emit Intake({.readUpTo = upTo, .buffered = 3, .finite = finite, .starved = starved});
 }
 
 void TFakeEngine::Hear()

@@ -500,7 +500,10 @@ void TMpvEngine::OnIntakeReply(const mpv_event& event)
         return;
     // The demuxer reads whatever the socket holds (its cache is far larger
     // than the server's burst), so its end stands still when the bytes stop.
-    emit Intake({.readUpTo = CacheStateValue(event, "cache-end"), .finite = load_.finite, .starved = load_.starved});
+    emit Intake({.readUpTo = CacheStateValue(event, "cache-end"),
+                 .buffered = CacheStateValue(event, "cache-duration"),
+                 .finite = load_.finite,
+                 .starved = load_.starved});
 }
 
 void TMpvEngine::OnStartFile(const mpv_event& event)
