@@ -18,6 +18,17 @@ enum class TEngineEnd {
     FinishedItem,   // an item of known length played to its end (or broke off): over
 };
 
+// What an open that sounds has read so far, as the engine sees it; reported
+// a few times a second while it sounds.
+struct TEngineIntake {
+    // How far into the stream (seconds) the engine has read: it grows while
+    // bytes arrive and stands still when none do.
+    double readUpTo = 0;
+    double buffered = 0;  // seconds of sound read and not yet played
+    bool finite = false;  // the medium has a length (a file), not a live stream
+    bool starved = false; // its buffered sound ran out: silent, waiting for bytes
+};
+
 // The media engine as the station player sees it: one address at a time,
 // what it does reported as events. It knows nothing of stations, retries or
 // playlists the engine cannot read; those are the station player's.
@@ -68,6 +79,8 @@ signals:
     void Ended(TEngineEnd how);
     void Failed(TEngineFailure why);
     void TitleChanged(const QString& title);
+    // While an open sounds (or, held back, is ready): what it has read.
+    void Intake(const TEngineIntake& intake);
 };
 
 // Makes a new engine; the station player owns what it makes, and may hold

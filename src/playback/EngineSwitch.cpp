@@ -48,6 +48,10 @@ void TEngineSwitch::Attach(TEngine* engine)
         if (isCurrent() && phase_ != TSwitchPhase::Switching)
             emit TitleChanged(title);
     });
+    connect(engine, &TEngine::Intake, this, [=, this](const TEngineIntake& intake) {
+        if (isCurrent() != (phase_ == TSwitchPhase::Switching))
+            emit Intake(intake);
+    });
 }
 
 TEngine& TEngineSwitch::Other()

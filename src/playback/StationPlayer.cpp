@@ -28,15 +28,21 @@ TPlayState StateOf(TStationPhase phase)
 }
 
 TStationPlayer::TStationPlayer(TEngineFactory makeEngine, TReconnectPolicy reconnect, TResolverTimes resolver,
-                               QObject* parent)
-    : TPlayer(parent), switch_(std::move(makeEngine)), reconnect_(std::move(reconnect)), resolver_(resolver)
+                               QObject* parent, TStallWatch stall)
+    : TPlayer(parent), switch_(std::move(makeEngine)), reconnect_(std::move(reconnect)), resolver_(resolver),
+      stall_(std::move(stall))
 {
     clock_.start();
     retry_.setSingleShot(true);
     connect(&retry_, &QTimer::timeout, this, [this] {
         Enter(TStationPhase::Retrying);
+        stall_.TryStarted(clock_.elapsed());
+        FollowStallWatch();
         switch_.Open(engineAddress_);
     });
+    stallTick_.setInterval(stall_.TickMs());
+    connect(&stallTick_, &QTimer::timeout, this, &TStationPlayer::StallTick);
+    connect(&switch_, &TEngine::Intake, this, &TStationPlayer::EngineIntake);
     connect(&switch_, &TEngine::Playing, this, &TStationPlayer::EnginePlaying);
     connect(&switch_, &TEngine::BitRateChanged, this, &TStationPlayer::EngineBitRateChanged);
     connect(&switch_, &TEngine::Ended, this, &TStationPlayer::EngineEnded);
@@ -93,7 +99,14 @@ void TStationPlayer::EnginePlaying(int bitRate)
     case TStationPhase::Retrying:
         reconnect_.Played(clock_.elapsed());
         playingRate_ = bitRate;
+        stall_.Sounding(clock_.elapsed());
+        FollowStallWatch();
         Enter(TStationPhase::Playing);
+        return;
+    case TStationPhase::Playing:
+        // A fresh connection took over from one whose path went dead.
+        reconnect_.Played(clock_.elapsed());
+        stall_.Sounding(clock_.elapsed());
         return;
     default:
         return; // the engine was stopped: it says nothing more
@@ -165,6 +178,12 @@ void TStationPlayer::EngineFailed(TEngineFailure why)
         resolver_.Next();
         return;
     case TStationPhase::Playing:
+        // A fresh connection opened beside a dead one was refused: spaced
+        // as any try; the buffered sound stopped with it.
+        if (stall_.Phase() == TStallPhase::Trying) {
+            TryAgainLater();
+            return;
+        }
         Enter(TStationPhase::Failed);
         return;
     default:
@@ -190,6 +209,8 @@ void TStationPlayer::Resolved(const QString& streamAddress)
 void TStationPlayer::TryAgainLater()
 {
     const TReconnectStep step = reconnect_.Dropped(clock_.elapsed());
+    stall_.Dropped();
+    FollowStallWatch();
     if (step.giveUp) {
         Enter(TStationPhase::Failed);
         return;
@@ -198,8 +219,60 @@ void TStationPlayer::TryAgainLater()
     retry_.start(step.delayMs);
 }
 
+void TStationPlayer::EngineIntake(const TEngineIntake& intake)
+{
+    stall_.Intake(clock_.elapsed(), intake);
+    FollowStallWatch();
+    // Silence is told as what it is, sound as soon as it is back.
+    if (phase_ == TStationPhase::Playing && stall_.Silent())
+        Enter(TStationPhase::Retrying);
+    else if (phase_ == TStationPhase::Retrying && !stall_.Silent() && stall_.Phase() == TStallPhase::Watching)
+        Enter(TStationPhase::Playing);
+}
+
+void TStationPlayer::StallTick()
+{
+    const TStallStep step = stall_.Tick(clock_.elapsed());
+    FollowStallWatch();
+    switch (step) {
+    case TStallStep::Nothing:
+        return;
+    case TStallStep::OpenAfresh:
+        // Beside the sound that still plays (or ran dry), replacing a try
+        // before; a plain retry is opened again in its place.
+        if (phase_ == TStationPhase::Playing || switch_.Phase() == TSwitchPhase::Switching)
+            switch_.Ask(engineAddress_, true);
+        else
+            switch_.Open(engineAddress_);
+        return;
+    case TStallStep::GiveUp:
+        Quiet();
+        switch_.Stop();
+        Enter(TStationPhase::Failed);
+        return;
+    }
+}
+
+void TStationPlayer::FollowStallWatch()
+{
+    const bool ours = phase_ == TStationPhase::Playing || phase_ == TStationPhase::Retrying
+                      || phase_ == TStationPhase::WaitingToRetry || phase_ == TStationPhase::OpeningStation
+                      || phase_ == TStationPhase::OpeningEntry;
+    if (!ours)
+        stall_.Stop();
+    const TStallPhase watch = stall_.Phase();
+    if (watch == TStallPhase::Watching || watch == TStallPhase::Trying) {
+        if (!stallTick_.isActive())
+            stallTick_.start();
+    } else {
+        stallTick_.stop();
+    }
+}
+
 void TStationPlayer::Quiet()
 {
+    stall_.Stop();
+    stallTick_.stop();
     retry_.stop();
     reconnect_.Reset();
     resolver_.Cancel();
@@ -209,6 +282,7 @@ void TStationPlayer::Enter(TStationPhase phase)
 {
     const TPlayState before = status_.state;
     phase_ = phase;
+    FollowStallWatch();
     if (StateOf(phase) != before)
         Announce(phase);
 }

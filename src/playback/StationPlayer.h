@@ -2,6 +2,7 @@
 #include "playback/EngineSwitch.h"
 #include "playback/Player.h"
 #include "playback/Reconnect.h"
+#include "playback/StallWatch.h"
 #include "playlists/PlaylistResolver.h"
 
 #include <QElapsedTimer>
@@ -40,6 +41,11 @@ TPlayState StateOf(TStationPhase phase);
 // switched to while the one before goes on sounding: see TEngineSwitch.
 // Others stop what sounds at once.
 //
+// A live stream whose bytes stop is opened afresh on the second engine while
+// its buffered sound plays (TStallWatch decides when, and when to give a try
+// up); once that sound has run out, the listeners see the "trying to open"
+// state until a connection sounds again.
+//
 // The playing state comes with the first sound, with the rate the engine
 // gave with it. When the bit rate is not known by then, it is reported again
 // (the same state) once it is. The player holds the station it was given:
@@ -49,9 +55,9 @@ class TStationPlayer : public TPlayer {
 public:
     // Makes its engines with makeEngine; reconnect: the retry schedule (by
     // default the listener's, with its random spread); resolver: the
-    // playlist resolver's time limits.
+    // playlist resolver's time limits; stall: the dead-path watch.
     explicit TStationPlayer(TEngineFactory makeEngine, TReconnectPolicy reconnect = {},
-                            TResolverTimes resolver = {}, QObject* parent = nullptr);
+                            TResolverTimes resolver = {}, QObject* parent = nullptr, TStallWatch stall = {});
     ~TStationPlayer() override;
 
     void Play(const TStation& station) override;
@@ -74,6 +80,10 @@ private:
     void EngineFailed(TEngineFailure why);
     void Resolved(const QString& streamAddress);
     void TryAgainLater();
+    void EngineIntake(const TEngineIntake& intake);
+    void StallTick();
+    // The stall watch's clock runs while it has something to decide.
+    void FollowStallWatch();
     // Forgets the station's retries and playlist.
     void Quiet();
     // Moves to `phase`, telling the listeners when its state changes.
@@ -85,6 +95,8 @@ private:
     TReconnectPolicy reconnect_;
     TPlaylistResolver resolver_;
     QTimer retry_;
+    TStallWatch stall_;
+    QTimer stallTick_;
     QElapsedTimer clock_;
     TStationPhase phase_ = TStationPhase::Fresh;
     TPlayerStatus status_;

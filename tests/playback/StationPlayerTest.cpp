@@ -33,9 +33,10 @@ struct TPlayerOnFakes {
     QStringList titles; // each new title
     QString title;
 
-    TPlayerOnFakes()
+    explicit TPlayerOnFakes(TStallTimes stall = {})
         : player(std::make_unique<TStationPlayer>(FakeEngines(engines, &heard),
-                                                  TReconnectPolicy(kFast, [] { return 1.0; })))
+                                                  TReconnectPolicy(kFast, [] { return 1.0; }), TResolverTimes{},
+                                                  nullptr, TStallWatch(stall, [] { return 1.0; })))
     {
         QObject::connect(player.get(), &TPlayer::StatusChange, [this](const TPlayerStatus& status) {
             if (status.title != title)
@@ -497,5 +498,146 @@ TEST(StationPlayerHeadStart, OpensAheadAndSwitchesWithoutSilenceOnlyWhereItCan)
         EXPECT_EQ(s.Opens(), c.opens);
         EXPECT_LE(s.engines.size(), 2) << "two engines at most";
         s.player.reset(); // ends cleanly with both engines
+    }
+}
+
+// A live stream whose bytes stop (the fake engine says what it read): with
+// no byte for 150 ms it is opened afresh beside the sound that still plays;
+// a try that has not sounded after 300 ms is replaced; 1.2 s without sound
+// and it is given up.
+TEST(StationPlayerDeadPath, OpensAfreshBesideTheBufferAndTellsTheSilenceAsItIs)
+{
+    const TStallTimes quick{.silentAfterMs = 150, .tryShortestMs = 300, .tryLongestMs = 300, .slowAfterMs = 60000,
+                            .slowTryShortestMs = 60000, .slowTryLongestMs = 60000, .giveUpAfterMs = 1200,
+                            .tickMs = 5};
+    const QString a = QStringLiteral("http://127.0.0.1:9/a.mp3");
+    // What an engine reports every 10 ms: bytes read or not, its sound run out or not.
+    struct TFeed {
+        double upTo = 0;
+        bool bytes = true;
+        bool starved = false;
+        bool finite = false;
+        // Reports for `ms`, or until `done`; false when `done` did not come.
+        bool operator()(TFakeEngine& engine, int ms, const std::function<bool()>& done = {})
+        {
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < ms) {
+                if (done && done())
+                    return true;
+                if (bytes)
+                    upTo += 0.01;
+                engine.Read(upTo, starved, finite);
+                Spin(10);
+            }
+            return !done;
+        }
+    };
+    const auto secondEngineOpened = [](TPlayerOnFakes& s) { return [&s] { return s.engines.size() == 2; }; };
+    struct Case {
+        const char* what;
+        std::function<void(TPlayerOnFakes&, TFeed&)> after; // once A sounded and read for a while
+        S states;
+        QStringList heard;
+        int opens;
+    };
+    const Case cases[] = {
+        {"bytes keep coming: nothing opened again",
+         [](TPlayerOnFakes& s, TFeed& feed) { feed(*s.engines[0], 500); }, {Trying, Playing}, {"A+"}, 1},
+        {"bytes stop while sound is buffered: opened beside it, held back; the handover costs no silence",
+         [&](TPlayerOnFakes& s, TFeed& feed) {
+             feed.bytes = false;
+             ASSERT_TRUE(feed(*s.engines[0], 3000, secondEngineOpened(s)));
+             EXPECT_EQ(s.engines[1]->opened, QStringList{a});
+             EXPECT_EQ(s.engines[1]->outputNow, QList<bool>{false});
+             EXPECT_TRUE(s.engines[0]->sounding);
+             EXPECT_EQ(s.player->Status().state, Playing);
+             s.engines[1]->Play(128000);
+             feed.bytes = true;
+             feed(*s.engines[1], 300);
+         },
+         {Trying, Playing}, {"A+", "A-", "A+"}, 2},
+        {"the buffer runs dry first: the connecting state over the silence, playing with the sound",
+         [&](TPlayerOnFakes& s, TFeed& feed) {
+             feed.bytes = false;
+             ASSERT_TRUE(feed(*s.engines[0], 3000, secondEngineOpened(s)));
+             feed.starved = true;
+             ASSERT_TRUE(feed(*s.engines[0], 3000, [&s] { return s.player->Status().state == Trying; }));
+             s.engines[1]->Play(128000);
+             feed = TFeed{};
+             feed(*s.engines[1], 300);
+         },
+         {Trying, Playing, Trying, Playing}, {"A+", "A-", "A+"}, 2},
+        {"tries into a dead path are replaced, never the failure state until the limit",
+         [&](TPlayerOnFakes& s, TFeed& feed) {
+             feed.bytes = false;
+             ASSERT_TRUE(feed(*s.engines[0], 3000, secondEngineOpened(s)));
+             feed.starved = true;
+             ASSERT_TRUE(feed(*s.engines[0], 3000, [&s] { return s.engines[1]->opened.size() == 3; }));
+             s.engines[1]->Play(128000);
+         },
+         {Trying, Playing, Trying, Playing}, {"A+", "A-", "A+"}, 4},
+        {"bytes stop when nothing is buffered any more: tried again in place, on the one engine",
+         [](TPlayerOnFakes& s, TFeed& feed) {
+             feed.bytes = false;
+             feed.starved = true;
+             ASSERT_TRUE(feed(*s.engines[0], 3000, [&s] { return s.engines[0]->opened.size() == 3; }));
+             EXPECT_EQ(s.engines.size(), 1);
+             s.engines[0]->Play(128000);
+         },
+         {Trying, Playing, Trying, Playing}, {"A+", "A-", "A+"}, 3},
+        {"no sound for the whole limit: the failure state",
+         [](TPlayerOnFakes& s, TFeed& feed) {
+             feed.bytes = false;
+             feed.starved = true;
+             ASSERT_TRUE(feed(*s.engines[0], 5000, [&s] { return s.player->Status().state == Failed; }));
+         },
+         {Trying, Playing, Trying, Failed}, {"A+", "A-"}, -1},
+        {"a fresh connection refused: the reconnect policy's spacing, then sound",
+         [&](TPlayerOnFakes& s, TFeed& feed) {
+             feed.bytes = false;
+             ASSERT_TRUE(feed(*s.engines[0], 3000, secondEngineOpened(s)));
+             s.engines[1]->Fail(TEngineFailure::CannotOpen);
+             EXPECT_EQ(s.player->Status().state, Trying);
+             ASSERT_TRUE(SpinUntil([&] { return s.engines[1]->opened.size() == 2; }, 1000));
+             EXPECT_EQ(s.engines[1]->outputNow.back(), true);
+             s.engines[1]->Play(128000);
+         },
+         {Trying, Playing, Trying, Playing}, {"A+", "A-", "A+"}, 3},
+        {"slow bytes (its buffer ran out but it reads on): the connecting state, no new connection",
+         [](TPlayerOnFakes& s, TFeed& feed) {
+             feed.starved = true;
+             feed(*s.engines[0], 200);
+             feed.starved = false;
+             feed(*s.engines[0], 200);
+         },
+         {Trying, Playing, Trying, Playing}, {"A+"}, 1},
+        {"a file whose bytes stop: not opened again",
+         [](TPlayerOnFakes& s, TFeed& feed) {
+             feed.bytes = false;
+             feed.finite = true;
+             feed(*s.engines[0], 500);
+         },
+         {Trying, Playing}, {"A+"}, 1},
+        {"Stop: nothing opened again",
+         [](TPlayerOnFakes& s, TFeed&) {
+             s.player->stop();
+             Spin(500);
+         },
+         {Trying, Playing, Stopped}, {"A+", "A-"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TPlayerOnFakes s(quick);
+        TFeed feed;
+        s.player->Play({QString(), a});
+        s.engines[0]->Play(128000);
+        feed(*s.engines[0], 50);
+        c.after(s, feed);
+        EXPECT_EQ(s.states, c.states);
+        EXPECT_EQ(s.heard, c.heard);
+        if (c.opens >= 0) {
+            EXPECT_EQ(s.Opens(), c.opens);
+        }
     }
 }

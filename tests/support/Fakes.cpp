@@ -100,6 +100,11 @@ void TFakeEngine::SetTitle(const QString& newTitle)
     emit TitleChanged(title);
 }
 
+void TFakeEngine::Read(double upTo, bool starved, bool finite)
+{
+    emit Intake({.readUpTo = upTo, .buffered = 3, .finite = finite, .starved = starved});
+}
+
 void TFakeEngine::Hear()
 {
     const bool now = ready && letOut;

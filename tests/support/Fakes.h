@@ -77,6 +77,8 @@ public:
     void End(TEngineEnd how);
     void Fail(TEngineFailure why);
     void SetTitle(const QString& newTitle);
+    // What it has read: `upTo` seconds of the stream; starved: its sound ran out.
+    void Read(double upTo, bool starved = false, bool finite = false);
 
     QStringList opened; // every address opened, in order
     QList<bool> outputNow; // the outputNow of each open

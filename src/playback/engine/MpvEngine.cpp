@@ -26,9 +26,14 @@ constexpr uint64_t Untracked = 0;
 constexpr uint64_t OpenCheck = 1;
 constexpr uint64_t LetOutCheck = 2;
 constexpr uint64_t LetOutSkip = 3;
+constexpr uint64_t IntakeCheck = 4;
 constexpr uint64_t LoadBase = 1000;
 
-enum Observed : uint64_t { IcyBitRate = 1, AudioBitRate, IcyTitle, Tags, FileSize };
+enum Observed : uint64_t { IcyBitRate = 1, AudioBitRate, IcyTitle, Tags, FileSize, PausedForCache };
+
+// How often a sounding open says what it has read: a dead path is noticed
+// by its bytes stopping, about this much after the last one.
+constexpr int IntakeIntervalMs = 250;
 
 // What the engine is told to open in place of an address it may not open:
 // no scheme it knows, so it fails without touching anything.
@@ -113,6 +118,23 @@ QString StreamTitle(const char* text)
     return text ? DecodeTitle(text).left(MaxTitleLength) : QString();
 }
 
+// A number of the engine's demuxer-cache-state in a property reply; 0 when
+// it has none.
+double CacheStateValue(const mpv_event& event, const char* key)
+{
+    const auto* property = static_cast<const mpv_event_property*>(event.data);
+    if (event.error < 0 || property->format != MPV_FORMAT_NODE)
+        return 0;
+    const mpv_node* state = static_cast<const mpv_node*>(property->data);
+    if (state->format != MPV_FORMAT_NODE_MAP)
+        return 0;
+    const mpv_node_list* map = state->u.list;
+    for (int i = 0; i < map->num; ++i)
+        if (qstrcmp(map->keys[i], key) == 0 && map->values[i].format == MPV_FORMAT_DOUBLE)
+            return map->values[i].u.double_;
+    return 0;
+}
+
 const char* StringIn(const mpv_node& node) { return node.format == MPV_FORMAT_STRING ? node.u.string : nullptr; }
 
 // A key of a node map, its letter case ignored (Vorbis comments are "TITLE"
@@ -152,6 +174,12 @@ TMpvEngine::TMpvEngine(TMpvOptions options, QObject* parent) : TEngine(parent)
         Fail(TEngineFailure::TimedOut);
     });
 
+    intakePoll_.setInterval(IntakeIntervalMs);
+    connect(&intakePoll_, &QTimer::timeout, this, [this] {
+        if (mpv_ && load_.phase == TPhase::Sounding)
+            mpv_get_property_async(mpv_, IntakeCheck, "demuxer-cache-state", MPV_FORMAT_NODE);
+    });
+
     KeepMallocThresholdsFixed();
     mpv_ = mpv_create();
     if (!mpv_)
@@ -188,6 +216,8 @@ TMpvEngine::TMpvEngine(TMpvOptions options, QObject* parent) : TEngine(parent)
     mpv_observe_property(mpv_, Tags, "metadata", MPV_FORMAT_NODE);
     // A live stream announces no length; its "duration" is only what is buffered.
     mpv_observe_property(mpv_, FileSize, "file-size", MPV_FORMAT_INT64);
+    // Its buffered sound ran out and it waits for bytes.
+    mpv_observe_property(mpv_, PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
     // Every open waits for our word, playlist entries included.
     mpv_hook_add(mpv_, OpenCheck, "on_load", 0);
 
@@ -359,6 +389,7 @@ void TMpvEngine::ApplyVolume()
 void TMpvEngine::EndLoad()
 {
     startLimit_.stop();
+    intakePoll_.stop();
     load_.phase = TPhase::Over;
     load_.firstEntry = std::numeric_limits<int64_t>::max(); // whatever the engine still says is old news
 }
@@ -385,6 +416,8 @@ void TMpvEngine::DrainEvents()
                 OnOpenAddress(*event);
             else if (event->reply_userdata == LetOutCheck)
                 OnLetOutReply(*event);
+            else if (event->reply_userdata == IntakeCheck)
+                OnIntakeReply(*event);
             break;
         case MPV_EVENT_START_FILE: OnStartFile(*event); break;
         case MPV_EVENT_PLAYBACK_RESTART: OnPlaybackRestart(); break;
@@ -458,18 +491,19 @@ void TMpvEngine::OnLetOutReply(const mpv_event& event)
 {
     if (load_.output != TOutput::LettingOut || load_.phase != TPhase::Sounding)
         return;
-    double buffered = 0;
-    const auto* property = static_cast<const mpv_event_property*>(event.data);
-    if (event.error >= 0 && property->format == MPV_FORMAT_NODE) {
-        const mpv_node* state = static_cast<const mpv_node*>(property->data);
-        if (state->format == MPV_FORMAT_NODE_MAP) {
-            const mpv_node_list* map = state->u.list;
-            for (int i = 0; i < map->num; ++i)
-                if (qstrcmp(map->keys[i], "cache-duration") == 0 && map->values[i].format == MPV_FORMAT_DOUBLE)
-                    buffered = map->values[i].u.double_;
-        }
-    }
-    LetOut(load_.opened.elapsed() / 1000.0, buffered);
+    LetOut(load_.opened.elapsed() / 1000.0, CacheStateValue(event, "cache-duration"));
+}
+
+void TMpvEngine::OnIntakeReply(const mpv_event& event)
+{
+    if (load_.phase != TPhase::Sounding)
+        return;
+    // The demuxer reads whatever the socket holds (its cache is far larger
+    // than the server's burst), so its end stands still when the bytes stop.
+    emit Intake({.readUpTo = CacheStateValue(event, "cache-end"),
+                 .buffered = CacheStateValue(event, "cache-duration"),
+                 .finite = load_.finite,
+                 .starved = load_.starved});
 }
 
 void TMpvEngine::OnStartFile(const mpv_event& event)
@@ -499,6 +533,7 @@ void TMpvEngine::OnPlaybackRestart()
         return;
     load_.phase = TPhase::Sounding;
     startLimit_.stop();
+    intakePoll_.start();
     if (volumeAt_ == TVolumeAt::SoundServer)
         ApplyVolume();
     load_.reportedBitRate = BitRate();
@@ -546,6 +581,9 @@ void TMpvEngine::OnPropertyChange(const mpv_event& event)
     case IcyTitle: OnIcyTitle(text); break;
     case Tags: OnTags(property->format == MPV_FORMAT_NODE ? static_cast<const mpv_node*>(property->data) : nullptr); break;
     case FileSize: load_.finite = isNumber && *static_cast<int64_t*>(property->data) > 0; break;
+    case PausedForCache:
+        load_.starved = property->format == MPV_FORMAT_FLAG && *static_cast<int*>(property->data) != 0;
+        break;
     }
 }
 

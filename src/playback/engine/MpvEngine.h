@@ -44,6 +44,9 @@ struct TMpvOptions {
 // engine's open hook: there the address rules are enforced, and the
 // engine's own playlist expansion is held to the resolver's limits.
 //
+// While an open sounds it reports a few times a second how far it has read
+// and whether its buffered sound ran out (Intake).
+//
 // Every call returns at once: commands go to libmpv asynchronously and its
 // events come back through its wakeup callback as a queued call on the
 // thread that owns this object (the UI thread).
@@ -91,6 +94,7 @@ private:
         int64_t firstEntry = std::numeric_limits<int64_t>::max();
         int lastError = 0;     // the engine's error for it, if any
         bool finite = false;   // the medium announced its length (a file, not a live stream)
+        bool starved = false;  // its buffered sound ran out: the engine waits for bytes
         int64_t announcedBitRate = 0; // plausible icy-br, bits per second
         int64_t measuredBitRate = 0;  // audio-bitrate, settled
         int reportedBitRate = 0;      // what Playing or BitRateChanged said last
@@ -110,6 +114,7 @@ private:
     void OnOpenHook(const mpv_event& event);
     void OnOpenAddress(const mpv_event& event);
     void OnLetOutReply(const mpv_event& event);
+    void OnIntakeReply(const mpv_event& event);
     void OnStartFile(const mpv_event& event);
     void OnPlaybackRestart();
     void OnSkipReply(const mpv_event& event);
@@ -146,6 +151,7 @@ private:
     int64_t openingEntry_ = -1;  // the playlist entry the engine opens now
     std::future<void> engineEnded_;
     QTimer startLimit_;
+    QTimer intakePoll_; // while it sounds: what it has read, for the station player's dead-path watch
 };
 
 // Makes TMpvEngine engines for a station player.
