@@ -6,13 +6,12 @@
 #include "window/ApplicationEvents.h"
 #include "window/StationToPlay.h"
 #include "window/EffectLabel.h"
-#include "window/NewsLabel.h"
+#include "window/NewsTicker.h"
 #include "window/LeftDoubleClickOnly.h"
 #include "window/ErrorHandler.h"
 #include "window/HtmlToColor.h"
 #include "window/InputFilter.h"
 #include "web/PageBorderStyle.h"
-#include "window/Scroller.h"
 #include "window/PartnerSite.h"
 #include "playback/Player.h"
 #include "directory/ServerNotices.h"
@@ -22,7 +21,6 @@
 #include "window/TabOrder.h"
 #include "window/StatusText.h"
 #include "window/StatusToolTip.h"
-#include "text/TextDecoding.h"
 #include "web/WebPane.h"
 
 #include <QCloseEvent>
@@ -58,8 +56,6 @@ QPushButton* MakeButton(const QString& name, const QString& caption, QWidget* pa
     button->setObjectName(name);
     return button;
 }
-
-QString Decode(const std::string& serverText) { return DecodeTitle(serverText); }
 
 } // namespace
 
@@ -160,8 +156,9 @@ void TRadio::CreateComponents()
     Vrh = MakePanel(QStringLiteral("Vrh"), this);
     Vrh->setProperty("bevel", "raised");
     Vrh->setFixedHeight(23);
-    Novosti = new TNewsLabel(QStringLiteral("Novosti"), Vrh);
+    Novosti = new TNewsTicker(QStringLiteral("Novosti"), Vrh);
     Novosti->setGeometry(3, 1, 11, 21);
+    Scroller = Novosti->Scroller();
 
     // Region buttons.
     Dugmici = MakePanel(QStringLiteral("Dugmici"), this);
@@ -182,9 +179,6 @@ void TRadio::CreateComponents()
         regions->addWidget(button, 0, Qt::AlignVCenter);
     }
     regions->addStretch(1);
-
-    Scroller = new TScroller([this] { return Ticker.TicksToChange(Novosti->width()); }, this);
-    Scroller->setObjectName(QStringLiteral("Scroller"));
 
     Slicice = {QIcon(QStringLiteral(":/images/station.png")), QIcon(QStringLiteral(":/images/heading.png")),
                QIcon(QStringLiteral(":/images/link.png"))};
@@ -356,14 +350,14 @@ void TRadio::SetPlayerBufferingTime() { FRadio->setBufferingTime(1000); }
 void TRadio::ApplyAccentColor()
 {
     const QColor accent = ColorValueToQColor(HtmlToColor("#ff9900"));
-    for (TEffectLabel* label : {Lirovid, Novosti, Status})
+    for (TEffectLabel* label : {Lirovid, static_cast<TEffectLabel*>(Novosti), Status})
         label->SetEffectColor(accent);
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, accent);
     setPalette(palette);
 }
 
-void TRadio::ResetTicker() { Ticker.Reset(); }
+void TRadio::ResetTicker() { Novosti->Reset(); }
 
 void TRadio::FetchDirectory()
 {
@@ -374,10 +368,7 @@ void TRadio::OpenHomePage() { web->Navigate(DirectoryBaseUrl); }
 
 void TRadio::ShowNews()
 {
-    Novosti->setText(Decode(Server.NewsText));
-    // The label sizes itself to its text; that width is what the ticker reveals.
-    Novosti->resize(Novosti->sizeHint().width(), Novosti->height());
-    Ticker.SetFullWidth(Novosti->width());
+    Novosti->ShowNews(Server.NewsText);
     // The ticks count from here on, through the list load and the notices
     // that wait for the listener; none came during the download.
     Scroller->start();
@@ -391,8 +382,8 @@ void TRadio::ShowVersionNotice()
 
 void TRadio::ShowServerMessage()
 {
-    if (!Server.ServerMessage.empty())
-        platform_.MessageBoxes->ShowMessage(Decode(Server.ServerMessage));
+    if (!Server.ServerMessage.isEmpty())
+        platform_.MessageBoxes->ShowMessage(Server.ServerMessage);
 }
 
 void TRadio::ApplyWindowSize()
@@ -525,7 +516,7 @@ void TRadio::MyEventsMessage(QObject* target, QEvent* event, bool& handled)
         handled = true;
 }
 
-void TRadio::ScrollerTimer() { Novosti->resize(Ticker.Tick(Novosti->width()), Novosti->height()); }
+void TRadio::ScrollerTimer() { Novosti->Tick(); }
 
 // ---- shell ------------------------------------------------------------------
 

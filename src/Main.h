@@ -66,7 +66,7 @@ public:
     TEffectLabel* Status = nullptr;
     TEffectLabel* Lirovid = nullptr;
     QFrame* Vrh = nullptr;
-    TEffectLabel* Novosti = nullptr;
+    TNewsTicker* Novosti = nullptr;
     QFrame* Dugmici = nullptr;
     QPushButton* BiH = nullptr;
     QPushButton* CRO = nullptr;
@@ -88,7 +88,6 @@ public:
     const QString DirectoryBaseUrl;
     QString CurrentStationName;
     TServerSettings Server;
-    TNewsTicker Ticker;
 
     // Handlers.
     void FormCreate();

@@ -3,7 +3,7 @@
 #include "window/EffectLabel.h"
 #include "window/PartnerSite.h"
 #include "window/ActiveWindow.h"
-#include "window/Scroller.h"
+#include "window/NewsTicker.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

@@ -2,7 +2,6 @@
 #include "support/Fakes.h"
 #include "Main.h"
 #include "window/NewsTicker.h"
-#include "window/Scroller.h"
 #include "support/TestFiles.h"
 #include "support/QtPrinting.h"
 #include "directory/ServerNotices.h"
@@ -46,7 +45,7 @@ const std::vector<TTickCase> kTickCases = {
 TEST(NewsTicker, TickSequences)
 {
     for (const TTickCase& c : kTickCases) {
-        TNewsTicker ticker;
+        TTickerSteps ticker;
         ticker.Reset();
         ticker.SetFullWidth(c.fullWidth);
         int width = c.startWidth;
@@ -62,7 +61,7 @@ TEST(NewsTicker, TickSequences)
 
 TEST(NewsTicker, HoldCountRestartsAtEachBlank)
 {
-    TNewsTicker ticker;
+    TTickerSteps ticker;
     ticker.SetFullWidth(0);
     for (int cycle = 0; cycle < 3; ++cycle) {
         for (int tick = 1; tick <= 50; ++tick) {
@@ -90,7 +89,7 @@ TEST(NewsTicker, TicksToChangeNamesTheNextTickThatMayMoveTheLabel)
         {"full width 0: the hold's blank is all there is", 0, 0, 0, 51},
     };
     for (const auto& c : cases) {
-        TNewsTicker ticker;
+        TTickerSteps ticker;
         ticker.SetFullWidth(c.fullWidth);
         int width = c.width;
         for (int tick = 0; tick < c.holdTicksSpent; ++tick)
@@ -105,7 +104,7 @@ TEST(NewsTicker, TicksToChangeNamesTheNextTickThatMayMoveTheLabel)
 TEST(NewsTicker, NoTickBeforeTheNamedOneChangesTheWidth)
 {
     for (const TTickCase& c : kTickCases) {
-        TNewsTicker ticker;
+        TTickerSteps ticker;
         ticker.SetFullWidth(c.fullWidth);
         int width = c.startWidth;
         for (int tick = 0; tick < 400;) {
@@ -219,7 +218,7 @@ TEST_F(NewsLabelTest, StartsHoldingTheWholeTextThenBlanksAndReveals)
     const int full = radio->Novosti->width();
     EXPECT_EQ(radio->Novosti->text(), QStringLiteral("Vijesti dana: novi radio u listi"));
     EXPECT_GE(full, radio->Novosti->fontMetrics().horizontalAdvance(radio->Novosti->text()));
-    EXPECT_EQ(radio->Ticker.FullWidth(), full);
+    EXPECT_EQ(radio->Novosti->FullWidth(), full);
     ASSERT_TRUE(fakes.boxes->errors.isEmpty()) << fakes.boxes->errors.join(QChar(10)).toStdString();
     const QRect placed = radio->Novosti->geometry();
 
@@ -264,8 +263,8 @@ TEST_F(NewsLabelTest, NoTickComesDuringTheDownload)
         wire.exec();
     });
     EXPECT_FALSE(tickerRanDuringDownload);
-    EXPECT_EQ(radio->Ticker.HoldCount(), 0);
-    EXPECT_EQ(radio->Novosti->width(), radio->Ticker.FullWidth());
+    EXPECT_EQ(radio->Novosti->HoldCount(), 0);
+    EXPECT_EQ(radio->Novosti->width(), radio->Novosti->FullWidth());
     EXPECT_TRUE(radio->Scroller->isActive());
 }
 
@@ -305,7 +304,7 @@ TEST_F(NewsLabelTest, TheTickerMovesWhileTheStartUpNoticesWait)
     ASSERT_EQ(fakes.boxes->shown, (QStringList{notice, "Dobro dosli"}));
     radio->Scroller->stop();
 
-    const int full = radio->Ticker.FullWidth();
+    const int full = radio->Novosti->FullWidth();
     ASSERT_GT(full, 12);
     ASSERT_GE(std::count(boxOfTick.begin(), boxOfTick.end(), notice), 80);
     ASSERT_GE(std::count(boxOfTick.begin(), boxOfTick.end(), "Dobro dosli"), 80);
@@ -315,7 +314,7 @@ TEST_F(NewsLabelTest, TheTickerMovesWhileTheStartUpNoticesWait)
     EXPECT_EQ(widths[51], 6);
     EXPECT_EQ(boxOfTick[51], notice);
     // Every tick under both boxes, in the ticker's order from the start.
-    TNewsTicker model;
+    TTickerSteps model;
     model.SetFullWidth(full);
     int width = full;
     for (std::size_t tick = 0; tick < widths.size(); ++tick) {
@@ -328,13 +327,13 @@ TEST_F(NewsLabelTest, EmptyNewsStillCycles)
 {
     const auto radio = Start("");
     const int full = radio->Novosti->width();
-    EXPECT_EQ(radio->Ticker.FullWidth(), full);
+    EXPECT_EQ(radio->Novosti->FullWidth(), full);
     for (int tick = 1; tick <= 50; ++tick)
         radio->ScrollerTimer();
-    EXPECT_EQ(radio->Ticker.HoldCount(), 50);
+    EXPECT_EQ(radio->Novosti->HoldCount(), 50);
     radio->ScrollerTimer();
     EXPECT_EQ(radio->Novosti->width(), 0);
-    EXPECT_EQ(radio->Ticker.HoldCount(), 0);
+    EXPECT_EQ(radio->Novosti->HoldCount(), 0);
 }
 
 TEST_F(NewsLabelTest, LabelDrawsTheLeftPartItsWidthAllows)
@@ -361,7 +360,7 @@ TEST_F(NewsLabelTest, EachStripShowsWhatThePlainLabelDraws)
     const auto radio = Start("Vijesti dana: novi radio u listi");
     radio->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(radio.get()));
-    const int full = radio->Ticker.FullWidth();
+    const int full = radio->Novosti->FullWidth();
     const QRect bar(radio->Vrh->mapTo(radio.get(), QPoint(0, 0)), radio->Vrh->size());
     const auto onScreen = [&] {
         QApplication::processEvents();

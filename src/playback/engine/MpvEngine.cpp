@@ -110,7 +110,7 @@ int64_t AnnouncedBitRate(const char* text)
 
 QString StreamTitle(const char* text)
 {
-    return text ? DecodeTitle(text).left(MaxTitleLength) : QString();
+    return text ? DecodeStreamTitle(text).left(MaxTitleLength) : QString();
 }
 
 const char* StringIn(const mpv_node& node) { return node.format == MPV_FORMAT_STRING ? node.u.string : nullptr; }
