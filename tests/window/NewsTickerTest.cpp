@@ -396,6 +396,55 @@ TEST_F(NewsLabelTest, EachStripShowsWhatThePlainLabelDraws)
     }
 }
 
+// What the process has written to and still holds (its anonymous pages).
+qint64 AnonymousBytes()
+{
+    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : rollup.readAll().split('\n'))
+        if (line.startsWith("Anonymous:"))
+            return line.mid(10).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+// What the ticker costs does not grow with its text: shown, held, blanked
+// and revealed, a news text of 200 000 characters costs at most 16 MiB more
+// than a short one. (An image of the whole text's width cost 100 MB of it.)
+TEST_F(NewsLabelTest, ALongNewsTextCostsLittleMoreThanAShortOne)
+{
+    ASSERT_GT(AnonymousBytes(), 0) << "no /proc/self/smaps_rollup";
+    // The most the window held beyond what was held before it, at each phase.
+    const auto costOf = [&](const QByteArray& news) {
+        const qint64 before = AnonymousBytes();
+        qint64 most = 0;
+        const auto radio = Start(news);
+        radio->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(radio.get()));
+        const auto measure = [&] {
+            QApplication::processEvents();
+            most = std::max(most, AnonymousBytes() - before);
+        };
+        measure(); // the whole text, held
+        for (int tick = 0; tick <= TNewsTicker::HoldLimit; ++tick)
+            radio->ScrollerTimer();
+        EXPECT_EQ(radio->Novosti->width(), 0);
+        measure();
+        for (int tick = 0; tick < 200; ++tick) {
+            radio->ScrollerTimer();
+            if (tick % 20 == 0)
+                measure(); // revealed, past the bar's edge at the end
+        }
+        return most;
+    };
+    const QByteArray sentence = "Vijesti dana: novi radio u listi. ";
+    costOf(sentence); // the first window: fonts, glyphs, caches
+    const qint64 shortCost = costOf(sentence);
+    const qint64 longCost = costOf(sentence.repeated(200'000 / sentence.size() + 1).left(200'000));
+    EXPECT_LE(longCost - shortCost, qint64(16) << 20)
+        << "short " << shortCost / 1024 << " KiB, long " << longCost / 1024 << " KiB";
+}
+
 // Paint events of every widget in the window, in window coordinates.
 class TPaintLog : public QObject {
 public:
