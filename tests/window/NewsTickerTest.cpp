@@ -323,6 +323,40 @@ TEST_F(NewsLabelTest, TheTickerMovesWhileTheStartUpNoticesWait)
     }
 }
 
+// The news and the server's message are read in the directory file's own
+// code page, as its rows are, never value by value: Windows-1250 bytes can
+// be valid UTF-8 by chance ("Č…" is C8 85, which UTF-8 reads as "ȅ").
+TEST_F(NewsLabelTest, TheNewsAndTheMessageReadInTheFilesOwnCodePage)
+{
+    const struct {
+        const char* what;
+        QByteArray info; // the INFO entries after Verzija
+        QByteArray rows;
+        QString news;
+        QStringList boxes;
+    } cases[] = {
+        {"Windows-1250, the news valid UTF-8 by chance", "Info=Uskoro: KOLA\xC8\x85",
+         "[Kavora]\r\nRadio \xC8" "a\xE8" "ak=http://127.0.0.1:9/cacak\r\n", QStringLiteral(u"Uskoro: KOLAČ…"), {}},
+        {"Windows-1250, the message valid UTF-8 by chance", "Info=Vijesti\r\nPoruka=Do\x9Ali smo do KOLA\xC8\x85",
+         "[Kavora]\r\nRadio \xC8" "a\xE8" "ak=http://127.0.0.1:9/cacak\r\n", QStringLiteral("Vijesti"),
+         {QStringLiteral(u"Došli smo do KOLAČ…")}},
+        {"UTF-8", "Info=Uskoro: KOLA\xC4\x8C\xE2\x80\xA6\r\nPoruka=Dobro do\xC5\xA1li",
+         "[Kavora]\r\nRadio \xC4\x8C" "a\xC4\x8D" "ak=http://127.0.0.1:9/cacak\r\n", QStringLiteral(u"Uskoro: KOLAČ…"),
+         {QStringLiteral(u"Dobro došli")}},
+        {"ASCII", "Info=Vijesti dana", "[Kavora]\r\nRadio Jedan=http://127.0.0.1:9/jedan\r\n",
+         QStringLiteral("Vijesti dana"), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("lista.dat"));
+        WriteBytes(path, "[INFO]\r\nVerzija=v1.1\r\n" + c.info + "\r\n" + c.rows);
+        TFakes local;
+        const auto radio = std::make_unique<TRadio>(FakePlatform(path, local));
+        EXPECT_EQ(radio->Novosti->text(), c.news);
+        EXPECT_EQ(local.boxes->shown, c.boxes);
+    }
+}
+
 TEST_F(NewsLabelTest, EmptyNewsStillCycles)
 {
     const auto radio = Start("");
