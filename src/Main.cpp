@@ -8,6 +8,7 @@
 #include "window/EffectLabel.h"
 #include "window/NewsTicker.h"
 #include "window/LeftDoubleClickOnly.h"
+#include "window/EnterPresses.h"
 #include "window/ErrorHandler.h"
 #include "window/HtmlToColor.h"
 #include "window/InputFilter.h"
@@ -246,6 +247,7 @@ void TRadio::CreateComponents()
     for (qsizetype i = 1; i < keyboardOrder_.size(); ++i)
         QWidget::setTabOrder(keyboardOrder_[i - 1], keyboardOrder_[i]);
     Lista->setFocus(Qt::OtherFocusReason);
+    LetEnterPressButtons(*this);
 
     Skins->Apply(*this);
 }
