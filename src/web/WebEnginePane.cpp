@@ -1,5 +1,6 @@
 #include "web/WebEnginePane.h"
 
+#include "web/PageAccessibility.h"
 #include "web/PageFocusEcho.h"
 #include "web/PanePage.h"
 #include "web/PaneProfile.h"
@@ -41,6 +42,7 @@ constexpr int kAborted = -3;
 TWebEnginePane::TWebEnginePane(QWidget* parent) : TWebPane(parent), profile_(std::make_unique<TPaneProfile>())
 {
     InstallPageFocusEcho();
+    InstallPageAccessibility();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     view_ = new QWebEngineView(this);
@@ -55,7 +57,10 @@ TWebEnginePane::TWebEnginePane(QWidget* parent) : TWebPane(parent), profile_(std
     setFocusProxy(view_);
 
     // Every navigation of the top-level document ends here, failed ones too.
-    connect(page, &QWebEnginePage::loadFinished, this, [this](bool) { emit NavigateComplete2(); });
+    connect(page, &QWebEnginePage::loadFinished, this, [this](bool) {
+        NameUntitledPage();
+        emit NavigateComplete2();
+    });
     connect(page, &QWebEnginePage::loadingChanged, this, &TWebEnginePane::LoadingChanged);
     // Links with a target and window.open at a click: the address goes to the
     // desktop's browser; no second window of ours ever opens, since the
@@ -78,6 +83,17 @@ void TWebEnginePane::SetBodyBorderStyle(const QString& value)
     view_->page()->runJavaScript(
         QStringLiteral("if (document.body) document.body.style.borderStyle = %1;").arg(JavaScriptStringLiteral(value)),
         QWebEngineScript::ApplicationWorld);
+}
+
+void TWebEnginePane::NameUntitledPage()
+{
+    // The title names the page's document for screen readers; without one it
+    // is an unnamed "document". In a world of its own, as the border.
+    if (accessibleName().isEmpty())
+        return;
+    view_->page()->runJavaScript(QStringLiteral("if (!document.title) document.title = %1;")
+                                     .arg(JavaScriptStringLiteral(accessibleName())),
+                                 QWebEngineScript::ApplicationWorld);
 }
 
 void TWebEnginePane::LoadingChanged(const QWebEngineLoadingInfo& loading)
