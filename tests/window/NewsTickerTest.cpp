@@ -447,6 +447,9 @@ qint64 AnonymousBytes()
 // than a short one. (An image of the whole text's width cost 100 MB of it.)
 TEST_F(NewsLabelTest, ALongNewsTextCostsLittleMoreThanAShortOne)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer holds freed memory back, which this measure would count";
+#endif
     ASSERT_GT(AnonymousBytes(), 0) << "no /proc/self/smaps_rollup";
     // The most the window held beyond what was held before it, at each phase.
     const auto costOf = [&](const QByteArray& news) {
