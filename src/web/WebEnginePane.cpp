@@ -6,6 +6,7 @@
 #include "web/PaneProfile.h"
 #include "web/UnreachablePage.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
@@ -62,6 +63,15 @@ TWebEnginePane::TWebEnginePane(QWidget* parent) : TWebPane(parent), profile_(std
         emit NavigateComplete2();
     });
     connect(page, &QWebEnginePage::loadingChanged, this, &TWebEnginePane::LoadingChanged);
+    // A click elsewhere in the window leaves the page's element focused in the
+    // page, and so, for screen readers, beside the control that has the focus.
+    // A window that only goes to the background keeps it, for its return.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        const auto inPage = [this](QWidget* widget) { return widget == this || isAncestorOf(widget); };
+        if (old != nullptr && now != nullptr && inPage(old) && !inPage(now))
+            view_->page()->runJavaScript(QStringLiteral("if (document.activeElement) document.activeElement.blur();"),
+                                         QWebEngineScript::ApplicationWorld);
+    });
     // Links with a target and window.open at a click: the address goes to the
     // desktop's browser; no second window of ours ever opens, since the
     // request is never taken up (the view then opens nothing). A page's own

@@ -5,7 +5,8 @@ builds its accessibility tree as it does for a screen reader
 (--force-renderer-accessibility). One control at a time: the one that has
 the focus on screen. The page's document, whose engine calls it focused
 whenever nothing inside the page is, claims it only while the page has it.
-A page without a title is named as the pane is, "Stranica servera".
+A page without a title is named as the pane is, "Stranica servera". Tab
+and Shift+Tab move the focus, and a click moves it out of the page.
 
   focus_test.py --binary PATH [--keep]   (KAVORA_E2E_BINARY=PATH, when set, wins)
 """
@@ -84,6 +85,14 @@ def drive(desktop, app, what, name, checks):
     claims([("push button", "Play")], "Tab out of the page")
     desktop.run("xdotool", "key", "--clearmodifiers", "Tab")
     claims([("push button", "Stop")], "Tab on to Stop")
+    desktop.run("xdotool", "key", "--clearmodifiers", "shift+Tab")
+    desktop.run("xdotool", "key", "--clearmodifiers", "shift+Tab")
+    claims([("link", "Forum slusalaca")], "Shift+Tab back into the page")
+    # The mouse takes the focus out of the page: the page's link lets it go.
+    stop = tree.find(role="push button", name="Stop")
+    if checks.check("%s: Stop is in the tree" % what, stop is not None):
+        desktop.click(*stop.center())
+        claims([("push button", "Stop")], "a click on Stop from inside the page")
 
 
 def run(binary, checks, keep):
