@@ -70,5 +70,5 @@ void FuzzTextDecoding(std::string_view bytes)
             FUZZ_CHECK(cp1250[i].unicode() == (unsigned char)bytes[size_t(i)]);
 
     // A title is UTF-8 when it can be, else the code page.
-    FUZZ_CHECK(DecodeTitle(bytes) == (valid ? utf8 : cp1250));
+    FUZZ_CHECK(DecodeStreamTitle(bytes) == (valid ? utf8 : cp1250));
 }

@@ -8,12 +8,12 @@
 #include "window/ApplicationEvents.h"
 #include "window/StationToPlay.h"
 #include "window/EffectLabel.h"
-#include "window/NewsLabel.h"
+#include "window/NewsTicker.h"
 #include "window/LeftDoubleClickOnly.h"
+#include "window/EnterPresses.h"
 #include "window/ErrorHandler.h"
 #include "window/InputFilter.h"
 #include "web/PageBorderStyle.h"
-#include "window/Scroller.h"
 #include "window/PartnerSite.h"
 #include "playback/Player.h"
 #include "directory/ServerNotices.h"
@@ -93,8 +93,6 @@ void TRadio::CreateComponents()
     CreateBottomBar();
     CreateTopBar();
     CreateRegionBar();
-    Scroller = new TScroller([this] { return Ticker.TicksToChange(Novosti->width()); }, this);
-    Scroller->setObjectName(QStringLiteral("Scroller"));
     MyEvents = new TApplicationEvents(this);
     CreateList();
     LayOutPanels();
@@ -191,8 +189,9 @@ void TRadio::CreateTopBar()
     Vrh = MakePanel(QStringLiteral("Vrh"), this);
     Vrh->setProperty("bevel", "raised");
     Vrh->setFixedHeight(23);
-    Novosti = new TNewsLabel(QStringLiteral("Novosti"), Vrh);
+    Novosti = new TNewsTicker(QStringLiteral("Novosti"), Vrh);
     Novosti->setGeometry(3, 1, 11, 21);
+    Scroller = Novosti->Scroller();
 }
 
 // The region buttons and the credit.
@@ -277,6 +276,7 @@ void TRadio::SetKeyboardOrder()
     for (qsizetype i = 1; i < keyboardOrder_.size(); ++i)
         QWidget::setTabOrder(keyboardOrder_[i - 1], keyboardOrder_[i]);
     Lista->setFocus(Qt::OtherFocusReason);
+    LetEnterPressButtons(*this);
 }
 
 void TRadio::WireHandlers()
@@ -341,7 +341,7 @@ void TRadio::ShowCaption(const QString& caption) { setWindowTitle(caption); }
 
 void TRadio::SetPlayerBufferingTime(int ms) { FRadio->setBufferingTime(ms); }
 
-void TRadio::ResetTicker() { Ticker.Reset(); }
+void TRadio::ResetTicker() { Novosti->Reset(); }
 
 QSize TRadio::AvailableClientSize() const
 {
@@ -354,7 +354,7 @@ void TRadio::ShowClientWidth(int width) { setFixedWidth(width); }
 
 void TRadio::ShowAccentColor(const QColor& accent)
 {
-    for (TEffectLabel* label : {Lirovid, Novosti, Status})
+    for (TEffectLabel* label : {Lirovid, static_cast<TEffectLabel*>(Novosti), Status})
         label->SetEffectColor(accent);
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, accent);
@@ -365,10 +365,7 @@ void TRadio::ShowPage(const QString& address) { web->Navigate(address); }
 
 void TRadio::ShowNews(const QString& text)
 {
-    Novosti->setText(text);
-    // The label sizes itself to its text; that width is what the ticker reveals.
-    Novosti->resize(Novosti->sizeHint().width(), Novosti->height());
-    Ticker.SetFullWidth(Novosti->width());
+    Novosti->ShowNews(text);
     // The ticks count from here on, through the list load and the notices
     // that wait for the listener; none came during the download.
     Scroller->start();
@@ -536,7 +533,7 @@ void TRadio::MyEventsMessage(QObject* target, QEvent* event, bool& handled)
         handled = true;
 }
 
-void TRadio::ScrollerTimer() { Novosti->resize(Ticker.Tick(Novosti->width()), Novosti->height()); }
+void TRadio::ScrollerTimer() { Novosti->Tick(); }
 
 // ---- shell ------------------------------------------------------------------
 

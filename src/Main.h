@@ -64,7 +64,7 @@ public:
     TEffectLabel* Status = nullptr;
     TEffectLabel* Lirovid = nullptr;
     QFrame* Vrh = nullptr;
-    TEffectLabel* Novosti = nullptr;
+    TNewsTicker* Novosti = nullptr;
     QFrame* Dugmici = nullptr;
     QPushButton* BiH = nullptr;
     QPushButton* CRO = nullptr;
@@ -84,7 +84,6 @@ public:
 
     // Program-wide values.
     const QString DirectoryBaseUrl;
-    TNewsTicker Ticker;
 
     // Handlers.
     // Window creation: runs `startup`, which the program made beside the window.

@@ -2,7 +2,6 @@
 
 #include "directory/ServerNotices.h"
 #include "directory/Transfer.h"
-#include "text/TextDecoding.h"
 #include "window/ErrorHandler.h"
 #include "window/HtmlToColor.h"
 #include "window/MessageBoxes.h"
@@ -14,8 +13,6 @@
 namespace {
 
 using TStep = void (TStartup::*)();
-
-QString Decode(const std::string& serverText) { return DecodeTitle(serverText); }
 
 } // namespace
 
@@ -184,7 +181,7 @@ void TStartup::DownloadEnded(TDownloadEnd end)
 
 void TStartup::OpenHomePage() { window_.ShowPage(directoryBaseUrl_); }
 
-void TStartup::ShowNews() { window_.ShowNews(Decode(server_.NewsText)); }
+void TStartup::ShowNews() { window_.ShowNews(server_.NewsText); }
 
 void TStartup::LoadDirectory()
 {
@@ -216,8 +213,8 @@ void TStartup::ShowVersionNotice()
 
 void TStartup::ShowServerMessage()
 {
-    if (!server_.ServerMessage.empty())
-        ShowBox(false, Decode(server_.ServerMessage), TAfterBox::NextStep);
+    if (!server_.ServerMessage.isEmpty())
+        ShowBox(false, server_.ServerMessage, TAfterBox::NextStep);
 }
 
 void TStartup::ApplyWindowSize()

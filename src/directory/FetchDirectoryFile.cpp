@@ -1,6 +1,7 @@
 #include "directory/FetchDirectoryFile.h"
 
 #include "directory/ProfileReader.h"
+#include "text/TextDecoding.h"
 
 void FetchDirectoryFile(TTransfer& transfer, const QString& baseUrl, const QString& localPath,
                         std::function<void(TDownloadEnd end)> done)
@@ -14,8 +15,9 @@ TServerSettings ReadServerSettings(const QString& localPath)
     TServerSettings s;
     s.DirectoryRead = HoldsDirectorySection(file.Bytes());
     s.ServerVersion = file.ReadString("INFO", "Verzija");
-    s.NewsText = file.ReadString("INFO", "Info");
-    s.ServerMessage = file.ReadString("INFO", "Poruka");
+    const TTextEncoding encoding = DetectDirectoryEncoding(file.Bytes());
+    s.NewsText = DecodeText(file.ReadString("INFO", "Info"), encoding);
+    s.ServerMessage = DecodeText(file.ReadString("INFO", "Poruka"), encoding);
     s.WindowHeightText = file.ReadString("INFO", "Visina");
     s.WindowWidthText = file.ReadString("INFO", "Sirina");
     return s;

@@ -9,8 +9,9 @@
 // The settings the directory server sends in its "INFO" section.
 struct TServerSettings {
     std::string ServerVersion;
-    std::string NewsText;
-    std::string ServerMessage;
+    // The news and the message, decoded in the file's own code page, as its rows are.
+    QString NewsText;
+    QString ServerMessage;
     std::string WindowHeightText;
     std::string WindowWidthText;
     // The local copy held a directory file (downloaded now or kept from an

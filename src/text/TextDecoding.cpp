@@ -117,7 +117,7 @@ QString DecodeText(std::string_view bytes, TTextEncoding encoding)
     return DecodeWindows1250(bytes);
 }
 
-QString DecodeTitle(std::string_view bytes)
+QString DecodeStreamTitle(std::string_view bytes)
 {
     return DecodeText(bytes, IsValidUtf8(bytes) ? TTextEncoding::Utf8 : TTextEncoding::Windows1250);
 }

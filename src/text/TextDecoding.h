@@ -16,5 +16,6 @@ TTextEncoding DetectDirectoryEncoding(std::string_view fileBytes);
 QString DecodeWindows1250(std::string_view bytes);
 QString DecodeText(std::string_view bytes, TTextEncoding encoding);
 
-// A title from a stream (ICY StreamTitle): UTF-8 when valid, else Windows-1250.
-QString DecodeTitle(std::string_view bytes);
+// A title from a stream (ICY StreamTitle, a tag), which comes without a file
+// to decide by: UTF-8 when valid, else Windows-1250.
+QString DecodeStreamTitle(std::string_view bytes);

@@ -1,10 +1,12 @@
 #include "web/WebEnginePane.h"
 
+#include "web/PageAccessibility.h"
 #include "web/PageFocusEcho.h"
 #include "web/PanePage.h"
 #include "web/PaneProfile.h"
 #include "web/UnreachablePage.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
@@ -41,6 +43,7 @@ constexpr int kAborted = -3;
 TWebEnginePane::TWebEnginePane(QWidget* parent) : TWebPane(parent), profile_(std::make_unique<TPaneProfile>())
 {
     InstallPageFocusEcho();
+    InstallPageAccessibility();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     view_ = new QWebEngineView(this);
@@ -55,8 +58,20 @@ TWebEnginePane::TWebEnginePane(QWidget* parent) : TWebPane(parent), profile_(std
     setFocusProxy(view_);
 
     // Every navigation of the top-level document ends here, failed ones too.
-    connect(page, &QWebEnginePage::loadFinished, this, [this](bool) { emit NavigateComplete2(); });
+    connect(page, &QWebEnginePage::loadFinished, this, [this](bool) {
+        NameUntitledPage();
+        emit NavigateComplete2();
+    });
     connect(page, &QWebEnginePage::loadingChanged, this, &TWebEnginePane::LoadingChanged);
+    // A click elsewhere in the window leaves the page's element focused in the
+    // page, and so, for screen readers, beside the control that has the focus.
+    // A window that only goes to the background keeps it, for its return.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        const auto inPage = [this](QWidget* widget) { return widget == this || isAncestorOf(widget); };
+        if (old != nullptr && now != nullptr && inPage(old) && !inPage(now))
+            view_->page()->runJavaScript(QStringLiteral("if (document.activeElement) document.activeElement.blur();"),
+                                         QWebEngineScript::ApplicationWorld);
+    });
     // Links with a target and window.open at a click: the address goes to the
     // desktop's browser; no second window of ours ever opens, since the
     // request is never taken up (the view then opens nothing). A page's own
@@ -78,6 +93,17 @@ void TWebEnginePane::SetBodyBorderStyle(const QString& value)
     view_->page()->runJavaScript(
         QStringLiteral("if (document.body) document.body.style.borderStyle = %1;").arg(JavaScriptStringLiteral(value)),
         QWebEngineScript::ApplicationWorld);
+}
+
+void TWebEnginePane::NameUntitledPage()
+{
+    // The title names the page's document for screen readers; without one it
+    // is an unnamed "document". In a world of its own, as the border.
+    if (accessibleName().isEmpty())
+        return;
+    view_->page()->runJavaScript(QStringLiteral("if (!document.title) document.title = %1;")
+                                     .arg(JavaScriptStringLiteral(accessibleName())),
+                                 QWebEngineScript::ApplicationWorld);
 }
 
 void TWebEnginePane::LoadingChanged(const QWebEngineLoadingInfo& loading)

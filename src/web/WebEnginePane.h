@@ -23,6 +23,8 @@ public:
 
 private:
     void LoadingChanged(const QWebEngineLoadingInfo& loading);
+    // A page without a title is named as the pane is ("Stranica servera").
+    void NameUntitledPage();
 
     std::unique_ptr<TPaneProfile> profile_;
     QWebEngineView* view_ = nullptr;

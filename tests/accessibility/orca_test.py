@@ -15,6 +15,8 @@ key press must bring speech that names what it reached:
   Shift+Tab        from Play back to the page's last link
   Tab ...          Play, Stop, the station-list toggle, the partner link, the
                    region buttons (radio buttons), the logo, the list's row
+  Enter on Stop, then on Play   the station starts again, the status line said
+  Enter on a link  a page without a title; Shift+Tab into it names it as the pane
   + and -          the new volume (the keypad minus is Orca's own key)
   Ctrl+Q           the program ends with status 0
 
@@ -110,6 +112,9 @@ def write_site(site, port):
         f.write("<html><head><title>Kavora pocetna</title></head>"
                 "<body><p>Dobrodosli</p><p><a href=\"vijesti.html\">Vijesti dana</a></p>"
                 "<p><a href=\"forum.html\">Forum slusalaca</a></p></body></html>")
+    # No title of its own.
+    with open(os.path.join(site, "forum.html"), "w") as f:
+        f.write("<html><body><p>Forum</p><p><a href=\"index.html\">Nazad</a></p></body></html>")
 
 
 def drive(desktop, speech, app, checks):
@@ -158,6 +163,13 @@ def drive(desktop, speech, app, checks):
     press("shift+Tab", "Forum slusalaca link", "Shift+Tab from Play back into the page speaks its last link")
     press("Tab", "Play push button", "Tab from the page's last link reaches Play again")
     press("Tab", "Stop push button", "Tab to Stop is spoken")
+    # Enter presses a focused button: Stop stops, and Play then starts the
+    # list's station again, which the status line says.
+    desktop.run("xdotool", "key", "--clearmodifiers", "Return")
+    press("shift+Tab", "Play push button", "Shift+Tab from Stop back to Play is spoken")
+    press("Return", "Status: Kavora Radio pokusava otvoriti Kavora Druga",
+          "Enter on Play (after Enter on Stop) starts the station again, spoken")
+    press("Tab", "Stop push button", "Tab to Stop again")
     press("Tab", "Sakrij listu stanica", "Tab to the station-list toggle speaks what it does")
     press("Tab", "link", "Tab to the partner label speaks a link")
     mark = speech.mark()
@@ -171,6 +183,26 @@ def drive(desktop, speech, app, checks):
 
     press("plus", "Jacina zvuka: 55%", "+ raises the volume, spoken")
     press("minus", "Jacina zvuka: 50%", "- lowers it again, spoken")
+
+    # A page without a title is named by the pane's own name.
+    press("shift+Tab", "Kavora Radio link", "Shift+Tab from the list to the logo")
+    for _attempt in range(12):
+        mark = speech.mark()
+        desktop.run("xdotool", "key", "--clearmodifiers", "shift+Tab")
+        if speech.wait_for(mark, "Forum slusalaca", 4) is not None:
+            break
+    checks.check("Shift+Tab back into the page reaches its last link", any("Forum slusalaca" in s for s in speech.since(mark)),
+                 "heard %r" % speech.since(mark))
+    # The link opens a page without a title; once it is in, Shift+Tab
+    # around the window back into it names the page.
+    mark = speech.mark()
+    desktop.run("xdotool", "key", "--clearmodifiers", "Return")
+    for _attempt in range(30):
+        desktop.run("xdotool", "key", "--clearmodifiers", "shift+Tab")
+        if speech.wait_for(mark, "Stranica servera document", 2) is not None:
+            break
+    checks.check("an untitled page is spoken by the pane's name",
+                 any("Stranica servera document" in s for s in speech.since(mark)), "heard %r" % speech.since(mark))
 
     desktop.run("xdotool", "key", "--clearmodifiers", "ctrl+q")
     ended = wait_for(lambda: app.poll() is not None, 15)

@@ -377,7 +377,7 @@ TEST_F(Mpris, MetadataShowsTheStationAndTheDecodedTitle)
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SetTitle(DecodeTitle(c.titleBytes));
+        SetTitle(DecodeStreamTitle(c.titleBytes));
         fields = Metadata();
         EXPECT_EQ(fields[QStringLiteral("xesam:title")], c.title);
         EXPECT_EQ(fields[QStringLiteral("xesam:artist")], kCacak);

@@ -116,10 +116,10 @@ TEST(TextDecoding, TakesAFileForUtf8OnlyWhenValidAndMultiByte)
 
 TEST(TextDecoding, DecodesTitlesAsUtf8WhenTheyAreUtf8)
 {
-    EXPECT_EQ(DecodeTitle("\xC5\xA0" "aban - Pjesma"), QStringLiteral(u"Šaban - Pjesma"));
-    EXPECT_EQ(DecodeTitle("\x8A" "aban - Pjesma"), QStringLiteral(u"Šaban - Pjesma"));
-    EXPECT_EQ(DecodeTitle("\xE8" "a\xE6" "a"), QStringLiteral(u"čaća"));
-    EXPECT_EQ(DecodeTitle("Artist - Title"), QStringLiteral(u"Artist - Title"));
+    EXPECT_EQ(DecodeStreamTitle("\xC5\xA0" "aban - Pjesma"), QStringLiteral(u"Šaban - Pjesma"));
+    EXPECT_EQ(DecodeStreamTitle("\x8A" "aban - Pjesma"), QStringLiteral(u"Šaban - Pjesma"));
+    EXPECT_EQ(DecodeStreamTitle("\xE8" "a\xE6" "a"), QStringLiteral(u"čaća"));
+    EXPECT_EQ(DecodeStreamTitle("Artist - Title"), QStringLiteral(u"Artist - Title"));
     EXPECT_EQ(DecodeText("\xC4\x8D\xC4\x87", TTextEncoding::Utf8), QStringLiteral(u"čć"));
 }
 

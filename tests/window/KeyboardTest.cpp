@@ -3,16 +3,18 @@
 #include "window/EffectLabel.h"
 #include "window/PartnerSite.h"
 #include "window/ActiveWindow.h"
-#include "window/Scroller.h"
+#include "window/NewsTicker.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QFrame>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <functional>
 
 namespace {
 
@@ -166,6 +168,57 @@ TEST_F(KeyboardTest, EnterAndPlayPlayTheCurrentRowSelectedOrNot)
         }
         EXPECT_EQ(fakes.player->assigned, QStringList{c.plays});
         EXPECT_TRUE(radio->Lista->currentItem()->isSelected()) << "the row played is the selection";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Enter and the keypad's Enter press the focused button as Space does: Play
+// plays the current row, Stop stops, the toggle hides the station panel, a
+// region button latches once its list is in. Ctrl+Enter presses nothing.
+TEST_F(KeyboardTest, EnterPressesTheFocusedButtonAsSpaceDoes)
+{
+    const struct {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } presses[] = {
+        {"Enter", Qt::Key_Return, Qt::NoModifier},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+        {"Space", Qt::Key_Space, Qt::NoModifier},
+    };
+    const struct {
+        QPushButton* button;
+        std::function<bool()> done; // what its press did, once it is done
+    } buttons[] = {
+        {radio->PlayBTN, [&] { return fakes.player->assigned == QStringList{"http://127.0.0.1:9/prva"}; }},
+        {radio->StopBTN, [&] { return fakes.player->stops == 1; }},
+        {radio->HideIT, [&] { return radio->Lijevi->isHidden(); }},
+        {radio->BiH, [&] { return radio->BiH->isChecked(); }},
+        {radio->OSTALI, [&] { return radio->OSTALI->isChecked() && !radio->BiH->isChecked(); }},
+    };
+    // Play first: a region's list, once loaded, has no current row yet.
+    for (const auto& b : buttons) {
+        for (const auto& press : presses) {
+            SCOPED_TRACE(std::string(press.what) + " on " + b.button->objectName().toStdString());
+            fakes.player->assigned.clear();
+            fakes.player->stops = 0;
+            radio->Lijevi->show();
+            for (QPushButton* region : radio->RegionButtons())
+                region->setChecked(false);
+            b.button->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(QApplication::focusWidget(), b.button);
+            QSignalSpy clicked(b.button, &QAbstractButton::clicked);
+            // Ctrl+Enter first: it presses nothing, so the one click seen is the key's.
+            QTest::keyClick(b.button, Qt::Key_Return, Qt::ControlModifier);
+            QTest::keyClick(b.button, press.key, press.modifiers);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return clicked.count() >= 1; }));
+            EXPECT_TRUE(QTest::qWaitFor(b.done));
+            QApplication::processEvents();
+            EXPECT_EQ(clicked.count(), 1);
+        }
     }
 }
 

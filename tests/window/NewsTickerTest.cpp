@@ -2,7 +2,6 @@
 #include "support/Fakes.h"
 #include "Main.h"
 #include "window/NewsTicker.h"
-#include "window/Scroller.h"
 #include "support/TestFiles.h"
 #include "support/QtPrinting.h"
 #include "directory/ServerNotices.h"
@@ -46,7 +45,7 @@ const std::vector<TTickCase> kTickCases = {
 TEST(NewsTicker, TickSequences)
 {
     for (const TTickCase& c : kTickCases) {
-        TNewsTicker ticker;
+        TTickerSteps ticker;
         ticker.Reset();
         ticker.SetFullWidth(c.fullWidth);
         int width = c.startWidth;
@@ -62,7 +61,7 @@ TEST(NewsTicker, TickSequences)
 
 TEST(NewsTicker, HoldCountRestartsAtEachBlank)
 {
-    TNewsTicker ticker;
+    TTickerSteps ticker;
     ticker.SetFullWidth(0);
     for (int cycle = 0; cycle < 3; ++cycle) {
         for (int tick = 1; tick <= 50; ++tick) {
@@ -90,7 +89,7 @@ TEST(NewsTicker, TicksToChangeNamesTheNextTickThatMayMoveTheLabel)
         {"full width 0: the hold's blank is all there is", 0, 0, 0, 51},
     };
     for (const auto& c : cases) {
-        TNewsTicker ticker;
+        TTickerSteps ticker;
         ticker.SetFullWidth(c.fullWidth);
         int width = c.width;
         for (int tick = 0; tick < c.holdTicksSpent; ++tick)
@@ -105,7 +104,7 @@ TEST(NewsTicker, TicksToChangeNamesTheNextTickThatMayMoveTheLabel)
 TEST(NewsTicker, NoTickBeforeTheNamedOneChangesTheWidth)
 {
     for (const TTickCase& c : kTickCases) {
-        TNewsTicker ticker;
+        TTickerSteps ticker;
         ticker.SetFullWidth(c.fullWidth);
         int width = c.startWidth;
         for (int tick = 0; tick < 400;) {
@@ -219,7 +218,7 @@ TEST_F(NewsLabelTest, StartsHoldingTheWholeTextThenBlanksAndReveals)
     const int full = radio->Novosti->width();
     EXPECT_EQ(radio->Novosti->text(), QStringLiteral("Vijesti dana: novi radio u listi"));
     EXPECT_GE(full, radio->Novosti->fontMetrics().horizontalAdvance(radio->Novosti->text()));
-    EXPECT_EQ(radio->Ticker.FullWidth(), full);
+    EXPECT_EQ(radio->Novosti->FullWidth(), full);
     ASSERT_TRUE(fakes.boxes->errors.isEmpty()) << fakes.boxes->errors.join(QChar(10)).toStdString();
     const QRect placed = radio->Novosti->geometry();
 
@@ -264,8 +263,8 @@ TEST_F(NewsLabelTest, NoTickComesDuringTheDownload)
         wire.exec();
     });
     EXPECT_FALSE(tickerRanDuringDownload);
-    EXPECT_EQ(radio->Ticker.HoldCount(), 0);
-    EXPECT_EQ(radio->Novosti->width(), radio->Ticker.FullWidth());
+    EXPECT_EQ(radio->Novosti->HoldCount(), 0);
+    EXPECT_EQ(radio->Novosti->width(), radio->Novosti->FullWidth());
     EXPECT_TRUE(radio->Scroller->isActive());
 }
 
@@ -305,7 +304,7 @@ TEST_F(NewsLabelTest, TheTickerMovesWhileTheStartUpNoticesWait)
     ASSERT_EQ(fakes.boxes->shown, (QStringList{notice, "Dobro dosli"}));
     radio->Scroller->stop();
 
-    const int full = radio->Ticker.FullWidth();
+    const int full = radio->Novosti->FullWidth();
     ASSERT_GT(full, 12);
     ASSERT_GE(std::count(boxOfTick.begin(), boxOfTick.end(), notice), 80);
     ASSERT_GE(std::count(boxOfTick.begin(), boxOfTick.end(), "Dobro dosli"), 80);
@@ -315,7 +314,7 @@ TEST_F(NewsLabelTest, TheTickerMovesWhileTheStartUpNoticesWait)
     EXPECT_EQ(widths[51], 6);
     EXPECT_EQ(boxOfTick[51], notice);
     // Every tick under both boxes, in the ticker's order from the start.
-    TNewsTicker model;
+    TTickerSteps model;
     model.SetFullWidth(full);
     int width = full;
     for (std::size_t tick = 0; tick < widths.size(); ++tick) {
@@ -324,17 +323,51 @@ TEST_F(NewsLabelTest, TheTickerMovesWhileTheStartUpNoticesWait)
     }
 }
 
+// The news and the server's message are read in the directory file's own
+// code page, as its rows are, never value by value: Windows-1250 bytes can
+// be valid UTF-8 by chance ("Č…" is C8 85, which UTF-8 reads as "ȅ").
+TEST_F(NewsLabelTest, TheNewsAndTheMessageReadInTheFilesOwnCodePage)
+{
+    const struct {
+        const char* what;
+        QByteArray info; // the INFO entries after Verzija
+        QByteArray rows;
+        QString news;
+        QStringList boxes;
+    } cases[] = {
+        {"Windows-1250, the news valid UTF-8 by chance", "Info=Uskoro: KOLA\xC8\x85",
+         "[Kavora]\r\nRadio \xC8" "a\xE8" "ak=http://127.0.0.1:9/cacak\r\n", QStringLiteral(u"Uskoro: KOLAČ…"), {}},
+        {"Windows-1250, the message valid UTF-8 by chance", "Info=Vijesti\r\nPoruka=Do\x9Ali smo do KOLA\xC8\x85",
+         "[Kavora]\r\nRadio \xC8" "a\xE8" "ak=http://127.0.0.1:9/cacak\r\n", QStringLiteral("Vijesti"),
+         {QStringLiteral(u"Došli smo do KOLAČ…")}},
+        {"UTF-8", "Info=Uskoro: KOLA\xC4\x8C\xE2\x80\xA6\r\nPoruka=Dobro do\xC5\xA1li",
+         "[Kavora]\r\nRadio \xC4\x8C" "a\xC4\x8D" "ak=http://127.0.0.1:9/cacak\r\n", QStringLiteral(u"Uskoro: KOLAČ…"),
+         {QStringLiteral(u"Dobro došli")}},
+        {"ASCII", "Info=Vijesti dana", "[Kavora]\r\nRadio Jedan=http://127.0.0.1:9/jedan\r\n",
+         QStringLiteral("Vijesti dana"), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("lista.dat"));
+        WriteBytes(path, "[INFO]\r\nVerzija=v1.1\r\n" + c.info + "\r\n" + c.rows);
+        TFakes local;
+        const auto radio = StartedRadio(FakePlatform(path, local));
+        EXPECT_EQ(radio->Novosti->text(), c.news);
+        EXPECT_EQ(local.boxes->shown, c.boxes);
+    }
+}
+
 TEST_F(NewsLabelTest, EmptyNewsStillCycles)
 {
     const auto radio = Start("");
     const int full = radio->Novosti->width();
-    EXPECT_EQ(radio->Ticker.FullWidth(), full);
+    EXPECT_EQ(radio->Novosti->FullWidth(), full);
     for (int tick = 1; tick <= 50; ++tick)
         radio->ScrollerTimer();
-    EXPECT_EQ(radio->Ticker.HoldCount(), 50);
+    EXPECT_EQ(radio->Novosti->HoldCount(), 50);
     radio->ScrollerTimer();
     EXPECT_EQ(radio->Novosti->width(), 0);
-    EXPECT_EQ(radio->Ticker.HoldCount(), 0);
+    EXPECT_EQ(radio->Novosti->HoldCount(), 0);
 }
 
 TEST_F(NewsLabelTest, LabelDrawsTheLeftPartItsWidthAllows)
@@ -361,7 +394,7 @@ TEST_F(NewsLabelTest, EachStripShowsWhatThePlainLabelDraws)
     const auto radio = Start("Vijesti dana: novi radio u listi");
     radio->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(radio.get()));
-    const int full = radio->Ticker.FullWidth();
+    const int full = radio->Novosti->FullWidth();
     const QRect bar(radio->Vrh->mapTo(radio.get(), QPoint(0, 0)), radio->Vrh->size());
     const auto onScreen = [&] {
         QApplication::processEvents();
@@ -395,6 +428,58 @@ TEST_F(NewsLabelTest, EachStripShowsWhatThePlainLabelDraws)
         ASSERT_EQ(plain.count(width), 1u) << "width " << width;
         ASSERT_EQ(onScreen(), plain[width]) << "tick " << tick << ", width " << width;
     }
+}
+
+// What the process has written to and still holds (its anonymous pages).
+qint64 AnonymousBytes()
+{
+    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : rollup.readAll().split('\n'))
+        if (line.startsWith("Anonymous:"))
+            return line.mid(10).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+// What the ticker costs does not grow with its text: shown, held, blanked
+// and revealed, a news text of 200 000 characters costs at most 16 MiB more
+// than a short one. (An image of the whole text's width cost 100 MB of it.)
+TEST_F(NewsLabelTest, ALongNewsTextCostsLittleMoreThanAShortOne)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer holds freed memory back, which this measure would count";
+#endif
+    ASSERT_GT(AnonymousBytes(), 0) << "no /proc/self/smaps_rollup";
+    // The most the window held beyond what was held before it, at each phase.
+    const auto costOf = [&](const QByteArray& news) {
+        const qint64 before = AnonymousBytes();
+        qint64 most = 0;
+        const auto radio = Start(news);
+        radio->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(radio.get()));
+        const auto measure = [&] {
+            QApplication::processEvents();
+            most = std::max(most, AnonymousBytes() - before);
+        };
+        measure(); // the whole text, held
+        for (int tick = 0; tick <= TNewsTicker::HoldLimit; ++tick)
+            radio->ScrollerTimer();
+        EXPECT_EQ(radio->Novosti->width(), 0);
+        measure();
+        for (int tick = 0; tick < 200; ++tick) {
+            radio->ScrollerTimer();
+            if (tick % 20 == 0)
+                measure(); // revealed, past the bar's edge at the end
+        }
+        return most;
+    };
+    const QByteArray sentence = "Vijesti dana: novi radio u listi. ";
+    costOf(sentence); // the first window: fonts, glyphs, caches
+    const qint64 shortCost = costOf(sentence);
+    const qint64 longCost = costOf(sentence.repeated(200'000 / sentence.size() + 1).left(200'000));
+    EXPECT_LE(longCost - shortCost, qint64(16) << 20)
+        << "short " << shortCost / 1024 << " KiB, long " << longCost / 1024 << " KiB";
 }
 
 // Paint events of every widget in the window, in window coordinates.

@@ -115,7 +115,7 @@ int64_t AnnouncedBitRate(const char* text)
 
 QString StreamTitle(const char* text)
 {
-    return text ? DecodeTitle(text).left(MaxTitleLength) : QString();
+    return text ? DecodeStreamTitle(text).left(MaxTitleLength) : QString();
 }
 
 // A number of the engine's demuxer-cache-state in a property reply; 0 when
