@@ -5,6 +5,9 @@
 #include "window/CurrentRow.h"
 #include "window/ApplicationEvents.h"
 #include "window/StationToPlay.h"
+#include "window/StationView.h"
+#include "window/ListAccessibility.h"
+#include "directory/StationListModel.h"
 #include "window/EffectLabel.h"
 #include "window/NewsLabel.h"
 #include "window/LeftDoubleClickOnly.h"
@@ -33,7 +36,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -82,6 +84,7 @@ TRadio::~TRadio()
     // Nor the signals of the list and its model, which resets as the list goes.
     if (Lista != nullptr) {
         disconnect(Lista->model(), nullptr, this, nullptr);
+        disconnect(Lista->selectionModel(), nullptr, this, nullptr);
         disconnect(Lista, nullptr, this, nullptr);
     }
 }
@@ -204,10 +207,11 @@ void TRadio::CreateComponents()
 
     MyEvents = new TApplicationEvents(this);
 
-    Lista = new QTreeWidget(Lijevi);
+    rows_ = std::make_unique<TStationListModel>(RowKindDescriptions());
+    Lista = new TStationView(Slicice, Lijevi);
     Lista->setObjectName(QStringLiteral("Lista"));
     Lista->setAccessibleName(QStringLiteral("Lista stanica"));
-    Lista->setColumnCount(2);
+    Lista->setModel(rows_.get());
     Lista->setHeaderHidden(true);
     Lista->header()->setSectionsClickable(false);
     Lista->header()->setStretchLastSection(false);
@@ -224,7 +228,7 @@ void TRadio::CreateComponents()
     LetOnlyLeftDoubleClicksActivate(*Lista);
     AnnounceCurrentRowOnFocus(*Lista);
     left->addWidget(Lista, 1);
-    stationList_ = std::make_unique<TStationList>(*Lista, Slicice, platform_.LocalCopyPath);
+    stationList_ = std::make_unique<TStationList>(*rows_, *Lista->selectionModel(), platform_.LocalCopyPath);
     connect(stationList_.get(), &TStationList::Loaded, this, &TRadio::ListLoaded);
 
     HideIT = MakeButton(QStringLiteral("HideIT"), QStringLiteral("<"), Dno);
@@ -270,9 +274,9 @@ void TRadio::WireHandlers()
     connect(FRadio, &TPlayer::StatusChange, this, method(&TRadio::FRadioStatusChange));
     connect(FRadio, &TPlayer::NowPlayingChange, this,
             [this, report](const QString& title) { report([&] { FRadioNowPlayingChange(title); }); });
-    connect(Lista, &QTreeWidget::itemDoubleClicked, this, method(&TRadio::ListaDblClick));
-    connect(Lista, &QTreeWidget::itemSelectionChanged, this, &TRadio::SelectionChange);
-    connect(Lista, &QTreeWidget::itemPressed, this, &TRadio::RowPressed);
+    connect(Lista, &QAbstractItemView::doubleClicked, this, method(&TRadio::ListaDblClick));
+    connect(Lista->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TRadio::SelectionChange);
+    connect(Lista, &QAbstractItemView::pressed, this, &TRadio::RowPressed);
     // Enter acts on the row the keyboard stands on, selected or not.
     for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* enter = new QShortcut(QKeySequence(key), Lista);
@@ -285,7 +289,7 @@ void TRadio::WireHandlers()
         });
     }
     const auto playChoice = [this] { emit DesktopPlayChoiceChange(); };
-    connect(Lista, &QTreeWidget::currentItemChanged, this, playChoice);
+    connect(Lista->selectionModel(), &QItemSelectionModel::currentChanged, this, playChoice);
     for (auto rowsChange : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(Lista->model(), rowsChange, this, playChoice);
     connect(Lista->model(), &QAbstractItemModel::modelReset, this, playChoice);

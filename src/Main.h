@@ -15,14 +15,14 @@
 
 class QFrame;
 class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
 class TApplicationEvents;
 class TClickImage;
 class TEffectLabel;
 class TPlayer;
 class TScroller;
 class TSkinManager;
+class TStationListModel;
+class TStationView;
 class TWebPane;
 
 inline constexpr const char* ProgramVersion = "v1.1";
@@ -81,7 +81,7 @@ public:
     QPushButton* StopBTN = nullptr;
     TEffectLabel* Autor = nullptr;
     TApplicationEvents* MyEvents = nullptr;
-    QTreeWidget* Lista = nullptr;
+    TStationView* Lista = nullptr;
     QPushButton* HideIT = nullptr;
 
     // Program-wide values.
@@ -165,7 +165,8 @@ private:
     void ActivateSelection();
 
     TRadioPlatform platform_;
-    std::unique_ptr<TStationList> stationList_; // fills Lista
+    std::unique_ptr<TStationListModel> rows_;    // what Lista shows
+    std::unique_ptr<TStationList> stationList_; // fills rows_
     QList<QWidget*> keyboardOrder_; // where Tab goes, in order
     enum class TStartupEnd { Done, CopyNotWritten, Abandoned };
     TStartupEnd startupEnd_ = TStartupEnd::Done;

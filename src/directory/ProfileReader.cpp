@@ -228,3 +228,9 @@ std::vector<std::string> TProfileFile::ReadSectionValues(std::string_view sectio
     }
     return values;
 }
+
+TProfileFile::TEntryRange TProfileFile::SectionEntries(std::string_view section) const
+{
+    const Section* s = FindSection(section);
+    return s == nullptr ? TEntryRange{} : TEntryRange{s->firstEntry, s->entryCount};
+}

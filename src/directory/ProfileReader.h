@@ -24,6 +24,20 @@ public:
     // Every entry of the section as "key=value", in file order, copies included.
     std::vector<std::string> ReadSectionValues(std::string_view section) const;
 
+    // The same entries one at a time, as their name and value, without a
+    // copy: a section's entries are EntryAt(first) to EntryAt(first + count - 1).
+    // The views hold while the reader lives.
+    struct TEntryRange {
+        std::size_t first = 0;
+        std::size_t count = 0;
+    };
+    struct TEntryView {
+        std::string_view key;
+        std::string_view value;
+    };
+    TEntryRange SectionEntries(std::string_view section) const;
+    TEntryView EntryAt(std::size_t index) const { return {View(entries_[index].key), View(entries_[index].value)}; }
+
     // The bytes the reader was opened on (for the encoding decision).
     const std::string& Bytes() const { return bytes_; }
 

@@ -2,11 +2,9 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTreeWidget>
+#include <QItemSelectionModel>
 
 namespace {
-
-constexpr int kRowKindRole = Qt::UserRole;
 
 // A batch ends after 8 ms of work, so that adding it and the repaint that
 // follows fit in the rest of a 16 ms frame. The clock is read every 64 rows
@@ -18,8 +16,8 @@ constexpr std::size_t kRowsBetweenClockReads = 64;
 
 } // namespace
 
-TStationList::TStationList(QTreeWidget& list, QList<QIcon> icons, QString localCopyPath)
-    : list_(list), icons_(std::move(icons)), localCopyPath_(std::move(localCopyPath))
+TStationList::TStationList(TStationListModel& rows, QItemSelectionModel& selection, QString localCopyPath)
+    : rows_(rows), selection_(selection), localCopyPath_(std::move(localCopyPath))
 {
     nextBatch_.setInterval(0);
     connect(&nextBatch_, &QTimer::timeout, this, &TStationList::Continue);
@@ -28,15 +26,21 @@ TStationList::TStationList(QTreeWidget& list, QList<QIcon> icons, QString localC
 void TStationList::Load(std::vector<std::string> sections, std::function<void()> whole)
 {
     // The running load's rows and its reading of the file go before the new
-    // reading is made, so that two never coexist.
+    // reading is made, so that two never coexist; the new rows' encoding is
+    // known once the file is read.
     load_.reset();
-    list_.clear();
+    rows_.Clear(TTextEncoding::Windows1250);
     TProfileFile file = TProfileFile::Open(localCopyPath_);
     const TTextEncoding encoding = DetectDirectoryEncoding(file.Bytes());
-    std::vector<std::string> entries;
+    rows_.Clear(encoding);
+    std::size_t total = 0;
+    for (const std::string& section : sections)
+        total += file.SectionEntries(section).count;
+    rows_.Reserve(total);
+    TProfileFile::TEntryRange entries;
     if (!sections.empty())
-        entries = file.ReadSectionValues(sections.front());
-    load_.emplace(TLoad{std::move(sections), std::move(whole), std::move(file), encoding, 0, std::move(entries), 0});
+        entries = file.SectionEntries(sections.front());
+    load_.emplace(TLoad{std::move(sections), std::move(whole), std::move(file), encoding, 0, entries, 0, {}});
     nextBatch_.start();
     Continue();
 }
@@ -63,6 +67,7 @@ void TStationList::Continue()
     const std::function<void()> action = std::move(load_->whole);
     nextBatch_.stop();
     load_.reset();
+    MakeFirstStationCurrent();
     if (action)
         action();
     emit Loaded();
@@ -74,13 +79,14 @@ bool TStationList::AddBatch(TLoad& load)
 {
     QElapsedTimer clock;
     clock.start();
-    QList<QTreeWidgetItem*> rows;
     bool whole = false;
     try {
         for (std::size_t made = 0;;) {
-            if (load.entry < load.entries.size()) {
+            if (load.entry < load.entries.count) {
                 const std::string_view section = load.sections[load.section];
-                rows.append(MakeItem(RowFromEntry(load.entries[load.entry++], section, load.encoding)));
+                const TProfileFile::TEntryView entry = load.file.EntryAt(load.entries.first + load.entry++);
+                ReadRowBytes(entry.key, entry.value, section, load.encoding, load.row);
+                rows_.StageRow(load.row);
                 if (++made % kRowsBetweenClockReads == 0 && clock.nsecsElapsed() >= kBatchNs)
                     break;
                 continue;
@@ -89,18 +95,18 @@ bool TStationList::AddBatch(TLoad& load)
                 whole = true;
                 break;
             }
-            load.entries = load.file.ReadSectionValues(load.sections[load.section]);
+            load.entries = load.file.SectionEntries(load.sections[load.section]);
             load.entry = 0;
             if (made >= kRowsBetweenClockReads && clock.nsecsElapsed() >= kBatchNs)
                 break;
         }
     } catch (...) {
-        qDeleteAll(rows); // rows not yet in the list
+        rows_.CommitStaged(); // the rows made before stay
         throw;
     }
     // One insertion per batch: the list lays itself out and repaints once
     // for it, not once a row.
-    list_.addTopLevelItems(rows);
+    rows_.CommitStaged();
     return whole;
 }
 
@@ -124,32 +130,27 @@ void TStationList::Wait()
         std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
-QTreeWidgetItem* TStationList::MakeItem(const TDirectoryRow& row) const
+void TStationList::MakeFirstStationCurrent()
 {
-    auto* item = new QTreeWidgetItem;
-    item->setIcon(0, icons_.value(int(row.kind)));
-    item->setText(0, row.caption);
-    item->setData(0, kRowKindRole, int(row.kind));
-    item->setText(1, row.address);
-    return item;
+    if (selection_.currentIndex().isValid())
+        return;
+    if (const std::optional<int> station = rows_.FirstStationRow())
+        selection_.setCurrentIndex(rows_.index(*station, TStationListModel::CaptionColumn),
+                                   QItemSelectionModel::NoUpdate);
 }
 
 std::optional<TDirectoryRow> TStationList::SelectedRow() const
 {
-    const QTreeWidgetItem* item = list_.currentItem();
-    if (item == nullptr || !item->isSelected())
+    const QModelIndex current = selection_.currentIndex();
+    if (!current.isValid() || !selection_.isRowSelected(current.row()))
         return std::nullopt;
     return CurrentRow();
 }
 
 std::optional<TDirectoryRow> TStationList::CurrentRow() const
 {
-    const QTreeWidgetItem* item = list_.currentItem();
-    if (item == nullptr)
+    const QModelIndex current = selection_.currentIndex();
+    if (!current.isValid() || current.row() >= rows_.RowCount())
         return std::nullopt;
-    TDirectoryRow row;
-    row.caption = item->text(0);
-    row.address = item->text(1);
-    row.kind = TRowKind(item->data(0, kRowKindRole).toInt());
-    return row;
+    return rows_.Row(current.row());
 }

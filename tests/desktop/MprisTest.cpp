@@ -2,6 +2,7 @@
 // over a private session bus, against a window running on fakes.
 #include "window/EffectLabel.h"
 #include "support/Fakes.h"
+#include "support/ListRows.h"
 #include "Main.h"
 #include "desktop/MprisService.h"
 #include "features/DesktopFeatures.h"
@@ -19,7 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <optional>
@@ -68,7 +69,7 @@ protected:
             return done;
         };
         radio = std::make_unique<TRadio>(std::move(platform));
-        ASSERT_EQ(radio->Lista->topLevelItemCount(), 4);
+        ASSERT_EQ(RowCount(*radio->Lista), 4);
         features = StartWindowFeatures(*radio);
         mpris = PublishOnDesktop(*radio, features->Volume(), bus.Connect(QStringLiteral("program")));
         ASSERT_TRUE(mpris);
@@ -76,14 +77,13 @@ protected:
 
     void Select(const QString& caption)
     {
-        const auto rows = radio->Lista->findItems(caption, Qt::MatchExactly, 0);
-        ASSERT_EQ(rows.size(), 1) << caption.toStdString();
-        radio->Lista->setCurrentItem(rows.front());
+        const QModelIndex row = RowWithCaption(*radio->Lista, caption);
+        ASSERT_TRUE(row.isValid()) << caption.toStdString();
+        MakeCurrent(*radio->Lista, row.row());
     }
     void Unselect()
     {
-        radio->Lista->clearSelection();
-        radio->Lista->setCurrentItem(nullptr);
+        MakeCurrent(*radio->Lista, -1);
     }
     void StartStation(const QString& caption)
     {
@@ -193,15 +193,13 @@ TEST_F(Mpris, CanPlayOnlyWhilePlayWouldStartAStation)
         return std::nullopt;
     };
     const auto putCursorOn = [&](const QString& caption, bool selected) {
-        radio->Lista->clearSelection();
         if (caption.isEmpty()) {
-            radio->Lista->setCurrentItem(nullptr);
+            MakeCurrent(*radio->Lista, -1);
             return;
         }
-        const auto rows = radio->Lista->findItems(caption, Qt::MatchExactly, 0);
-        ASSERT_EQ(rows.size(), 1) << caption.toStdString();
-        radio->Lista->setCurrentItem(rows.front(), 0,
-                                     selected ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
+        const QModelIndex row = RowWithCaption(*radio->Lista, caption);
+        ASSERT_TRUE(row.isValid()) << caption.toStdString();
+        MakeCurrent(*radio->Lista, row.row(), selected);
     };
     const struct {
         const char* name;
@@ -325,6 +323,11 @@ TEST_F(Mpris, VolumeIsThePlayersVolume)
 
 TEST_F(Mpris, AnnouncesEveryChangeOfCanPlayStatusTrackAndVolumeOnce)
 {
+    // The window starts with its first station under the cursor: from no row
+    // at all, choosing one is a change. The program's answer to playerctl
+    // follows its announcement of that, which so comes before the recording.
+    Unselect();
+    ASSERT_EQ(Client({QStringLiteral("status")}).exitCode, 0);
     TPropertiesRecorder recorder(bus.Connect(QStringLiteral("listener")), mpris->ServiceName());
     auto metadataOf = [](const QVariant& value) {
         return qdbus_cast<QVariantMap>(value.value<QDBusArgument>());

@@ -1,10 +1,11 @@
+#include "support/ListRows.h"
 #include "window/ActiveWindow.h"
 
 #include "support/TestFiles.h"
 
 #include <QApplication>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 void ActiveWindow::SetUp()
 {
@@ -12,7 +13,7 @@ void ActiveWindow::SetUp()
     WriteBytes(copy, "[INFO]\r\nVerzija=v1.1\r\n"
                      "[Kavora]\r\nKavora Prva=http://127.0.0.1:9/prva\r\nKavora Druga=http://127.0.0.1:9/druga\r\n");
     radio = std::make_unique<TRadio>(FakePlatform(copy, fakes));
-    ASSERT_EQ(radio->Lista->topLevelItemCount(), 2);
+    ASSERT_EQ(RowCount(*radio->Lista), 2);
     features = StartWindowFeatures(*radio);
     page = new QLineEdit(fakes.web);
     page->setObjectName(QStringLiteral("page"));
