@@ -26,21 +26,11 @@ TStationList::TStationList(TStationListModel& rows, QItemSelectionModel& selecti
 void TStationList::Load(std::vector<std::string> sections, std::function<void()> whole)
 {
     // The running load's rows and its reading of the file go before the new
-    // reading is made, so that two never coexist; the new rows' encoding is
-    // known once the file is read.
+    // reading begins, so that two never coexist.
     load_.reset();
     rows_.Clear(TTextEncoding::Windows1250);
-    TProfileFile file = TProfileFile::Open(localCopyPath_);
-    const TTextEncoding encoding = DetectDirectoryEncoding(file.Bytes());
-    rows_.Clear(encoding);
-    std::size_t total = 0;
-    for (const std::string& section : sections)
-        total += file.SectionEntries(section).count;
-    rows_.Reserve(total);
-    TProfileFile::TEntryRange entries;
-    if (!sections.empty())
-        entries = file.SectionEntries(sections.front());
-    load_.emplace(TLoad{std::move(sections), std::move(whole), std::move(file), encoding, 0, entries, 0, {}});
+    load_.emplace(TLoad{std::move(sections), std::move(whole), TProfileReading(localCopyPath_), false,
+                        TTextEncoding::Windows1250, 0, {}, 0, {}});
     nextBatch_.start();
     Continue();
 }
@@ -79,12 +69,32 @@ bool TStationList::AddBatch(TLoad& load)
 {
     QElapsedTimer clock;
     clock.start();
+    if (!load.read) {
+        // A file of a million entries takes 50-100 ms to read and parse:
+        // in steps too, the window answering between them.
+        if (!load.reading.Continue([&] { return clock.nsecsElapsed() >= kBatchNs; }))
+            return false;
+        load.read = true;
+        const TProfileFile& file = load.reading.File();
+        load.encoding = DetectDirectoryEncoding(file.Bytes());
+        rows_.Clear(load.encoding);
+        std::size_t total = 0;
+        for (const std::string& section : load.sections)
+            total += file.SectionEntries(section).count;
+        rows_.Reserve(total);
+        if (!load.sections.empty())
+            load.entries = file.SectionEntries(load.sections.front());
+        // The rows' own time: a short list is whole in the step its file is
+        // read in, however long the reading took.
+        clock.restart();
+    }
+    const TProfileFile& file = load.reading.File();
     bool whole = false;
     try {
         for (std::size_t made = 0;;) {
             if (load.entry < load.entries.count) {
                 const std::string_view section = load.sections[load.section];
-                const TProfileFile::TEntryView entry = load.file.EntryAt(load.entries.first + load.entry++);
+                const TProfileFile::TEntryView entry = file.EntryAt(load.entries.first + load.entry++);
                 ReadRowBytes(entry.key, entry.value, section, load.encoding, load.row);
                 rows_.StageRow(load.row);
                 if (++made % kRowsBetweenClockReads == 0 && clock.nsecsElapsed() >= kBatchNs)
@@ -95,7 +105,7 @@ bool TStationList::AddBatch(TLoad& load)
                 whole = true;
                 break;
             }
-            load.entries = load.file.SectionEntries(load.sections[load.section]);
+            load.entries = file.SectionEntries(load.sections[load.section]);
             load.entry = 0;
             if (made >= kRowsBetweenClockReads && clock.nsecsElapsed() >= kBatchNs)
                 break;

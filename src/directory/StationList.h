@@ -62,8 +62,9 @@ private:
     struct TLoad {
         std::vector<std::string> sections;
         std::function<void()> whole;
-        TProfileFile file;
-        TTextEncoding encoding;
+        TProfileReading reading;  // the local copy, read and parsed in steps
+        bool read = false;        // reading is whole: the rows are being made
+        TTextEncoding encoding = TTextEncoding::Windows1250;
         std::size_t section = 0;            // the section being added
         TProfileFile::TEntryRange entries;  // its entries in the file
         std::size_t entry = 0;              // the next one to add, within them

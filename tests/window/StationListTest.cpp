@@ -131,9 +131,10 @@ void RunEventLoopTurns(int turns)
 
 } // namespace
 
-// A long load: the first batch is in when Load returns, the rest come one
-// batch per turn of the event loop, and the window's own events run between
-// them. Only the whole list runs what the load was to do when whole.
+// A long load: Load returns at once (a file this long is read in steps
+// too), the rows come one batch per turn of the event loop, and the window's
+// own events run between them. Only the whole list runs what the load was to
+// do when whole.
 TEST_F(StationListTest, ALongLoadAddsItsRowsBatchByBatchBetweenTheWindowsEvents)
 {
     WriteBytes(Path(), Entries("BiH", kLongRegion) + Entries("SRB", 3));
@@ -151,7 +152,6 @@ TEST_F(StationListTest, ALongLoadAddsItsRowsBatchByBatchBetweenTheWindowsEvents)
 
     stations.Load({"BiH", "SRB"}, [&] { ++wholes; });
     const int rowsAtReturn = list.RowCount();
-    EXPECT_GT(rowsAtReturn, 0);
     EXPECT_LT(rowsAtReturn, kLongRegion);
     EXPECT_EQ(wholes, 0);
     ASSERT_TRUE(SpinUntil([&] { return loaded > 0; }, 30000));
@@ -181,11 +181,16 @@ TEST_F(StationListTest, ANewerLoadReplacesTheRunningOneAtOnce)
     QObject::connect(&stations, &TStationList::Loaded, [&] { ++loaded; });
 
     int rowsWhenClicked = -1;
+    bool firstRunningWhenClicked = false;
     int rowsAfterTheClicks = -1;
     QTimer::singleShot(0, [&] {
         rowsWhenClicked = list.RowCount();
-        // Two clicks in one turn of the event loop: a long load, then a short one.
+        firstRunningWhenClicked = ran.isEmpty() && loaded == 0;
+        // Two clicks in one turn of the event loop: a long load, then a short
+        // one, from a file short enough to be read in one step (the server's
+        // file of a later start), so its list is whole before its click returns.
         stations.Load({"BiH"}, [&] { ran << QStringLiteral("older click"); });
+        WriteBytes(Path(), Entries("SRB", 3));
         stations.Load({"SRB"}, [&] { ran << QStringLiteral("newer click"); });
         rowsAfterTheClicks = list.RowCount();
         ran << QStringLiteral("clicks returned");
@@ -193,8 +198,8 @@ TEST_F(StationListTest, ANewerLoadReplacesTheRunningOneAtOnce)
     stations.Load({"BiH"}, [&] { ran << QStringLiteral("first"); });
     stations.Wait();
 
-    ASSERT_GT(rowsWhenClicked, 0);
-    ASSERT_LT(rowsWhenClicked, kLongRegion); // the clicks came during the first load
+    ASSERT_TRUE(firstRunningWhenClicked); // the clicks came during the first load
+    ASSERT_LT(rowsWhenClicked, kLongRegion);
     EXPECT_EQ(rowsAfterTheClicks, 3);  // a short list is whole before its click returns
     EXPECT_EQ(ran, (QStringList{QStringLiteral("newer click"), QStringLiteral("clicks returned")}));
     EXPECT_EQ(loaded, 1);
@@ -230,8 +235,10 @@ TEST_F(StationListTest, ARegionButtonLatchesWhenItsListIsIn)
     const auto radio = Start(Entries("SRB", 3) + Entries("BiH", kLongRegion) + Entries("CG", 2));
     int loaded = 0;
     QObject::connect(radio.get(), &TRadio::ListLoaded, [&] { ++loaded; });
+    // A list of this file may come in steps, however short: its file is long.
     radio->SRB->click();
-    ASSERT_EQ(loaded, 1); // a short list is in at once
+    ASSERT_TRUE(SpinUntil([&] { return loaded == 1; }, 30000));
+    EXPECT_EQ(RowCount(*radio->Lista), 3);
     EXPECT_TRUE(radio->SRB->isChecked());
 
     radio->BiH->click();
@@ -243,13 +250,21 @@ TEST_F(StationListTest, ARegionButtonLatchesWhenItsListIsIn)
     EXPECT_FALSE(radio->SRB->isChecked());
 
     radio->SRB->click();
-    radio->BiH->click(); // replaced by the next click before its list is in
+    radio->BiH->click(); // each replaced by the next click before its list is in
     radio->CG->click();
-    EXPECT_EQ(loaded, 4);
+    ASSERT_TRUE(SpinUntil([&] { return loaded == 3; }, 30000));
     EXPECT_EQ(RowCount(*radio->Lista), 2);
     for (QPushButton* button : radio->RegionButtons())
         EXPECT_EQ(button->isChecked(), button == radio->CG) << button->objectName().toStdString();
     RunEventLoopTurns(20);
-    EXPECT_EQ(loaded, 4);
+    EXPECT_EQ(loaded, 3);
     EXPECT_TRUE(radio->CG->isChecked());
+
+    // From a short file, a short list is in at once, latched within its click.
+    WriteBytes(Path(), Entries("SRB", 3) + Entries("CG", 2));
+    radio->SRB->click();
+    EXPECT_EQ(loaded, 4);
+    EXPECT_EQ(RowCount(*radio->Lista), 3);
+    EXPECT_TRUE(radio->SRB->isChecked());
+    EXPECT_FALSE(radio->CG->isChecked());
 }

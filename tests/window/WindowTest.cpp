@@ -172,14 +172,20 @@ TEST_F(WindowTest, RegionClickDuringALongLoadLeavesOnlyTheNewerList)
     const auto radio = Start(copy);
 
     int rowsWhenClicked = -1;
+    int loads = 0;
+    int loadsWhenClicked = -1;
+    QObject::connect(radio.get(), &TRadio::ListLoaded, [&] { ++loads; });
     QTimer::singleShot(0, radio.get(), [&] {
         rowsWhenClicked = RowCount(*radio->Lista);
+        loadsWhenClicked = loads;
         radio->SRB->click();
     });
     radio->LoadDirectory();
 
-    ASSERT_GT(rowsWhenClicked, 0);
-    ASSERT_LT(rowsWhenClicked, 500000); // the click came in the middle of the load
+    // The click came in the middle of the load (still reading the file, or
+    // adding its rows).
+    ASSERT_EQ(loadsWhenClicked, 0);
+    ASSERT_LT(rowsWhenClicked, 500000);
     const std::vector<Row> expected = {{kBullet + "Portal", "http://portal.example/", 2},
                                        {"Radio Beograd", "http://127.0.0.1:1/srb", 0}};
     EXPECT_EQ(Rows(*radio), expected);
