@@ -72,18 +72,17 @@ void TStationView::keyPressEvent(QKeyEvent* event)
 
 bool TStationView::TypeAhead(const QKeyEvent& event)
 {
-    if (rows_ == nullptr || (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
-        return false;
     const QString text = event.text();
-    if (text.size() != 1)
-        return false;
-    const QChar key = text.front();
     const bool searching = !typed_.isEmpty() && sinceKey_.isValid() && sinceKey_.elapsed() <= kTypeAheadMs;
-    if (!searching)
+    const bool plain = !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const bool typing = rows_ != nullptr && plain && text.size() == 1
+                        && (text.front().isLetterOrNumber() || (text.front() == QLatin1Char(' ') && searching));
+    // Any other key (an arrow, Escape, Space with no search) ends the search.
+    if (!typing || !searching)
         typed_.clear();
-    if (!(key.isLetterOrNumber() || (key == QLatin1Char(' ') && searching)))
+    if (!typing)
         return false;
-    typed_ += key;
+    typed_ += text;
     sinceKey_.start();
     if (const std::optional<int> row = rows_->FirstRowStartingWith(typed_))
         setCurrentIndex(rows_->index(*row, TStationListModel::CaptionColumn));
@@ -93,10 +92,17 @@ bool TStationView::TypeAhead(const QKeyEvent& event)
 void TStationView::focusInEvent(QFocusEvent* event)
 {
     // Qt would make the first row current, a link: the first station is
-    // what Enter and Play are for.
-    if (rows_ != nullptr && !currentIndex().isValid())
-        if (const std::optional<int> station = rows_->FirstStationRow())
+    // what Enter and Play are for, and with no station there is nothing
+    // for them to act on.
+    const bool hadCurrent = currentIndex().isValid();
+    std::optional<int> station;
+    if (rows_ != nullptr && !hadCurrent) {
+        station = rows_->FirstStationRow();
+        if (station)
             selectionModel()->setCurrentIndex(rows_->index(*station, TStationListModel::CaptionColumn),
                                               QItemSelectionModel::NoUpdate);
+    }
     QTreeView::focusInEvent(event);
+    if (rows_ != nullptr && !hadCurrent && !station && currentIndex().isValid())
+        selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
 }
