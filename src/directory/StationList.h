@@ -18,11 +18,12 @@ class QItemSelectionModel;
 // Fills the station list's model from the local copy of the directory, and
 // reads the rows under the list's selection and cursor.
 //
-// A load reads the copy once and adds its rows a batch at a time, each batch
-// added to the model at once: the first batch before Load returns, each
-// further one on its own turn of the event loop (a zero-interval timer). So
-// the ticker moves and clicks are handled during a long load, at least every
-// 16 ms or so, and a short list is whole as soon as it is asked for.
+// A load reads the copy once, in steps, and adds its rows a batch at a time,
+// each batch added to the model at once: the first step before Load returns,
+// each further one on its own turn of the event loop (a zero-interval timer).
+// So the ticker moves and clicks are handled during a long load, at least
+// every 16 ms or so, and a short list from a short file (under 4 MiB) is
+// whole as soon as it is asked for.
 //
 // One load runs at a time. A load asked for while one runs - from one of
 // those clicks - replaces it: its rows and its reading of the file go, and

@@ -15,8 +15,8 @@
 // they were added. Column 0 shows the caption, column 1 holds the address.
 //
 // A row is kept as the directory file's own bytes, decoded only when asked
-// for (a view asks for the rows it shows): a million rows take some 70 MB
-// here rather than the 640 bytes a row of widget items took.
+// for (a view asks for the rows it shows): some 70 bytes a row of a usual
+// directory, where a row of widget items took 640.
 //
 // Rows come in batches: StageRow puts one aside, CommitStaged adds all those
 // put aside in one insertion, so a view lays itself out once a batch.
