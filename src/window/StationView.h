@@ -22,6 +22,9 @@ public:
     TStationView(QList<QIcon> icons, QWidget* parent = nullptr);
 
     void setModel(QAbstractItemModel* model) override;
+    // Qt's own search (first letters only, markers not skipped) is replaced
+    // by the type-ahead: other keys search nothing.
+    void keyboardSearch(const QString&) override {}
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
