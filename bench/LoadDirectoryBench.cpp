@@ -5,7 +5,9 @@
 // shown case runs in a child process of this program on its own Xvfb.
 #include "window/ErrorHandler.h"
 #include "support/Fakes.h"
+#include "support/ListRows.h"
 #include "Main.h"
+#include "window/StationView.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -52,12 +54,15 @@ double MedianMs(int runs, Fill fill)
 }
 
 // The way the list used to be filled: one row at a time, the pending events
-// (and so a repaint of the shown list) after each. The baseline for 1 000 rows.
+// (and so a repaint of the shown list) after each, into a list of widget
+// items beside the window's. The baseline for 1 000 rows.
 void FillRowByRow(TRadio& radio, int entries)
 {
-    radio.Lista->clear();
+    QTreeWidget list(radio.Lista->parentWidget());
+    list.setGeometry(radio.Lista->geometry());
+    list.show();
     for (int i = 0; i < entries; ++i) {
-        auto* item = new QTreeWidgetItem(radio.Lista);
+        auto* item = new QTreeWidgetItem(&list);
         item->setIcon(0, radio.Slicice.value(0));
         item->setText(0, QStringLiteral("Radio %1").arg(i));
         item->setText(1, QStringLiteral("http://stream.example/%1?id=1").arg(i));
@@ -120,7 +125,7 @@ int Measure(bool shown)
         TFakes fakes;
         const auto radioStarted = StartedRadio(FakePlatform(path, fakes));
         TRadio& radio = *radioStarted;
-        if (radio.Lista->topLevelItemCount() != entries)
+        if (RowCount(*radio.Lista) != entries)
             return 1;
         if (shown) {
             radio.show();

@@ -56,7 +56,20 @@ void CheckEntries(const TProfileFile& file, std::string_view section, bool hasNu
 
 void CheckRows(const TProfileFile& file, std::string_view section, TTextEncoding encoding)
 {
-    for (const TDirectoryRow& row : SectionRows(file, section, encoding)) {
+    // The list keeps each row as its bytes, read from the entry's name and
+    // value in place: the same row as one read from the entry's text.
+    const std::vector<TDirectoryRow> rows = SectionRows(file, section, encoding);
+    const TProfileFile::TEntryRange range = file.SectionEntries(section);
+    FUZZ_CHECK(range.count == rows.size());
+    TRowBytes bytes;
+    for (std::size_t i = 0; i < range.count && i < rows.size(); ++i) {
+        const TProfileFile::TEntryView entry = file.EntryAt(range.first + i);
+        ReadRowBytes(entry.key, entry.value, section, encoding, bytes);
+        FUZZ_CHECK(bytes.caption == rows[i].captionBytes.substr(0, kMaxCaptionBytes));
+        FUZZ_CHECK(DecodeText(bytes.address, encoding) == rows[i].address);
+        FUZZ_CHECK(bytes.kind == rows[i].kind);
+    }
+    for (const TDirectoryRow& row : rows) {
         FUZZ_CHECK(row.kind == RowKindOf(row.captionBytes, encoding));
         FUZZ_CHECK(section != "LINKS" || row.kind == TRowKind::Link);
         FUZZ_CHECK(row.captionBytes.find('=') == std::string::npos);

@@ -7,6 +7,9 @@
 #include "window/CurrentRow.h"
 #include "window/ApplicationEvents.h"
 #include "window/StationToPlay.h"
+#include "window/StationView.h"
+#include "window/ListAccessibility.h"
+#include "directory/StationListModel.h"
 #include "window/EffectLabel.h"
 #include "window/NewsTicker.h"
 #include "window/LeftDoubleClickOnly.h"
@@ -33,7 +36,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -76,6 +78,7 @@ TRadio::~TRadio()
     // Nor the signals of the list and its model, which resets as the list goes.
     if (Lista != nullptr) {
         disconnect(Lista->model(), nullptr, this, nullptr);
+        disconnect(Lista->selectionModel(), nullptr, this, nullptr);
         disconnect(Lista, nullptr, this, nullptr);
     }
 }
@@ -227,10 +230,11 @@ void TRadio::CreateRegionBar()
 
 void TRadio::CreateList()
 {
-    Lista = new QTreeWidget(Lijevi);
+    rows_ = std::make_unique<TStationListModel>(RowKindDescriptions());
+    Lista = new TStationView(Slicice, Lijevi);
     Lista->setObjectName(QStringLiteral("Lista"));
     Lista->setAccessibleName(QStringLiteral("Lista stanica"));
-    Lista->setColumnCount(2);
+    Lista->setModel(rows_.get());
     Lista->setHeaderHidden(true);
     Lista->header()->setSectionsClickable(false);
     Lista->header()->setStretchLastSection(false);
@@ -247,7 +251,7 @@ void TRadio::CreateList()
     LetOnlyLeftDoubleClicksActivate(*Lista);
     AnnounceCurrentRowOnFocus(*Lista);
     static_cast<QVBoxLayout*>(Lijevi->layout())->addWidget(Lista, 1);
-    stationList_ = std::make_unique<TStationList>(*Lista, Slicice, platform_.LocalCopyPath);
+    stationList_ = std::make_unique<TStationList>(*rows_, *Lista->selectionModel(), platform_.LocalCopyPath);
     connect(stationList_.get(), &TStationList::Loaded, this, &TRadio::ListLoaded);
 }
 
@@ -292,9 +296,9 @@ void TRadio::WireHandlers()
             [this, report](const QUrl& url) { report([&] { platform_.Shell->Open(url.toString()); }); });
     connect(FRadio, &TPlayer::StatusChange, this,
             [this, report](const TPlayerStatus& status) { report([&] { FRadioStatusChange(status); }); });
-    connect(Lista, &QTreeWidget::itemDoubleClicked, this, method(&TRadio::ListaDblClick));
-    connect(Lista, &QTreeWidget::itemSelectionChanged, this, &TRadio::SelectionChange);
-    connect(Lista, &QTreeWidget::itemPressed, this, &TRadio::RowPressed);
+    connect(Lista, &QAbstractItemView::doubleClicked, this, method(&TRadio::ListaDblClick));
+    connect(Lista->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TRadio::SelectionChange);
+    connect(Lista, &QAbstractItemView::pressed, this, &TRadio::RowPressed);
     // Enter acts on the row the keyboard stands on, selected or not.
     for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* enter = new QShortcut(QKeySequence(key), Lista);
@@ -307,7 +311,7 @@ void TRadio::WireHandlers()
         });
     }
     const auto playChoice = [this] { emit DesktopPlayChoiceChange(); };
-    connect(Lista, &QTreeWidget::currentItemChanged, this, playChoice);
+    connect(Lista->selectionModel(), &QItemSelectionModel::currentChanged, this, playChoice);
     for (auto rowsChange : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(Lista->model(), rowsChange, this, playChoice);
     connect(Lista->model(), &QAbstractItemModel::modelReset, this, playChoice);
@@ -496,11 +500,11 @@ int TRadio::ListCurrentRow() const { return stationList_->CurrentIndex(); }
 
 void TRadio::PlayListRow(int row)
 {
-    QTreeWidgetItem* item = Lista->topLevelItem(row);
-    if (item == nullptr)
+    const QModelIndex index = Lista->model()->index(row, TStationListModel::CaptionColumn);
+    if (!index.isValid())
         return;
-    Lista->setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect);
-    Lista->scrollToItem(item);
+    Lista->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    Lista->scrollTo(index);
     ActivateSelection();
 }
 

@@ -16,8 +16,6 @@
 
 class QFrame;
 class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
 class TApplicationEvents;
 class TClickImage;
 class TEffectLabel;
@@ -26,6 +24,8 @@ struct TPlayerStatus;
 struct TStation;
 class TScroller;
 class TSkinManager;
+class TStationListModel;
+class TStationView;
 class TWebPane;
 
 // What the window runs on: the real platform layers in the program, fakes in tests.
@@ -79,7 +79,7 @@ public:
     QPushButton* StopBTN = nullptr;
     TEffectLabel* Autor = nullptr;
     TApplicationEvents* MyEvents = nullptr;
-    QTreeWidget* Lista = nullptr;
+    TStationView* Lista = nullptr;
     QPushButton* HideIT = nullptr;
 
     // Program-wide values.
@@ -185,7 +185,8 @@ private:
     void ActivateSelection();
 
     TRadioPlatform platform_;
-    std::unique_ptr<TStationList> stationList_; // fills Lista
+    std::unique_ptr<TStationListModel> rows_;    // what Lista shows
+    std::unique_ptr<TStationList> stationList_; // fills rows_
     QList<QWidget*> keyboardOrder_; // where Tab goes, in order
     bool shownOnce_ = false;
     QString title_; // the now-playing title the tooltip shows

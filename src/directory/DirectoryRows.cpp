@@ -18,8 +18,7 @@ QString CaptionForDisplay(std::string_view captionBytes, TTextEncoding encoding)
 {
     // No character takes more than four bytes, so this much holds more
     // characters than are shown, and the rest need not be decoded at all.
-    const std::size_t enough = 4 * std::size_t(kMaxCaptionLength + 1);
-    QString caption = DecodeText(captionBytes.substr(0, enough), encoding);
+    QString caption = DecodeText(captionBytes.substr(0, kMaxCaptionBytes), encoding);
     if (caption.size() <= kMaxCaptionLength)
         return caption;
     qsizetype keep = kMaxCaptionLength - 1;
@@ -28,6 +27,22 @@ QString CaptionForDisplay(std::string_view captionBytes, TTextEncoding encoding)
     caption.truncate(keep);
     caption += QChar(0x2026);
     return caption;
+}
+
+void ReadRowBytes(std::string_view name, std::string_view value, std::string_view section, TTextEncoding encoding,
+                  TRowBytes& row)
+{
+    // As ExtractField cuts "name=value": the name holds no '=' (the reader
+    // splits at the first), the value ends at its own first '=', the address
+    // at the value's first '|'.
+    row.caption.clear();
+    if (section == "LINKS")
+        row.caption = encoding == TTextEncoding::Utf8 ? "\xE2\x80\xA2 " : "\x95 ";
+    row.caption.append(name.substr(0, kMaxCaptionBytes - std::min(row.caption.size(), kMaxCaptionBytes)));
+    row.kind = RowKindOf(row.caption, encoding);
+    const std::string_view field = value.substr(0, value.find('='));
+    row.address.assign(field.substr(0, field.find('|')));
+    std::replace(row.address.begin(), row.address.end(), '#', '=');
 }
 
 TDirectoryRow RowFromEntry(std::string_view entry, std::string_view section, TTextEncoding encoding)

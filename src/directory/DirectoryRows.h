@@ -36,6 +36,22 @@ inline constexpr qsizetype kMaxCaptionLength = 1000;
 // its first characters and ends in "…", at most kMaxCaptionLength in all.
 QString CaptionForDisplay(std::string_view captionBytes, TTextEncoding encoding);
 
+// A row as the file's bytes give it, not yet decoded: what the list keeps.
+struct TRowBytes {
+    std::string caption; // the entry's name ("• " put before LINKS names), at most kMaxCaptionBytes
+    std::string address; // the value up to the first '|', '#' turned back into '='
+    TRowKind kind = TRowKind::Station;
+};
+
+// No caption is read past this many bytes: no character takes more than four,
+// so it holds more characters than CaptionForDisplay keeps.
+inline constexpr std::size_t kMaxCaptionBytes = 4 * std::size_t(kMaxCaptionLength + 1);
+
+// The entry "name=value" of `section`, given as its name and value, turned
+// into `row`, whose buffers are reused.
+void ReadRowBytes(std::string_view name, std::string_view value, std::string_view section, TTextEncoding encoding,
+                  TRowBytes& row);
+
 // One entry text "name=value" of `section` turned into a row.
 TDirectoryRow RowFromEntry(std::string_view entry, std::string_view section, TTextEncoding encoding);
 

@@ -118,12 +118,31 @@ TProfileFile TProfileFile::FromBytes(std::string_view bytes)
     return f;
 }
 
-// One pass over the bytes; names and values are kept as stretches of them.
+struct TProfileFile::TParseCursor {
+    bool begun = false;
+    std::size_t pos = 0;
+    // Copies, not views: the bytes of a short file move with the reader.
+    std::unordered_set<std::string, FoldedHash, FoldedEqual> seenSections;
+    // False before the first header and inside a repeated section: lines
+    // there belong to no section that a lookup can reach.
+    bool inVisibleSection = false;
+};
+
 void TProfileFile::Parse()
 {
+    TParseCursor cursor;
+    ParseSome(cursor, [] { return false; });
+}
+
+// One pass over the bytes; names and values are kept as stretches of them.
+bool TProfileFile::ParseSome(TParseCursor& cursor, const std::function<bool()>& timeUp)
+{
+    // At least this much a step, so that a short file is whole in one; the
+    // clock is read every 256 lines after that.
+    constexpr std::size_t kBytesAStep = TProfileReading::kBytesAStep;
+    constexpr int kLinesBetweenClockReads = 256;
     const std::string_view all = std::string_view(bytes_).substr(0, kMaxReadBytes);
     const std::size_t size = all.size();
-    entries_.reserve(size / kBytesPerEntryGuess);
     auto trimmedEnd = [&](std::size_t begin, std::size_t end) {
         while (end > begin && IsBlank(all[end - 1]))
             --end;
@@ -141,14 +160,18 @@ void TProfileFile::Parse()
         return Span{std::uint32_t(begin), std::uint32_t(stop - begin)};
     };
 
-    std::size_t pos = all.starts_with(kUtf8ByteOrderMark) ? kUtf8ByteOrderMark.size() : 0;
+    if (!cursor.begun) {
+        cursor.begun = true;
+        entries_.reserve(size / kBytesPerEntryGuess);
+        cursor.pos = all.starts_with(kUtf8ByteOrderMark) ? kUtf8ByteOrderMark.size() : 0;
+    }
+    std::size_t& pos = cursor.pos;
+    const std::size_t stepBegin = pos;
     TLineEnds lineEnds(all, pos);
-    std::unordered_set<std::string_view, FoldedHash, FoldedEqual> seenSections;
-    // False before the first header and inside a repeated section: lines
-    // there belong to no section that a lookup can reach.
-    bool inVisibleSection = false;
 
-    for (;;) {
+    for (int lines = 1;; ++lines) {
+        if (lines % kLinesBetweenClockReads == 0 && pos - stepBegin >= kBytesAStep && timeUp())
+            return false;
         // Skipping blanks also skips line ends, so blank lines vanish.
         pos = trimmedBegin(pos, size);
         if (pos == size)
@@ -165,13 +188,13 @@ void TProfileFile::Parse()
             if (close != std::string_view::npos) {
                 const std::size_t nameBegin = trimmedBegin(begin + 1, begin + close);
                 const Span name = cutAtNul(nameBegin, trimmedEnd(nameBegin, begin + close));
-                inVisibleSection = seenSections.insert(View(name)).second;
-                if (inVisibleSection)
+                cursor.inVisibleSection = cursor.seenSections.insert(std::string(View(name))).second;
+                if (cursor.inVisibleSection)
                     sections_.push_back(Section{name, entries_.size(), 0});
                 continue;
             }
         }
-        if (!inVisibleSection)
+        if (!cursor.inVisibleSection)
             continue;
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos)
@@ -191,6 +214,7 @@ void TProfileFile::Parse()
         entries_.push_back(Entry{key, cutAtNul(valueBegin, valueEnd)});
         ++sections_.back().entryCount;
     }
+    return true;
 }
 
 const TProfileFile::Section* TProfileFile::FindSection(std::string_view name) const
@@ -227,4 +251,61 @@ std::vector<std::string> TProfileFile::ReadSectionValues(std::string_view sectio
         text.append(key).append(1, '=').append(value);
     }
     return values;
+}
+
+TProfileFile::TEntryRange TProfileFile::SectionEntries(std::string_view section) const
+{
+    const Section* s = FindSection(section);
+    return s == nullptr ? TEntryRange{} : TEntryRange{s->firstEntry, s->entryCount};
+}
+
+TProfileReading::TProfileReading(const QString& path) : source_(std::make_unique<QFile>(path))
+{
+    // As Open: only a regular file is read.
+    if (!QFileInfo(path).isFile() || !source_->open(QIODevice::ReadOnly))
+        source_.reset();
+    else
+        file_.bytes_.reserve(std::size_t(std::max<qint64>(source_->size(), 0)));
+    if (!source_)
+        cursor_ = std::make_unique<TProfileFile::TParseCursor>();
+}
+
+TProfileReading::~TProfileReading() = default;
+TProfileReading::TProfileReading(TProfileReading&&) noexcept = default;
+TProfileReading& TProfileReading::operator=(TProfileReading&&) noexcept = default;
+
+bool TProfileReading::Continue(const std::function<bool()>& timeUp)
+{
+    constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
+    while (source_) {
+        std::string& bytes = file_.bytes_;
+        const std::size_t had = bytes.size();
+        // Within the room made for the file's size; beyond it only for a
+        // file that grew meanwhile.
+        const std::size_t room = bytes.capacity() - had;
+        const bool full = room == 0 && source_->atEnd();
+        const std::size_t chunk = room == 0 ? kChunkBytes : std::min(kChunkBytes, room);
+        qint64 got = 0;
+        if (!full) {
+            bytes.resize(had + chunk);
+            got = source_->read(bytes.data() + had, qint64(chunk));
+            bytes.resize(had + std::size_t(std::max<qint64>(got, 0)));
+        }
+        // The end, or a failure: what was read counts, as in Open.
+        if (got <= 0 || source_->atEnd()) {
+            source_.reset();
+            cursor_ = std::make_unique<TProfileFile::TParseCursor>();
+            break;
+        }
+        if (file_.bytes_.size() >= kBytesAStep * (steps_ + 1) && timeUp()) {
+            ++steps_;
+            return false;
+        }
+    }
+    if (!cursor_)
+        return true;
+    if (!file_.ParseSome(*cursor_, timeUp))
+        return false;
+    cursor_.reset();
+    return true;
 }

@@ -1,11 +1,9 @@
 #include "directory/StationList.h"
 
 #include <QElapsedTimer>
-#include <QTreeWidget>
+#include <QItemSelectionModel>
 
 namespace {
-
-constexpr int kRowKindRole = Qt::UserRole;
 
 // A batch ends after 8 ms of work, so that adding it and the repaint that
 // follows fit in the rest of a 16 ms frame. The clock is read every 64 rows
@@ -17,8 +15,8 @@ constexpr std::size_t kRowsBetweenClockReads = 64;
 
 } // namespace
 
-TStationList::TStationList(QTreeWidget& list, QList<QIcon> icons, QString localCopyPath)
-    : list_(list), icons_(std::move(icons)), localCopyPath_(std::move(localCopyPath))
+TStationList::TStationList(TStationListModel& rows, QItemSelectionModel& selection, QString localCopyPath)
+    : rows_(rows), selection_(selection), localCopyPath_(std::move(localCopyPath))
 {
     nextBatch_.setInterval(0);
     connect(&nextBatch_, &QTimer::timeout, this, &TStationList::Continue);
@@ -28,15 +26,11 @@ void TStationList::Load(std::vector<std::string> sections, std::function<void()>
                         std::function<void(std::exception_ptr)> failed)
 {
     // The running load's rows and its reading of the file go before the new
-    // reading is made, so that two never coexist.
+    // reading begins, so that two never coexist.
     load_.reset();
-    list_.clear();
-    TProfileFile file = TProfileFile::Open(localCopyPath_);
-    const TTextEncoding encoding = DetectDirectoryEncoding(file.Bytes());
-    std::vector<std::string> entries;
-    if (!sections.empty())
-        entries = file.ReadSectionValues(sections.front());
-    load_.emplace(TLoad{std::move(sections), std::move(whole), std::move(failed), std::move(file), encoding, 0, std::move(entries), 0});
+    rows_.Clear(TTextEncoding::Windows1250);
+    load_.emplace(TLoad{std::move(sections), std::move(whole), std::move(failed), TProfileReading(localCopyPath_), false,
+                        TTextEncoding::Windows1250, 0, {}, 0, {}});
     nextBatch_.start();
     Continue();
 }
@@ -64,6 +58,7 @@ void TStationList::Continue()
     const std::function<void()> action = std::move(load_->whole);
     nextBatch_.stop();
     load_.reset();
+    MakeFirstStationCurrent();
     if (action)
         action();
     emit Loaded();
@@ -73,13 +68,34 @@ bool TStationList::AddBatch(TLoad& load)
 {
     QElapsedTimer clock;
     clock.start();
-    QList<QTreeWidgetItem*> rows;
+    if (!load.read) {
+        // A file of a million entries takes 50-100 ms to read and parse:
+        // in steps too, the window answering between them.
+        if (!load.reading.Continue([&] { return clock.nsecsElapsed() >= kBatchNs; }))
+            return false;
+        load.read = true;
+        const TProfileFile& file = load.reading.File();
+        load.encoding = DetectDirectoryEncoding(file.Bytes());
+        rows_.Clear(load.encoding);
+        std::size_t total = 0;
+        for (const std::string& section : load.sections)
+            total += file.SectionEntries(section).count;
+        rows_.Reserve(total);
+        if (!load.sections.empty())
+            load.entries = file.SectionEntries(load.sections.front());
+        // The rows' own time: a short list is whole in the step its file is
+        // read in, however long the reading took.
+        clock.restart();
+    }
+    const TProfileFile& file = load.reading.File();
     bool whole = false;
     try {
         for (std::size_t made = 0;;) {
-            if (load.entry < load.entries.size()) {
+            if (load.entry < load.entries.count) {
                 const std::string_view section = load.sections[load.section];
-                rows.append(MakeItem(RowFromEntry(load.entries[load.entry++], section, load.encoding)));
+                const TProfileFile::TEntryView entry = file.EntryAt(load.entries.first + load.entry++);
+                ReadRowBytes(entry.key, entry.value, section, load.encoding, load.row);
+                rows_.StageRow(load.row);
                 if (++made % kRowsBetweenClockReads == 0 && clock.nsecsElapsed() >= kBatchNs)
                     break;
                 continue;
@@ -88,18 +104,18 @@ bool TStationList::AddBatch(TLoad& load)
                 whole = true;
                 break;
             }
-            load.entries = load.file.ReadSectionValues(load.sections[load.section]);
+            load.entries = file.SectionEntries(load.sections[load.section]);
             load.entry = 0;
             if (made >= kRowsBetweenClockReads && clock.nsecsElapsed() >= kBatchNs)
                 break;
         }
     } catch (...) {
-        qDeleteAll(rows); // rows not yet in the list
+        rows_.CommitStaged(); // the rows made before stay
         throw;
     }
     // One insertion per batch: the list lays itself out and repaints once
     // for it, not once a row.
-    list_.addTopLevelItems(rows);
+    rows_.CommitStaged();
     return whole;
 }
 
@@ -109,38 +125,36 @@ void TStationList::Stop()
     load_.reset();
 }
 
-QTreeWidgetItem* TStationList::MakeItem(const TDirectoryRow& row) const
+void TStationList::MakeFirstStationCurrent()
 {
-    auto* item = new QTreeWidgetItem;
-    item->setIcon(0, icons_.value(int(row.kind)));
-    item->setText(0, row.caption);
-    item->setData(0, kRowKindRole, int(row.kind));
-    item->setText(1, row.address);
-    return item;
+    if (selection_.currentIndex().isValid())
+        return;
+    if (const std::optional<int> station = rows_.FirstStationRow())
+        selection_.setCurrentIndex(rows_.index(*station, TStationListModel::CaptionColumn),
+                                   QItemSelectionModel::NoUpdate);
 }
 
 std::optional<TDirectoryRow> TStationList::SelectedRow() const
 {
-    const QTreeWidgetItem* item = list_.currentItem();
-    if (item == nullptr || !item->isSelected())
+    const QModelIndex current = selection_.currentIndex();
+    if (!current.isValid() || !selection_.isRowSelected(current.row()))
         return std::nullopt;
     return CurrentRow();
 }
 
 std::optional<TDirectoryRow> TStationList::CurrentRow() const { return RowAt(CurrentIndex()); }
 
-int TStationList::CurrentIndex() const { return list_.indexOfTopLevelItem(list_.currentItem()); }
+int TStationList::CurrentIndex() const
+{
+    const QModelIndex current = selection_.currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
 
-int TStationList::RowCount() const { return list_.topLevelItemCount(); }
+int TStationList::RowCount() const { return rows_.RowCount(); }
 
 std::optional<TDirectoryRow> TStationList::RowAt(int index) const
 {
-    const QTreeWidgetItem* item = index < 0 ? nullptr : list_.topLevelItem(index);
-    if (item == nullptr)
+    if (index < 0 || index >= rows_.RowCount())
         return std::nullopt;
-    TDirectoryRow row;
-    row.caption = item->text(0);
-    row.address = item->text(1);
-    row.kind = TRowKind(item->data(0, kRowKindRole).toInt());
-    return row;
+    return rows_.Row(index);
 }

@@ -1,9 +1,8 @@
 #pragma once
 #include "directory/DirectoryRows.h"
 #include "directory/ProfileReader.h"
+#include "directory/StationListModel.h"
 
-#include <QIcon>
-#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -13,16 +12,17 @@
 #include <string>
 #include <vector>
 
-class QTreeWidget;
-class QTreeWidgetItem;
+class QItemSelectionModel;
 
-// Fills the station list from the local copy of the directory.
+// Fills the station list's model from the local copy of the directory, and
+// reads the rows under the list's selection and cursor.
 //
-// A load reads the copy once and adds its rows a batch at a time, each batch
-// added to the list at once: the first batch before Load returns, each
-// further one on its own turn of the event loop (a zero-interval timer). So
-// the ticker moves and clicks are handled during a long load, at least every
-// 16 ms or so, and a short list is whole as soon as it is asked for.
+// A load reads the copy once, in steps, and adds its rows a batch at a time,
+// each batch added to the model at once: the first step before Load returns,
+// each further one on its own turn of the event loop (a zero-interval timer).
+// So the ticker moves and clicks are handled during a long load, at least
+// every 16 ms or so, and a short list from a short file (under 4 MiB) is
+// whole as soon as it is asked for.
 //
 // One load runs at a time. A load asked for while one runs - from one of
 // those clicks - replaces it: its rows and its reading of the file go, and
@@ -30,15 +30,16 @@ class QTreeWidgetItem;
 class TStationList : public QObject {
     Q_OBJECT
 public:
-    // `icons` are the row images by TRowKind.
-    TStationList(QTreeWidget& list, QList<QIcon> icons, QString localCopyPath);
+    // `selection` is the list's, over `rows`.
+    TStationList(TStationListModel& rows, QItemSelectionModel& selection, QString localCopyPath);
 
     // Clears the list and appends the rows of `sections`, in order, from a
-    // fresh reading of the local copy; `whole` runs once the last row is in
-    // (a region button latches itself there), then Loaded is sent. An error
-    // in a later batch ends the load there and goes to `failed`, or, without
-    // one, to the application's error handler; one in the first batch is
-    // thrown from Load.
+    // fresh reading of the local copy. Once the last row is in, the first
+    // station row becomes the list's current row where it has none (Play
+    // and Enter then play a station, though the links come first), `whole`
+    // runs (a region button latches itself there), then Loaded is sent. An
+    // error ends the load there and goes to `failed`, or, without one, to
+    // the application's error handler.
     void Load(std::vector<std::string> sections, std::function<void()> whole = {},
               std::function<void(std::exception_ptr error)> failed = {});
 
@@ -65,21 +66,23 @@ private:
         std::vector<std::string> sections;
         std::function<void()> whole;
         std::function<void(std::exception_ptr)> failed;
-        TProfileFile file;
-        TTextEncoding encoding;
-        std::size_t section = 0;          // the section being added
-        std::vector<std::string> entries; // its entries
-        std::size_t entry = 0;            // the next one to add
+        TProfileReading reading;  // the local copy, read and parsed in steps
+        bool read = false;        // reading is whole: the rows are being made
+        TTextEncoding encoding = TTextEncoding::Windows1250;
+        std::size_t section = 0;            // the section being added
+        TProfileFile::TEntryRange entries;  // its entries in the file
+        std::size_t entry = 0;              // the next one to add, within them
+        TRowBytes row;                      // the row being made (its buffers reused)
     };
 
     // Adds one batch; true when the load is whole.
     bool AddBatch(TLoad& load);
     void Continue();
     void Stop();
-    QTreeWidgetItem* MakeItem(const TDirectoryRow& row) const;
+    void MakeFirstStationCurrent();
 
-    QTreeWidget& list_;
-    const QList<QIcon> icons_;
+    TStationListModel& rows_;
+    QItemSelectionModel& selection_;
     const QString localCopyPath_;
     std::optional<TLoad> load_; // none: idle
     QTimer nextBatch_;

@@ -2,14 +2,15 @@
 
 #include <QAccessible>
 #include <QEvent>
-#include <QTreeWidget>
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
 
 namespace {
 
 // Sends the focus to the current row's cell once the list itself has it.
 class TRowFocus : public QObject {
 public:
-    explicit TRowFocus(QTreeWidget& list) : QObject(&list), list_(list) { list.installEventFilter(this); }
+    explicit TRowFocus(QAbstractItemView& list) : QObject(&list), list_(list) { list.installEventFilter(this); }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -35,16 +36,17 @@ private:
         QAccessible::updateAccessibility(&focus);
     }
 
-    QTreeWidget& list_;
+    QAbstractItemView& list_;
 };
 
 } // namespace
 
-void SelectCurrentRow(QTreeWidget& list)
+void SelectCurrentRow(QAbstractItemView& list)
 {
-    QTreeWidgetItem* current = list.currentItem();
-    if (current != nullptr && list.selectedItems().isEmpty())
-        current->setSelected(true);
+    QItemSelectionModel* selection = list.selectionModel();
+    const QModelIndex current = list.currentIndex();
+    if (selection != nullptr && current.isValid() && !selection->hasSelection())
+        selection->select(current, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
-void AnnounceCurrentRowOnFocus(QTreeWidget& list) { new TRowFocus(list); }
+void AnnounceCurrentRowOnFocus(QAbstractItemView& list) { new TRowFocus(list); }

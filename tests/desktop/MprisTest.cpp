@@ -2,6 +2,7 @@
 // over a private session bus, against a window running on fakes.
 #include "window/EffectLabel.h"
 #include "support/Fakes.h"
+#include "support/ListRows.h"
 #include "Main.h"
 #include "desktop/MprisService.h"
 #include "features/DesktopFeatures.h"
@@ -19,7 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <optional>
@@ -68,7 +69,7 @@ protected:
             return done;
         };
         radio = StartedRadio(std::move(platform));
-        ASSERT_EQ(radio->Lista->topLevelItemCount(), 4);
+        ASSERT_EQ(RowCount(*radio->Lista), 4);
         features = StartWindowFeatures(*radio);
         mpris = PublishOnDesktop(*radio, features->Volume(), bus.Connect(QStringLiteral("program")));
         ASSERT_TRUE(mpris);
@@ -76,14 +77,13 @@ protected:
 
     void Select(const QString& caption)
     {
-        const auto rows = radio->Lista->findItems(caption, Qt::MatchExactly, 0);
-        ASSERT_EQ(rows.size(), 1) << caption.toStdString();
-        radio->Lista->setCurrentItem(rows.front());
+        const QModelIndex row = RowWithCaption(*radio->Lista, caption);
+        ASSERT_TRUE(row.isValid()) << caption.toStdString();
+        MakeCurrent(*radio->Lista, row.row());
     }
     void Unselect()
     {
-        radio->Lista->clearSelection();
-        radio->Lista->setCurrentItem(nullptr);
+        MakeCurrent(*radio->Lista, -1);
     }
     void StartStation(const QString& caption)
     {
@@ -192,15 +192,13 @@ TEST_F(Mpris, CanPlayOnlyWhilePlayWouldStartAStation)
         return std::nullopt;
     };
     const auto putCursorOn = [&](const QString& caption, bool selected) {
-        radio->Lista->clearSelection();
         if (caption.isEmpty()) {
-            radio->Lista->setCurrentItem(nullptr);
+            MakeCurrent(*radio->Lista, -1);
             return;
         }
-        const auto rows = radio->Lista->findItems(caption, Qt::MatchExactly, 0);
-        ASSERT_EQ(rows.size(), 1) << caption.toStdString();
-        radio->Lista->setCurrentItem(rows.front(), 0,
-                                     selected ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
+        const QModelIndex row = RowWithCaption(*radio->Lista, caption);
+        ASSERT_TRUE(row.isValid()) << caption.toStdString();
+        MakeCurrent(*radio->Lista, row.row(), selected);
     };
     const struct {
         const char* name;
@@ -273,8 +271,8 @@ TEST_F(Mpris, NextAndPreviousPlayTheStationRowsAroundTheCurrentOne)
             QString::fromLatin1(step.command) == QStringLiteral("next") ? mpris->Next() : mpris->Previous();
         EXPECT_TRUE(SpinUntil([&] { return fakes.player->assigned == step.assigned; }, 2000))
             << fakes.player->assigned.join(' ').toStdString();
-        ASSERT_NE(radio->Lista->currentItem(), nullptr);
-        EXPECT_EQ(radio->Lista->currentItem()->text(0), step.current);
+        ASSERT_TRUE(radio->Lista->currentIndex().isValid());
+        EXPECT_EQ(CaptionAt(*radio->Lista, radio->Lista->currentIndex().row()), step.current);
         EXPECT_TRUE(fakes.shell->opened.isEmpty()) << "a step opened a link";
         if (!step.assigned.isEmpty()) {
             EXPECT_EQ(fakes.player->Status().stationName, step.current);
@@ -294,22 +292,25 @@ TEST_F(Mpris, CanPlayAtStartIsWhatPlayWouldDo)
 {
     const struct {
         const char* name;
-        QString current; // the list's current row at start
+        std::optional<QString> current; // the list's current row at start; none: as the list opens
         QStringList played;
     } cases[] = {
+        {"as the list opens: its first station", std::nullopt, {kSlagerUrl}},
         {"the current row a station", kSlager, {kSlagerUrl}},
         {"the current row a link", QStringLiteral("\u2022 Portal"), {}},
-        {"no current row", {}, {}},
+        {"no current row", QString(), {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TFakes startFakes;
         const auto started = StartedRadio(FakePlatform(dir.filePath(QStringLiteral("lista.dat")), startFakes));
         TRadio& start = *started;
-        if (!c.current.isEmpty()) {
-            const auto rows = start.Lista->findItems(c.current, Qt::MatchExactly, 0);
-            ASSERT_EQ(rows.size(), 1);
-            start.Lista->setCurrentItem(rows.front(), 0, QItemSelectionModel::NoUpdate);
+        if (c.current && c.current->isEmpty()) {
+            MakeCurrent(*start.Lista, -1, false);
+        } else if (c.current) {
+            const QModelIndex row = RowWithCaption(*start.Lista, *c.current);
+            ASSERT_TRUE(row.isValid());
+            MakeCurrent(*start.Lista, row.row(), false);
         }
         const auto startFeatures = StartWindowFeatures(start);
         const auto service = PublishOnDesktop(start, startFeatures->Volume(), bus.Connect(QStringLiteral("start")));
@@ -410,6 +411,11 @@ TEST_F(Mpris, VolumeIsThePlayersVolume)
 
 TEST_F(Mpris, AnnouncesEveryChangeOfCanPlayStatusTrackAndVolumeOnce)
 {
+    // The window starts with its first station under the cursor: from no row
+    // at all, choosing one is a change. The program's answer to playerctl
+    // follows its announcement of that, which so comes before the recording.
+    Unselect();
+    ASSERT_EQ(Client({QStringLiteral("status")}).exitCode, 0);
     TPropertiesRecorder recorder(bus.Connect(QStringLiteral("listener")), mpris->ServiceName());
     auto metadataOf = [](const QVariant& value) {
         return qdbus_cast<QVariantMap>(value.value<QDBusArgument>());

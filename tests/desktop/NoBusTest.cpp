@@ -1,5 +1,6 @@
 // Without a session bus the program runs as before and says nothing.
 #include "support/Fakes.h"
+#include "support/ListRows.h"
 #include "Main.h"
 #include "desktop/MprisService.h"
 #include "features/PublishOnDesktop.h"
@@ -10,7 +11,7 @@
 #include <QDBusConnection>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,13 +26,13 @@ TEST(NoSessionBus, ThePlayerStillPlaysAndNothingIsSaid)
     TFakes fakes;
     const auto radioStarted = StartedRadio(FakePlatform(copy, fakes));
     TRadio& radio = *radioStarted;
-    ASSERT_EQ(radio.Lista->topLevelItemCount(), 1);
+    ASSERT_EQ(RowCount(*radio.Lista), 1);
 
     const auto features = StartWindowFeatures(radio);
     std::unique_ptr<TMprisService> mpris;
     const QByteArray said = StandardErrorOf([&] {
         mpris = PublishOnDesktop(radio, features->Volume(), QDBusConnection::sessionBus());
-        radio.Lista->setCurrentItem(radio.Lista->topLevelItem(0));
+        MakeCurrent(*radio.Lista, 0);
         radio.PlayBTNClick();
         fakes.player->Report(TPlayState::Playing, 128000);
         fakes.player->SetTitle(QStringLiteral("A title"));

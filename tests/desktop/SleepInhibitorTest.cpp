@@ -7,10 +7,11 @@
 #include "features/WindowFeatures.h"
 #include "desktop/PrivateBus.h"
 #include "support/Fakes.h"
+#include "support/ListRows.h"
 #include "support/TestFiles.h"
 
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -234,7 +235,7 @@ TEST(SleepInhibitorAnswer, TheProgramsFeaturesHoldItForTheWindowsPlayer)
     const auto windowFeatures = StartWindowFeatures(radio);
     auto features = StartDesktopFeatures(radio, windowFeatures->Volume(), session.Connect(QStringLiteral("program")));
 
-    radio.Lista->setCurrentItem(radio.Lista->topLevelItem(0));
+    MakeCurrent(*radio.Lista, 0);
     radio.PlayBTNClick();
     fakes.player->Report(TPlayState::Playing, 128000);
     ASSERT_TRUE(SpinUntil([&] { return calls == QStringList{"Inhibit"}; }, 5000)) << calls.join(", ").toStdString();

@@ -3,6 +3,7 @@
 // tooltip, decoded whether the server sends UTF-8 or Windows-1250 bytes.
 #include "window/EffectLabel.h"
 #include "support/Fakes.h"
+#include "support/ListRows.h"
 #include "Main.h"
 #include "desktop/MprisService.h"
 #include "Program.h"
@@ -16,7 +17,7 @@
 #include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTextDocument>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -80,8 +81,8 @@ TEST(StreamTitle, TheServersTitleReachesTheDesktopInEitherEncoding)
     const auto features = StartWindowFeatures(radio);
     const auto mpris = PublishOnDesktop(radio, features->Volume(), bus.Connect(QStringLiteral("program")));
     ASSERT_TRUE(mpris);
-    ASSERT_EQ(radio.Lista->topLevelItemCount(), 1);
-    radio.Lista->setCurrentItem(radio.Lista->topLevelItem(0));
+    ASSERT_EQ(RowCount(*radio.Lista), 1);
+    MakeCurrent(*radio.Lista, 0);
 
     const QStringList title{QStringLiteral("-p"), QStringLiteral("kavoraradio"), QStringLiteral("metadata"),
                             QStringLiteral("title")};

@@ -64,6 +64,15 @@ TEST(DirectoryRows, BuildsARowFromOneEntry)
         EXPECT_EQ(row.caption, c.caption);
         EXPECT_EQ(row.address, c.address);
         EXPECT_EQ(row.kind, c.kind);
+        // The list keeps the same row as its bytes, from the entry's name and value.
+        const std::size_t equals = c.entry.find('=');
+        TRowBytes bytes{"stale", "stale", TRowKind::Heading};
+        ReadRowBytes(std::string_view(c.entry).substr(0, equals),
+                     equals == std::string::npos ? std::string_view() : std::string_view(c.entry).substr(equals + 1),
+                     c.section, c.encoding, bytes);
+        EXPECT_EQ(bytes.caption, c.captionBytes);
+        EXPECT_EQ(DecodeText(bytes.address, c.encoding), c.address);
+        EXPECT_EQ(bytes.kind, c.kind);
     }
 }
 

@@ -1,10 +1,11 @@
+#include "support/ListRows.h"
 #include "directory/DownloadTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
@@ -79,8 +80,8 @@ namespace {
 int CurrentListRows()
 {
     for (QWidget* widget : QApplication::allWidgets())
-        if (auto* list = qobject_cast<QTreeWidget*>(widget); list && list->objectName() == QLatin1String("Lista"))
-            return list->topLevelItemCount();
+        if (auto* list = qobject_cast<QAbstractItemView*>(widget); list && list->objectName() == QLatin1String("Lista"))
+            return RowCount(*list);
     return -1;
 }
 } // namespace
@@ -97,13 +98,13 @@ void TRecordingBoxes::ShowError(const QString& text, TClosed closed)
     TFakeMessageBoxes::ShowError(text, std::move(closed));
 }
 
-int TStartedRadio::ListRows() const { return radio->Lista->topLevelItemCount(); }
+int TStartedRadio::ListRows() const { return RowCount(*radio->Lista); }
 
 QStringList TStartedRadio::ListCaptions() const
 {
     QStringList captions;
-    for (int i = 0; i < radio->Lista->topLevelItemCount(); ++i)
-        captions << radio->Lista->topLevelItem(i)->text(0);
+    for (int i = 0; i < RowCount(*radio->Lista); ++i)
+        captions << CaptionAt(*radio->Lista, i);
     return captions;
 }
 

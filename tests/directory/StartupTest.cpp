@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -324,7 +324,7 @@ TEST(StartupAbandoned, WhileTheListFillsShowsNoMessageBox)
     const QString path = local.filePath(QStringLiteral("lista.dat"));
     // Another version named and a server message: two boxes, were it to go on.
     QByteArray file = "[INFO]\r\nVerzija=v1.0\r\nPoruka=Dobro dosli\r\n" + kStations + "[Kavora]\r\n";
-    for (int i = 0; i < 50'000; ++i)
+    for (int i = 0; i < 500'000; ++i)
         file += "Radio " + QByteArray::number(i) + "=http://127.0.0.1:9/" + QByteArray::number(i) + "\r\n";
     auto transfer = std::make_unique<TFakeTransfer>();
     TFakeTransfer* fake = transfer.get();

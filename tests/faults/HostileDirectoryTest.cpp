@@ -1,5 +1,6 @@
 #include "window/EffectLabel.h"
 #include "support/Fakes.h"
+#include "support/ListRows.h"
 #include "Main.h"
 #include "window/MessageBoxes.h"
 #include "directory/NetworkTransfer.h"
@@ -14,7 +15,7 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -40,19 +41,11 @@ private:
     TNetworkTransfer real_;
 };
 
-QStringList Captions(const QTreeWidget& list)
+QString AddressOf(const QAbstractItemView& list, const QString& caption)
 {
-    QStringList captions;
-    for (int i = 0; i < list.topLevelItemCount(); ++i)
-        captions << list.topLevelItem(i)->text(0);
-    return captions;
-}
-
-QString AddressOf(const QTreeWidget& list, const QString& caption)
-{
-    for (int i = 0; i < list.topLevelItemCount(); ++i)
-        if (list.topLevelItem(i)->text(0) == caption)
-            return list.topLevelItem(i)->text(1);
+    for (int i = 0; i < RowCount(list); ++i)
+        if (CaptionAt(list, i) == caption)
+            return AddressAt(list, i);
     return {};
 }
 
@@ -190,8 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
             }},
         THostileFile{"HundredThousandEntries", HundredThousandEntries,
                      [](TStartedWindow& s) {
-                         ASSERT_EQ(s.radio->Lista->topLevelItemCount(), 100000);
-                         EXPECT_EQ(s.radio->Lista->topLevelItem(99999)->text(0), QStringLiteral("Radio 99999"));
+                         ASSERT_EQ(RowCount(*s.radio->Lista), 100000);
+                         EXPECT_EQ(CaptionAt(*s.radio->Lista, 99999), QStringLiteral("Radio 99999"));
                      }},
         THostileFile{"TenThousandInfoKeys", TenThousandInfoKeys,
                      [](TStartedWindow& s) {

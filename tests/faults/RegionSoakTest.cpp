@@ -1,4 +1,5 @@
 #include "support/Fakes.h"
+#include "support/ListRows.h"
 #include "Main.h"
 #include "faults/Soak.h"
 #include "support/TestFiles.h"
@@ -9,7 +10,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -68,8 +69,8 @@ TEST(RegionSoak, FiveHundredRegionClicks)
     // The last click was OSTALI's: the two fixed sections, then its own.
     const QPushButton* last = buttons[(21 + 500 - 1) % buttons.size()];
     EXPECT_TRUE(last->isChecked());
-    ASSERT_EQ(radio.Lista->topLevelItemCount(), 2 + 41);
-    EXPECT_EQ(radio.Lista->topLevelItem(2)->text(0),
+    ASSERT_EQ(RowCount(*radio.Lista), 2 + 41);
+    EXPECT_EQ(CaptionAt(*radio.Lista, 2),
               QString(QChar(0x00A4)) + ' ' + last->objectName());
     for (const QPushButton* button : buttons)
         EXPECT_EQ(button->isChecked(), button == last) << button->objectName().toStdString();
@@ -79,13 +80,13 @@ TEST(RegionSoak, FiveHundredRegionClicks)
                 kSanitizedBuild ? " [sanitized build: includes the sanitizer's quarantine]" : "");
 }
 
-// 60 clicks of a region with 100 000 stations, 50 ms apart: each comes while
+// 60 clicks of a region with 1 000 000 stations, 50 ms apart: each comes while
 // the load of the one before is still running. The loads must not pile up
 // inside each other: neither the peak nor what stays afterwards may exceed
 // what one load of that region takes by more than 20 MB.
 TEST(RegionSoak, SixtyClicksDuringALongLoadTakeTheMemoryOfOneLoad)
 {
-    constexpr int kStations = 100000;
+    constexpr int kStations = 1000000;
     constexpr int kClicks = 60;
     QByteArray lista = "[INFO]\r\nVerzija=v1.1\r\n[LINKS]\r\nPortal=http://127.0.0.1:9/\r\n[BiH]\r\n";
     lista.reserve(kStations * 48);
@@ -98,7 +99,7 @@ TEST(RegionSoak, SixtyClicksDuringALongLoadTakeTheMemoryOfOneLoad)
     TFakes fakes;
     const auto radioStarted = StartedRadio(FakePlatform(path, fakes));
     TRadio& radio = *radioStarted;
-    ASSERT_EQ(radio.Lista->topLevelItemCount(), 1 + kStations);
+    ASSERT_EQ(RowCount(*radio.Lista), 1 + kStations);
 
     int loaded = 0;
     QObject::connect(&radio, &TRadio::ListLoaded, [&] { ++loaded; });
@@ -126,7 +127,7 @@ TEST(RegionSoak, SixtyClicksDuringALongLoadTakeTheMemoryOfOneLoad)
     for (int i = 0; i < kClicks; ++i)
         QTimer::singleShot(50 * (i + 1), &radio, [&] {
             // A list still filling: the click comes during a load.
-            if (radio.Lista->topLevelItemCount() < 1 + kStations)
+            if (RowCount(*radio.Lista) < 1 + kStations)
                 ++clicksDuringALoad;
             const int click = ++clicks;
             if (click == kClicks)
@@ -141,7 +142,7 @@ TEST(RegionSoak, SixtyClicksDuringALongLoadTakeTheMemoryOfOneLoad)
     const qint64 burstPeak = PeakResidentBytes();
     const qint64 burstAfter = ResidentBytes();
 
-    EXPECT_EQ(radio.Lista->topLevelItemCount(), 1 + kStations);
+    EXPECT_EQ(RowCount(*radio.Lista), 1 + kStations);
     EXPECT_TRUE(radio.BiH->isChecked());
     std::printf("[ figure ] %d clicks (%d during a load) of a %d-station region: peak %+.1f MB, after %+.1f MB "
                 "against one load (peak %.1f MB, after %.1f MB)%s\n",

@@ -1,5 +1,6 @@
 #include "window/EffectLabel.h"
 #include "support/Fakes.h"
+#include "support/ListRows.h"
 #include "Main.h"
 #include "playback/engine/MpvEngine.h"
 #include "faults/Soak.h"
@@ -8,7 +9,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 // 500 station switches in one run, through the window and the real engine,
@@ -33,13 +34,13 @@ TEST(StationSoak, FiveHundredStationSwitches)
     platform.MakePlayer = [](QObject* parent) -> TPlayer* { return new TStationPlayer(MpvEngines(), {}, {}, parent); };
     const auto radioStarted = StartedRadio(std::move(platform));
     TRadio& radio = *radioStarted;
-    ASSERT_EQ(radio.Lista->topLevelItemCount(), 2);
+    ASSERT_EQ(RowCount(*radio.Lista), 2);
 
     int switches = 0;
     int waitedFor = 0;
     int played = 0;
     auto switchTo = [&](int row, bool waitForSound) {
-        radio.Lista->setCurrentItem(radio.Lista->topLevelItem(row));
+        MakeCurrent(*radio.Lista, row);
         radio.ListaDblClick();
         ++switches;
         if (!waitForSound) {
@@ -47,7 +48,7 @@ TEST(StationSoak, FiveHundredStationSwitches)
             return;
         }
         ++waitedFor;
-        const QString name = radio.Lista->topLevelItem(row)->text(0);
+        const QString name = CaptionAt(*radio.Lista, row);
         if (SpinUntil([&] { return radio.Status->text().startsWith(QStringLiteral("Status: Slusate ") + name + ' '); },
                       10000))
             ++played;
@@ -69,7 +70,7 @@ TEST(StationSoak, FiveHundredStationSwitches)
 
     EXPECT_EQ(switches, 501);
     EXPECT_EQ(played, waitedFor) << "a switch that was waited for did not play";
-    EXPECT_EQ(radio.FRadio->Status().stationName, radio.Lista->topLevelItem((switches - 1) % 2)->text(0));
+    EXPECT_EQ(radio.FRadio->Status().stationName, CaptionAt(*radio.Lista, (switches - 1) % 2));
     std::printf("[ figure ] %d station switches: resident memory %+.2f MB (from %.1f MB; goal: at most +10 MB;"
                 " by switch %s)%s\n",
                 switches, double(after - before) / 1e6, double(before) / 1e6, qPrintable(steps.join(QStringLiteral(", "))),

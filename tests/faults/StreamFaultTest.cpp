@@ -1,3 +1,4 @@
+#include "support/ListRows.h"
 #include "window/EffectLabel.h"
 #include "support/Fakes.h"
 #include "Main.h"
@@ -10,7 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -63,9 +64,8 @@ public:
 
     void Play()
     {
-        QTreeWidgetItem* row = radio->Lista->topLevelItem(0);
-        ASSERT_NE(row, nullptr);
-        radio->Lista->setCurrentItem(row);
+        ASSERT_GT(RowCount(*radio->Lista), 0);
+        MakeCurrent(*radio->Lista, 0);
         radio->ListaDblClick();
     }
     QString StatusText() const { return radio->Status->text(); }

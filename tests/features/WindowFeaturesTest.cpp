@@ -1,6 +1,7 @@
 // The features the program adds to the window (head start, announcer, volume
 // keys) reach it through its signals and accessors alone: they work on the
 // window as it stands, and once they end the window works on without them.
+#include "support/ListRows.h"
 #include "window/Accessibility.h"
 #include "window/ActiveWindow.h"
 #include "window/EffectLabel.h"
@@ -8,7 +9,7 @@
 #include <QFrame>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 
@@ -16,8 +17,8 @@ using WindowFeaturesTest = ActiveWindow;
 
 void PressRow(TRadio& radio, int row)
 {
-    QTreeWidget& list = *radio.Lista;
-    const QPoint at = list.visualItemRect(list.topLevelItem(row)).center();
+    QAbstractItemView& list = *radio.Lista;
+    const QPoint at = list.visualRect(list.model()->index(row, 0)).center();
     QTest::mousePress(list.viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseRelease(list.viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }

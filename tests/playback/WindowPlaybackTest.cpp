@@ -1,5 +1,6 @@
 // A double click on a station row plays it through the real engine, and the
 // window's status line follows, as a listener sees it.
+#include "support/ListRows.h"
 #include "window/EffectLabel.h"
 #include "support/Fakes.h"
 #include "Main.h"
@@ -10,7 +11,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 TEST(WindowPlayback, DoubleClickPlaysTheStationAndStopEmptiesTheLine)
@@ -47,12 +48,12 @@ TEST(WindowPlayback, DoubleClickPlaysTheStationAndStopEmptiesTheLine)
     const auto radioStarted = StartedRadio(std::move(p));
     TRadio& radio = *radioStarted;
 
-    const QList<QTreeWidgetItem*> rows = radio.Lista->findItems(QStringLiteral("Radio Ton"), Qt::MatchExactly);
-    ASSERT_EQ(rows.size(), 1);
-    radio.Lista->setCurrentItem(rows.first());
+    const QModelIndex row = RowWithCaption(*radio.Lista, QStringLiteral("Radio Ton"));
+    ASSERT_TRUE(row.isValid());
+    MakeCurrent(*radio.Lista, row.row());
     QStringList lines;
     QObject::connect(radio.FRadio, &TPlayer::StatusChange, [&] { lines << radio.Status->text(); });
-    emit radio.Lista->itemDoubleClicked(rows.first(), 0);
+    emit radio.Lista->doubleClicked(row);
 
     const QString playing = QStringLiteral("Status: Slusate Radio Ton sa brzinom od 128 Kbit/s..");
     ASSERT_TRUE(SpinUntil([&] { return radio.Status->text() == playing; }, 10000)) << qPrintable(lines.join(u'|'));

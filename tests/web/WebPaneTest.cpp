@@ -1,6 +1,7 @@
 // The web pane on the real engine inside the window, against pages served on
 // 127.0.0.1: the body border after each navigation, the input filter as the
 // page and the list feel it, and new-window requests.
+#include "support/ListRows.h"
 #include "support/Fakes.h"
 #include "Main.h"
 #include "web/PageBorderStyle.h"
@@ -19,7 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -373,9 +374,9 @@ TEST_F(WebPaneTest, PageAskingWithoutEndLeavesTheWindowToItsListener)
     EXPECT_TRUE(Evaluate(Page(), "answers.prompt[0] === null").toBool());
 
     // The list plays, Stop stops, while the page goes on asking.
-    QTreeWidgetItem* station = radio->Lista->findItems(QStringLiteral("Radio Jedan"), Qt::MatchExactly).value(0);
-    ASSERT_NE(station, nullptr);
-    DoubleClick(radio->Lista->viewport(), Qt::LeftButton, radio->Lista->visualItemRect(station).center());
+    const QModelIndex station = RowWithCaption(*radio->Lista, QStringLiteral("Radio Jedan"));
+    ASSERT_TRUE(station.isValid());
+    DoubleClick(radio->Lista->viewport(), Qt::LeftButton, radio->Lista->visualRect(station).center());
     EXPECT_EQ(fakes.player->assigned, QStringList{QStringLiteral("http://127.0.0.1:9/a")});
     const QPoint stop = radio->StopBTN->rect().center();
     Press(radio->StopBTN, Qt::LeftButton, stop);

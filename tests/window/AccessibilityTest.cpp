@@ -9,7 +9,7 @@
 #include <QAccessibleActionInterface>
 #include <QFrame>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 

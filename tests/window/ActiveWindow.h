@@ -16,6 +16,10 @@ class ActiveWindow : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The local copy the window starts on and how many rows it lists: two
+    // stations, unless a test says otherwise.
+    virtual QByteArray LocalCopy() const;
+    virtual int ListedRows() const { return 2; }
 
     QTemporaryDir dir;
     TFakes fakes;

@@ -1,5 +1,6 @@
 // The window from the keyboard alone: where the focus starts and where Tab
 // takes it, Ctrl+Q, and the two links.
+#include "support/ListRows.h"
 #include "window/EffectLabel.h"
 #include "window/PartnerSite.h"
 #include "window/ActiveWindow.h"
@@ -13,7 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <functional>
 
 namespace {
@@ -157,8 +158,8 @@ TEST_F(KeyboardTest, EnterAndPlayPlayTheCurrentRowSelectedOrNot)
                 row, c.selected ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
                                 : QItemSelectionModel::NoUpdate);
         }
-        ASSERT_EQ(radio->Lista->selectedItems().isEmpty(), !c.selected);
-        ASSERT_NE(radio->Lista->currentItem(), nullptr);
+        ASSERT_EQ(!radio->Lista->selectionModel()->hasSelection(), !c.selected);
+        ASSERT_TRUE(radio->Lista->currentIndex().isValid());
         fakes.player->assigned.clear();
         switch (c.press) {
         case TPress::Enter: QTest::keyClick(radio->Lista, Qt::Key_Return); break;
@@ -167,7 +168,7 @@ TEST_F(KeyboardTest, EnterAndPlayPlayTheCurrentRowSelectedOrNot)
         case TPress::PlayButton: radio->PlayBTN->click(); break;
         }
         EXPECT_EQ(fakes.player->assigned, QStringList{c.plays});
-        EXPECT_TRUE(radio->Lista->currentItem()->isSelected()) << "the row played is the selection";
+        EXPECT_TRUE(CurrentIsSelected(*radio->Lista)) << "the row played is the selection";
     }
 }
 

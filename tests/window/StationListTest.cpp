@@ -1,5 +1,6 @@
 #include "directory/StationList.h"
 #include "support/Fakes.h"
+#include "support/ListRows.h"
 #include "Main.h"
 #include "playback/Player.h"
 #include "support/TestFiles.h"
@@ -11,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -20,6 +21,9 @@
 namespace {
 
 const QString kFixture = QStringLiteral(KAVORA_WINDOW_FIXTURES "/lista.dat");
+
+// A region long enough that its load takes many batches: some 75 ms of rows here.
+constexpr int kLongRegion = 500000;
 
 class StationListTest : public ::testing::Test {
 protected:
@@ -33,12 +37,6 @@ protected:
     QTemporaryDir dir;
     TFakes fakes;
 };
-
-QTreeWidgetItem* RowWithCaption(const QTreeWidget& list, const QString& caption)
-{
-    const QList<QTreeWidgetItem*> found = list.findItems(caption, Qt::MatchExactly);
-    return found.isEmpty() ? nullptr : found.first();
-}
 
 QByteArray Entries(const char* section, int count)
 {
@@ -63,22 +61,22 @@ TEST_F(StationListTest, OnlyTheLeftButtonsDoubleClickActivatesARow)
     const auto radio = Start(ReadBytes(kFixture));
     radio->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(radio.get()));
-    QTreeWidgetItem* station = RowWithCaption(*radio->Lista, QStringLiteral("Kavora Pop"));
-    QTreeWidgetItem* link = RowWithCaption(*radio->Lista, QString(QChar(0x2022)) + QStringLiteral(" Portal"));
-    ASSERT_NE(station, nullptr);
-    ASSERT_NE(link, nullptr);
+    const QModelIndex station = RowWithCaption(*radio->Lista, QStringLiteral("Kavora Pop"));
+    const QModelIndex link = RowWithCaption(*radio->Lista, QString(QChar(0x2022)) + QStringLiteral(" Portal"));
+    ASSERT_TRUE(station.isValid());
+    ASSERT_TRUE(link.isValid());
 
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.button);
         fakes.player->assigned.clear();
         fakes.shell->opened.clear();
-        for (QTreeWidgetItem* row : {station, link}) {
+        for (const QModelIndex& row : {station, link}) {
             // Through the window, as the desktop delivers them: press, release,
             // press, double click, release.
-            const QPoint at = radio->Lista->viewport()->mapTo(radio.get(), radio->Lista->visualItemRect(row).center());
+            const QPoint at = radio->Lista->viewport()->mapTo(radio.get(), radio->Lista->visualRect(row).center());
             QTest::mouseDClick(radio->windowHandle(), c.button, Qt::NoModifier, at);
             // Whatever the button, the row under it is the selected one.
-            EXPECT_EQ(radio->Lista->currentItem(), row);
+            EXPECT_EQ(radio->Lista->currentIndex(), row);
         }
         EXPECT_EQ(fakes.player->assigned,
                   c.activates ? QStringList{QStringLiteral("http://127.0.0.1:1/pop.mp3")} : QStringList{});
@@ -95,16 +93,15 @@ TEST_F(StationListTest, AHugeStationNameIsCutForTheScreenOnly)
     const QByteArray name = "Radio " + QByteArray(4 << 20, 'x');
     const QByteArray copy = "[Kavora]\r\n" + name + "=http://127.0.0.1:1/huge\r\nKratki=http://127.0.0.1:1/k\r\n";
     const auto radio = Start(copy);
-    ASSERT_EQ(radio->Lista->topLevelItemCount(), 2);
-    QTreeWidgetItem* row = radio->Lista->topLevelItem(0);
-    const QString shown = row->text(0);
+    ASSERT_EQ(RowCount(*radio->Lista), 2);
+    const QString shown = CaptionAt(*radio->Lista, 0);
     EXPECT_EQ(shown.size(), kMaxCaptionLength);
     EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
     EXPECT_EQ(shown.chopped(1), QString::fromLatin1(name.left(kMaxCaptionLength - 1)));
-    EXPECT_EQ(row->text(1), QStringLiteral("http://127.0.0.1:1/huge"));
-    EXPECT_EQ(radio->Lista->topLevelItem(1)->text(0), QStringLiteral("Kratki"));
+    EXPECT_EQ(AddressAt(*radio->Lista, 0), QStringLiteral("http://127.0.0.1:1/huge"));
+    EXPECT_EQ(CaptionAt(*radio->Lista, 1), QStringLiteral("Kratki"));
 
-    radio->Lista->setCurrentItem(row);
+    MakeCurrent(*radio->Lista, 0);
     radio->PlayBTN->click();
     EXPECT_EQ(fakes.player->url, QStringLiteral("http://127.0.0.1:1/huge"));
     EXPECT_EQ(radio->FRadio->Status().stationName, shown);
@@ -134,38 +131,39 @@ void RunEventLoopTurns(int turns)
 
 } // namespace
 
-// A long load: the first batch is in when Load returns, the rest come one
-// batch per turn of the event loop, and the window's own events run between
-// them. Only the whole list runs what the load was to do when whole.
+// A long load: Load returns at once (a file this long is read in steps
+// too), the rows come one batch per turn of the event loop, and the window's
+// own events run between them. Only the whole list runs what the load was to
+// do when whole.
 TEST_F(StationListTest, ALongLoadAddsItsRowsBatchByBatchBetweenTheWindowsEvents)
 {
-    WriteBytes(Path(), Entries("BiH", 50000) + Entries("SRB", 3));
-    QTreeWidget list;
-    TStationList stations(list, {}, Path());
+    WriteBytes(Path(), Entries("BiH", kLongRegion) + Entries("SRB", 3));
+    TStationListModel list;
+    QItemSelectionModel selection(&list);
+    TStationList stations(list, selection, Path());
     int wholes = 0;
     int loaded = 0;
     QObject::connect(&stations, &TStationList::Loaded, [&] { ++loaded; });
     QList<int> rowsSeenByTheWindow;
     QTimer window; // stands for the ticker and the clicks
     window.setInterval(0);
-    QObject::connect(&window, &QTimer::timeout, [&] { rowsSeenByTheWindow << list.topLevelItemCount(); });
+    QObject::connect(&window, &QTimer::timeout, [&] { rowsSeenByTheWindow << list.RowCount(); });
     window.start();
 
     stations.Load({"BiH", "SRB"}, [&] { ++wholes; });
-    const int rowsAtReturn = list.topLevelItemCount();
-    EXPECT_GT(rowsAtReturn, 0);
-    EXPECT_LT(rowsAtReturn, 50000);
+    const int rowsAtReturn = list.RowCount();
+    EXPECT_LT(rowsAtReturn, kLongRegion);
     EXPECT_EQ(wholes, 0);
     ASSERT_TRUE(SpinUntil([&] { return loaded > 0; }, 30000));
     window.stop();
 
-    ASSERT_EQ(list.topLevelItemCount(), 50003);
-    EXPECT_EQ(list.topLevelItem(50000)->text(0), QStringLiteral("Radio SRB 0"));
+    ASSERT_EQ(list.RowCount(), kLongRegion + 3);
+    EXPECT_EQ(list.Row(kLongRegion).caption, QStringLiteral("Radio SRB 0"));
     EXPECT_EQ(wholes, 1);
     EXPECT_EQ(loaded, 1);
     // The window ran while the list was partly filled, more than once.
     const auto partly = std::count_if(rowsSeenByTheWindow.begin(), rowsSeenByTheWindow.end(),
-                                      [](int rows) { return rows > 0 && rows < 50003; });
+                                      [](int rows) { return rows > 0 && rows < kLongRegion + 3; });
     EXPECT_GE(partly, 2) << rowsSeenByTheWindow.size() << " turns";
 }
 
@@ -174,52 +172,58 @@ TEST_F(StationListTest, ALongLoadAddsItsRowsBatchByBatchBetweenTheWindowsEvents)
 // replaced never finishes, nor does what it was to do when whole.
 TEST_F(StationListTest, ANewerLoadReplacesTheRunningOneAtOnce)
 {
-    WriteBytes(Path(), Entries("BiH", 50000) + Entries("SRB", 3));
-    QTreeWidget list;
-    TStationList stations(list, {}, Path());
+    WriteBytes(Path(), Entries("BiH", kLongRegion) + Entries("SRB", 3));
+    TStationListModel list;
+    QItemSelectionModel selection(&list);
+    TStationList stations(list, selection, Path());
     QStringList ran;
     int loaded = 0;
     QObject::connect(&stations, &TStationList::Loaded, [&] { ++loaded; });
 
     int rowsWhenClicked = -1;
+    bool firstRunningWhenClicked = false;
     int rowsAfterTheClicks = -1;
     QTimer::singleShot(0, [&] {
-        rowsWhenClicked = list.topLevelItemCount();
-        // Two clicks in one turn of the event loop: a long load, then a short one.
+        rowsWhenClicked = list.RowCount();
+        firstRunningWhenClicked = ran.isEmpty() && loaded == 0;
+        // Two clicks in one turn of the event loop: a long load, then a short
+        // one, from a file short enough to be read in one step (the server's
+        // file of a later start), so its list is whole before its click returns.
         stations.Load({"BiH"}, [&] { ran << QStringLiteral("older click"); });
+        WriteBytes(Path(), Entries("SRB", 3));
         stations.Load({"SRB"}, [&] { ran << QStringLiteral("newer click"); });
-        rowsAfterTheClicks = list.topLevelItemCount();
+        rowsAfterTheClicks = list.RowCount();
         ran << QStringLiteral("clicks returned");
     });
     stations.Load({"BiH"}, [&] { ran << QStringLiteral("first"); });
     ASSERT_TRUE(SpinUntil([&] { return loaded > 0; }, 60'000));
 
-    ASSERT_GT(rowsWhenClicked, 0);
-    ASSERT_LT(rowsWhenClicked, 50000); // the clicks came during the first load
+    ASSERT_TRUE(firstRunningWhenClicked); // the clicks came during the first load
+    ASSERT_LT(rowsWhenClicked, kLongRegion);
     EXPECT_EQ(rowsAfterTheClicks, 3);  // a short list is whole before its click returns
     EXPECT_EQ(ran, (QStringList{QStringLiteral("newer click"), QStringLiteral("clicks returned")}));
     EXPECT_EQ(loaded, 1);
-    ASSERT_EQ(list.topLevelItemCount(), 3);
-    EXPECT_EQ(list.topLevelItem(0)->text(0), QStringLiteral("Radio SRB 0"));
+    ASSERT_EQ(list.RowCount(), 3);
+    EXPECT_EQ(list.Row(0).caption, QStringLiteral("Radio SRB 0"));
 
     // Nothing of the loads replaced comes later.
     RunEventLoopTurns(20);
-    EXPECT_EQ(list.topLevelItemCount(), 3);
+    EXPECT_EQ(list.RowCount(), 3);
     EXPECT_EQ(ran.size(), 2);
 }
 
 TEST_F(StationListTest, ClosingTheWindowDuringALoadStopsIt)
 {
-    const auto radio = Start(Entries("BiH", 50000));
-    ASSERT_EQ(radio->Lista->topLevelItemCount(), 50000);
+    const auto radio = Start(Entries("BiH", kLongRegion));
+    ASSERT_EQ(RowCount(*radio->Lista), kLongRegion);
     int loaded = 0;
     QObject::connect(radio.get(), &TRadio::ListLoaded, [&] { ++loaded; });
     radio->BiH->click();
-    const int rowsWhenClosed = radio->Lista->topLevelItemCount();
-    ASSERT_LT(rowsWhenClosed, 50000); // still loading
+    const int rowsWhenClosed = RowCount(*radio->Lista);
+    ASSERT_LT(rowsWhenClosed, kLongRegion); // still loading
     radio->close();
     RunEventLoopTurns(20);
-    EXPECT_EQ(radio->Lista->topLevelItemCount(), rowsWhenClosed);
+    EXPECT_EQ(RowCount(*radio->Lista), rowsWhenClosed);
     EXPECT_EQ(loaded, 0);
     EXPECT_FALSE(radio->BiH->isChecked()) << "a load that never finished latches nothing";
 }
@@ -228,29 +232,39 @@ TEST_F(StationListTest, ClosingTheWindowDuringALoadStopsIt)
 // always names the list shown; a click whose load is replaced latches nothing.
 TEST_F(StationListTest, ARegionButtonLatchesWhenItsListIsIn)
 {
-    const auto radio = Start(Entries("SRB", 3) + Entries("BiH", 50000) + Entries("CG", 2));
+    const auto radio = Start(Entries("SRB", 3) + Entries("BiH", kLongRegion) + Entries("CG", 2));
     int loaded = 0;
     QObject::connect(radio.get(), &TRadio::ListLoaded, [&] { ++loaded; });
+    // A list of this file may come in steps, however short: its file is long.
     radio->SRB->click();
-    ASSERT_EQ(loaded, 1); // a short list is in at once
+    ASSERT_TRUE(SpinUntil([&] { return loaded == 1; }, 30000));
+    EXPECT_EQ(RowCount(*radio->Lista), 3);
     EXPECT_TRUE(radio->SRB->isChecked());
 
     radio->BiH->click();
     EXPECT_TRUE(radio->SRB->isChecked()) << "the list shown is still filling";
     EXPECT_FALSE(radio->BiH->isChecked());
     ASSERT_TRUE(SpinUntil([&] { return loaded == 2; }, 30000));
-    EXPECT_EQ(radio->Lista->topLevelItemCount(), 50000);
+    EXPECT_EQ(RowCount(*radio->Lista), kLongRegion);
     EXPECT_TRUE(radio->BiH->isChecked());
     EXPECT_FALSE(radio->SRB->isChecked());
 
     radio->SRB->click();
-    radio->BiH->click(); // replaced by the next click before its list is in
+    radio->BiH->click(); // each replaced by the next click before its list is in
     radio->CG->click();
-    EXPECT_EQ(loaded, 4);
-    EXPECT_EQ(radio->Lista->topLevelItemCount(), 2);
+    ASSERT_TRUE(SpinUntil([&] { return loaded == 3; }, 30000));
+    EXPECT_EQ(RowCount(*radio->Lista), 2);
     for (QPushButton* button : radio->RegionButtons())
         EXPECT_EQ(button->isChecked(), button == radio->CG) << button->objectName().toStdString();
     RunEventLoopTurns(20);
-    EXPECT_EQ(loaded, 4);
+    EXPECT_EQ(loaded, 3);
     EXPECT_TRUE(radio->CG->isChecked());
+
+    // From a short file, a short list is in at once, latched within its click.
+    WriteBytes(Path(), Entries("SRB", 3) + Entries("CG", 2));
+    radio->SRB->click();
+    EXPECT_EQ(loaded, 4);
+    EXPECT_EQ(RowCount(*radio->Lista), 3);
+    EXPECT_TRUE(radio->SRB->isChecked());
+    EXPECT_FALSE(radio->CG->isChecked());
 }

@@ -1,5 +1,6 @@
 // The volume from the keyboard and the wheel over the bottom bar, on a fake
 // player, and the steps behind them.
+#include "support/ListRows.h"
 #include "playback/VolumeControl.h"
 #include "window/EffectLabel.h"
 #include "window/VolumeInput.h"
@@ -9,7 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <climits>
 
 namespace {

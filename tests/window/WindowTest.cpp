@@ -1,6 +1,7 @@
 #include "window/ErrorHandler.h"
 #include "support/Fakes.h"
 #include "support/Wait.h"
+#include "support/ListRows.h"
 #include "Main.h"
 #include "playback/Player.h"
 #include "support/TestFiles.h"
@@ -14,7 +15,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include "window/EffectLabel.h"
@@ -39,10 +40,8 @@ std::ostream& operator<<(std::ostream& out, const Row& row)
 std::vector<Row> Rows(const TRadio& radio)
 {
     std::vector<Row> rows;
-    for (int i = 0; i < radio.Lista->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* item = radio.Lista->topLevelItem(i);
-        rows.push_back({item->text(0), item->text(1), item->data(0, Qt::UserRole).toInt()});
-    }
+    for (int i = 0; i < RowCount(*radio.Lista); ++i)
+        rows.push_back({CaptionAt(*radio.Lista, i), AddressAt(*radio.Lista, i), KindAt(*radio.Lista, i)});
     return rows;
 }
 
@@ -150,7 +149,7 @@ TEST_F(WindowTest, DirectoryWithOnlyInfoGivesAnEmptyListAndTheLoadedText)
         {QByteArray(), QStringLiteral("Status: Lista se nije mogla ucitati..")}};
     for (const auto& [copy, status] : cases) {
         const auto radio = Start(copy);
-        EXPECT_EQ(radio->Lista->topLevelItemCount(), 0);
+        EXPECT_EQ(RowCount(*radio->Lista), 0);
         EXPECT_EQ(radio->Status->text(), status);
     }
 }
@@ -169,14 +168,18 @@ TEST_F(WindowTest, UtfEightDirectoryMarksRowsByTheUtfEightSigns)
 TEST_F(WindowTest, RegionClickDuringALongLoadLeavesOnlyTheNewerList)
 {
     QByteArray copy = "[LINKS]\r\nPortal=http://portal.example/\r\n[BiH]\r\n";
-    for (int i = 0; i < 50000; ++i)
+    for (int i = 0; i < 500000; ++i)
         copy += "Radio " + QByteArray::number(i) + "=http://127.0.0.1:1/" + QByteArray::number(i) + "\r\n";
     copy += "[SRB]\r\nRadio Beograd=http://127.0.0.1:1/srb\r\n";
     const auto radio = Start(copy);
 
     int rowsWhenClicked = -1;
+    int loads = 0;
+    int loadsWhenClicked = -1;
+    QObject::connect(radio.get(), &TRadio::ListLoaded, [&] { ++loads; });
     QTimer::singleShot(0, radio.get(), [&] {
-        rowsWhenClicked = radio->Lista->topLevelItemCount();
+        rowsWhenClicked = RowCount(*radio->Lista);
+        loadsWhenClicked = loads;
         radio->SRB->click();
     });
     bool loaded = false;
@@ -184,8 +187,10 @@ TEST_F(WindowTest, RegionClickDuringALongLoadLeavesOnlyTheNewerList)
     radio->LoadDirectory();
     ASSERT_TRUE(SpinUntil([&] { return loaded; }, 60'000));
 
-    ASSERT_GT(rowsWhenClicked, 0);
-    ASSERT_LT(rowsWhenClicked, 50000); // the click came in the middle of the load
+    // The click came in the middle of the load (still reading the file, or
+    // adding its rows).
+    ASSERT_EQ(loadsWhenClicked, 0);
+    ASSERT_LT(rowsWhenClicked, 500000);
     const std::vector<Row> expected = {{kBullet + "Portal", "http://portal.example/", 2},
                                        {"Radio Beograd", "http://127.0.0.1:1/srb", 0}};
     EXPECT_EQ(Rows(*radio), expected);
@@ -390,7 +395,7 @@ TEST_F(WindowTest, AFailingStartUpStepIsReportedAndTheWindowStillWorks)
     EXPECT_EQ(fakes.boxes->errors, QStringList{QStringLiteral("page failed")});
     EXPECT_EQ(fakes.boxes->shown, fakes.boxes->errors); // the later steps, notices included, were skipped
     EXPECT_EQ(radio->windowTitle(), QStringLiteral("Kavora Radio v1.1"));
-    EXPECT_EQ(radio->Lista->topLevelItemCount(), 0);
+    EXPECT_EQ(RowCount(*radio->Lista), 0);
     EXPECT_EQ(outcome, TStartup::TOutcome::Done); // the window opens all the same
 
     radio->show();
