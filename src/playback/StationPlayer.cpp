@@ -99,10 +99,10 @@ void TStationPlayer::EnginePlaying()
 
 void TStationPlayer::EngineBitRateChanged()
 {
-    // The window's playing line waits for a known rate; once it has named
-    // one, a later measurement (each link of a chained stream, a VBR file)
-    // leaves it as it is.
-    if (phase_ == TStationPhase::Playing && announcedRate_ <= 0)
+    // The window's playing line waits for a known rate and follows the
+    // engine's when it moves (a chained stream's links, a VBR stream): the
+    // engine reports a change only when it is more than a waver.
+    if (phase_ == TStationPhase::Playing && bitRate() != announcedRate_)
         Announce(TStationPhase::Playing);
 }
 

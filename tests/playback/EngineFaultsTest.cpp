@@ -182,10 +182,8 @@ TEST(EngineFaults, ImplausibleAnnouncedBitRateGivesWayToTheMeasuredOne)
     };
     // All at once, each engine in real time to no output; what each said of
     // its rate, first sound included.
-    qputenv("KAVORA_MPV_AO_FILE", QByteArray());
-    qputenv("KAVORA_MPV_AO", "null");
     struct Heard {
-        std::unique_ptr<TMpvEngine> engine = std::make_unique<TMpvEngine>();
+        std::unique_ptr<TMpvEngine> engine = std::make_unique<TMpvEngine>(SoundNowhere());
         std::vector<int> rates;
         bool playing = false;
     };

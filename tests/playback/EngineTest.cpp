@@ -207,7 +207,7 @@ TEST(Engine, HeldBackOpenIsReadyInSilenceUntilItsSoundIsLetOut)
     ASSERT_TRUE(streams.Ready());
     QTemporaryDir dir;
     const QString wav = SoundFileIn(dir);
-    TMpvEngine engine;
+    TMpvEngine engine(SoundTo(wav));
     int ready = 0;
     QObject::connect(&engine, &TEngine::Playing, [&ready] { ++ready; });
     engine.Open(streams.Url(QStringLiteral("/tone.mp3")), false);
@@ -250,10 +250,8 @@ TEST(Engine, TitlesFromTheStreamItselfFollowEachOggLinkAndGiveWayToIcy)
          {icy}},
     };
     // Titles are timed with the sound: each engine in real time, to no output.
-    qputenv("KAVORA_MPV_AO_FILE", QByteArray());
-    qputenv("KAVORA_MPV_AO", "null");
     struct Heard {
-        std::unique_ptr<TMpvEngine> engine = std::make_unique<TMpvEngine>();
+        std::unique_ptr<TMpvEngine> engine = std::make_unique<TMpvEngine>(SoundNowhere());
         QStringList titles;
     };
     std::vector<Heard> heard(std::size(cases));
@@ -311,8 +309,7 @@ TEST(Engine, HeldBackOpenLetOutAfterARestStartsAsNearLiveAsAFreshOpen)
     Rest rests[] = {{1, {}, {}, false, 0, {}, {}}, {5, {}, {}, false, 0, {}, {}}, {14, {}, {}, false, 0, {}, {}}};
     const auto engineTo = [&](const QString& name, QString& wav) {
         wav = dir.filePath(name);
-        qputenv("KAVORA_MPV_AO_FILE", wav.toUtf8());
-        return std::make_unique<TMpvEngine>();
+        return std::make_unique<TMpvEngine>(SoundTo(wav));
     };
     QElapsedTimer clock;
     clock.start();

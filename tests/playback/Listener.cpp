@@ -8,19 +8,26 @@
 
 #include <cmath>
 
-QString SoundFileIn(const QTemporaryDir& dir)
+QString SoundFileIn(const QTemporaryDir& dir) { return dir.filePath(QStringLiteral("out.wav")); }
+
+TMpvOptions SoundTo(const QString& wav, TMpvOptions options)
 {
-    const QString wav = dir.filePath(QStringLiteral("out.wav"));
-    qputenv("KAVORA_MPV_AO_FILE", wav.toUtf8());
-    return wav;
+    options.output = TSoundOutput::File;
+    options.soundFile = wav;
+    return options;
+}
+
+TMpvOptions SoundNowhere(TMpvOptions options)
+{
+    options.output = TSoundOutput::Nowhere;
+    return options;
 }
 
 TListener::TListener(bool realTime, TReconnectPolicy reconnect, TMpvOptions engine, QString wavPath)
 {
     wav = wavPath.isEmpty() ? dir.filePath(QStringLiteral("out.wav")) : wavPath;
-    qputenv("KAVORA_MPV_AO_FILE", realTime ? QByteArray() : wav.toUtf8());
-    qputenv("KAVORA_MPV_AO", "null");
-    player = std::make_unique<TStationPlayer>(MpvEngines(engine), std::move(reconnect));
+    player = std::make_unique<TStationPlayer>(MpvEngines(realTime ? SoundNowhere(engine) : SoundTo(wav, engine)),
+                                              std::move(reconnect));
     player->setBufferingTime(1000);
     clock.start();
     QObject::connect(player.get(), &TPlayer::StatusChange, [this] {
