@@ -51,7 +51,7 @@ TStationPlayer::~TStationPlayer() = default;
 void TStationPlayer::setURL(const QString& url)
 {
     const bool playable = IsPlayableStreamAddress(url);
-    const bool forResolver = playable && NamesFormatEngineCannotRead(url);
+    const bool forResolver = playable && NamesPlaylistFormat(url);
     const bool sounding = phase_ == TStationPhase::Playing;
     url_ = url;
     Quiet();
@@ -72,7 +72,7 @@ void TStationPlayer::setURL(const QString& url)
 
 void TStationPlayer::HeadStart(const QString& url)
 {
-    const bool engineOpensIt = IsPlayableStreamAddress(url) && !NamesFormatEngineCannotRead(url);
+    const bool engineOpensIt = IsPlayableStreamAddress(url) && !NamesPlaylistFormat(url);
     const int state = playState();
     const bool underWay = url == url_ && (state == PlayState::Playing || state == PlayState::Transitioning);
     if (!engineOpensIt || underWay)

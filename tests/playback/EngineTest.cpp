@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <cmath>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -223,9 +224,13 @@ TEST(Engine, HeldBackOpenIsReadyInSilenceUntilItsSoundIsLetOut)
 TEST(Engine, TitlesFromTheStreamItselfFollowEachOggLinkAndGiveWayToIcy)
 {
     // Chained Ogg Vorbis, a new link every 2 s, no ICY titles: with artists
-    // ("Artist N - Song N") and without ("Song N").
+    // ("Artist N - Song N") and without ("Song N"); chained Opus, whose tags
+    // the engine joins to the links' before ("Artist 1;Artist 2"); Vorbis
+    // whose first link carries a 100 000-byte comment.
     TTestStreams streams({QStringLiteral("/titles.ogg=titles:440,660,880:2"),
-                          QStringLiteral("/songs.ogg=songs:440,660,880:2")});
+                          QStringLiteral("/songs.ogg=songs:440,660,880:2"),
+                          QStringLiteral("/opus.ogg=opustitles:440,660,880:2"),
+                          QStringLiteral("/big.ogg=bigcomment:440,660,880:2")});
     ASSERT_TRUE(streams.Ready());
     // An MP3 file with its own tags, served plainly and with an ICY title.
     TSite site;
@@ -244,6 +249,10 @@ TEST(Engine, TitlesFromTheStreamItselfFollowEachOggLinkAndGiveWayToIcy)
          {QStringLiteral("Artist 1 - Song 1"), QStringLiteral("Artist 2 - Song 2"), QStringLiteral("Artist 3 - Song 3")}},
         {"Ogg links with titles only", streams.Url(QStringLiteral("/songs.ogg")),
          {QStringLiteral("Song 1"), QStringLiteral("Song 2"), QStringLiteral("Song 3")}},
+        {"chained Opus links", streams.Url(QStringLiteral("/opus.ogg")),
+         {QStringLiteral("Artist 1 - Song 1"), QStringLiteral("Artist 2 - Song 2"), QStringLiteral("Artist 3 - Song 3")}},
+        {"links after one with a 100 000-byte comment", streams.Url(QStringLiteral("/big.ogg")),
+         {QStringLiteral("Artist 1 - Song 1"), QStringLiteral("Artist 2 - Song 2"), QStringLiteral("Artist 3 - Song 3")}},
         {"a file's own tags", site.http.Url(QStringLiteral("tagged.mp3")), {QStringLiteral("Izvodjac - Pjesma")}},
         {"ICY over the file's tags",
          site.http.Url(QStringLiteral("_icytitle/tagged.mp3?title=") + QString::fromUtf8(QUrl::toPercentEncoding(icy))),
@@ -264,7 +273,8 @@ TEST(Engine, TitlesFromTheStreamItselfFollowEachOggLinkAndGiveWayToIcy)
         h.engine->Open(cases[i].address);
     }
     // Four links of each chain; the files' titles by then too.
-    SpinUntil([&] { return heard[0].titles.size() >= 4 && heard[1].titles.size() >= 4; }, 20000);
+    SpinUntil([&] { return std::all_of(heard.begin(), heard.begin() + 4, [](const Heard& h) { return h.titles.size() >= 4; }); },
+              20000);
     for (size_t i = 0; i < heard.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.what);

@@ -67,7 +67,15 @@ constexpr TOption EngineOptions[] = {
     {"idle", "yes"},
     {"audio-client-name", "Kavora Radio"},
     {"mute", "no"},
-    // A playlist from the network may not send the engine to local files.
+    // Streams only, through FFmpeg's demuxers: the engine's own playlist
+    // reader is never picked. It read a playlist body whole, an endless one
+    // as fast as the server sent (590 MB to 3 GB in seconds), and followed
+    // nothing but the first entry within the start limit. An unknown body
+    // is probed up to 10 MiB and given up as not recognised (there is no
+    // option for less); the resolver then reads playlists under its own
+    // limits (1 MiB, every entry in turn, no address twice).
+    {"demuxer", "lavf"},
+    // Nor may anything else that expands into entries send it to local files.
     {"load-unsafe-playlists", "no"},
     {"network-timeout", "10"},
     // https streams are played only from a server whose certificate checks
@@ -424,12 +432,10 @@ void TMpvEngine::OnOpenAddress(const mpv_event& event)
 
 void TMpvEngine::CheckOpen(const char* address)
 {
-    // Whatever a playlist leads to is held to the same rules as the
-    // directory's own addresses, and the engine's own expansion of this
-    // open's playlists to the resolver's limits.
+    // What the engine opens is held to the same rules as the directory's own
+    // addresses, whoever handed it over.
     const bool allowed = address && IsPlayableStreamAddress(QString::fromUtf8(address));
-    const bool withinLimits = !IsCurrent(openingEntry_) || load_.expansion.MayOpen(openingEntry_);
-    if (!allowed || !withinLimits) {
+    if (!allowed) {
         const char* refused = RefusedAddress;
         mpv_set_property(mpv_, "stream-open-filename", MPV_FORMAT_STRING, &refused);
     }
@@ -456,7 +462,6 @@ void TMpvEngine::OnLetOutReply(const mpv_event& event)
 void TMpvEngine::OnStartFile(const mpv_event& event)
 {
     const auto* start = static_cast<const mpv_event_start_file*>(event.data);
-    openingEntry_ = start->playlist_entry_id;
     if (IsCurrent(start->playlist_entry_id) && load_.phase == TPhase::Requested) {
         load_.phase = TPhase::Opening;
         ObserveForLoad();
@@ -515,8 +520,6 @@ void TMpvEngine::OnEndFile(const mpv_event& event)
     const auto* end = static_cast<const mpv_event_end_file*>(event.data);
     if (!IsCurrent(end->playlist_entry_id))
         return;
-    if (end->reason == MPV_END_FILE_REASON_REDIRECT && end->playlist_insert_num_entries > 0)
-        load_.expansion.Expanded(end->playlist_entry_id, end->playlist_insert_id, end->playlist_insert_num_entries);
     if (end->reason == MPV_END_FILE_REASON_ERROR)
         load_.lastError = end->error;
     if (load_.phase == TPhase::Sounding

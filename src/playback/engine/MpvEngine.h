@@ -1,7 +1,6 @@
 #pragma once
 #include "playback/Engine.h"
 #include "playback/engine/BitRateChoice.h"
-#include "playback/engine/PlaylistExpansionGuard.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -51,9 +50,10 @@ struct TMpvOptions {
 // is let out that far into what it read, so it starts as near the live edge
 // as a fresh open would.
 //
-// Every open, playlist entries the engine expands included, passes the
-// engine's open hook: there the address rules are enforced, and the
-// engine's own playlist expansion is held to the resolver's limits.
+// The engine reads no playlist: a PLS, an M3U or any other list is "not
+// recognised" (TEngineFailure::Unrecognized), for the playlist resolver,
+// which caps what it reads and tries the entries in turn. Every open passes
+// the engine's open hook, where the address rules are enforced.
 //
 // Every call returns at once: commands go to libmpv asynchronously and its
 // events come back through its wakeup callback as a queued call on the
@@ -107,7 +107,6 @@ private:
         QByteArray tagArtists{};
         QByteArray tagTitles{};
         QElapsedTimer opened{};       // since Open: how long a held open read on
-        TPlaylistExpansionGuard expansion{};
     };
 
     void DrainEvents();
@@ -153,7 +152,6 @@ private:
     QString title_;
     uint64_t observedFor_ = 0;    // the load the property observations answer
     uint64_t pendingHook_ = 0;    // the engine's open waiting for our check
-    int64_t openingEntry_ = -1;  // the playlist entry the engine opens now
     std::future<void> engineEnded_;
     QTimer startLimit_;
 };
