@@ -173,6 +173,26 @@ TEST(Engine, ChainedOggPlaysThroughItsChains)
     EXPECT_GE(changes, 2);
 }
 
+TEST(Engine, ChainedVorbisNamesItsRateFromTheFirstPlayingTextOn)
+{
+    // 96 kbit/s Vorbis, a new link every 2 s, no icy-br: the engine measures
+    // each link's first packets at about a quarter of the rate.
+    TTestStreams streams({QStringLiteral("/titles.ogg=titles:440,660,880:2")});
+    ASSERT_TRUE(streams.Ready());
+    TListener listener;
+    listener.player->setURL(streams.Url(QStringLiteral("/titles.ogg")));
+    ASSERT_TRUE(listener.WaitFor(PlayState::Playing, 10000));
+    // Past three links.
+    ASSERT_TRUE(listener.WaitForMoreSound(6.5, 20000));
+    QList<int> rates;
+    for (const QString& line : listener.lines)
+        if (line.startsWith(QStringLiteral("Status: Slusate ")))
+            rates << line.section(QStringLiteral(" sa brzinom od "), 1).section(u' ', 0, 0).toInt();
+    ASSERT_FALSE(rates.isEmpty());
+    for (const int rate : rates)
+        EXPECT_NEAR(rate, 96, 5) << qPrintable(listener.lines.join(u'|'));
+}
+
 TEST(Engine, NowPlayingTitleFollowsTheStream)
 {
     TTestStreams streams({QStringLiteral("/tone.mp3=mp3:440")});
@@ -189,6 +209,26 @@ TEST(Engine, NowPlayingTitleFollowsTheStream)
     EXPECT_TRUE(SpinUntil([&] { return listener.player->nowPlaying() == title; }, 12000))
         << qPrintable(titles.join(u'|'));
     EXPECT_TRUE(titles.contains(title));
+}
+
+TEST(Engine, EachOpenTellsItsFirstTitleEvenWhenTheOpenBeforeEndedOnIt)
+{
+    TSite site;
+    ASSERT_TRUE(site.http.Started());
+    ASSERT_TRUE(EncodeTone(site.File(QStringLiteral("tone.mp3")), 440, 8, Mp3At(128)));
+    // Titles are timed with the sound: in real time, to no output.
+    TMpvEngine engine(SoundNowhere());
+    QStringList titles;
+    QObject::connect(&engine, &TEngine::TitleChanged, [&titles](const QString& t) { titles << t; });
+    const QString title = QStringLiteral("Pjesma");
+    engine.Open(site.http.Url(QStringLiteral("_icytitle/tone.mp3?title=Pjesma")));
+    ASSERT_TRUE(SpinUntil([&] { return engine.Title() == title; }, 10000));
+    // Another station, the same title.
+    titles.clear();
+    engine.Open(site.http.Url(QStringLiteral("_icytitle/tone.mp3?title=Pjesma&br=64")));
+    EXPECT_TRUE(SpinUntil([&] { return titles.contains(title); }, 10000)) << qPrintable(titles.join(u'|'));
+    EXPECT_EQ(titles.first(), QString()) << "the open before's title is not kept";
+    EXPECT_EQ(engine.Title(), title);
 }
 
 TEST(Engine, StartsHoldingMmsWithoutOpeningIt)

@@ -48,10 +48,7 @@ bool TListener::WaitFor(int state, int timeoutMs)
     return SpinUntil([&] { return player->playState() == state; }, timeoutMs);
 }
 
-namespace {
-
-// The WAV header's bytes per second of sound; 0 while there is no header yet.
-qint64 ByteRate(const QString& wav)
+qint64 SoundByteRate(const QString& wav)
 {
     QFile file(wav);
     if (!file.open(QIODevice::ReadOnly))
@@ -65,14 +62,13 @@ qint64 ByteRate(const QString& wav)
     return byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 | byte(at + 3) << 24;
 }
 
-} // namespace
 
 bool WaitForMoreSound(const QString& wav, double seconds, int timeoutMs)
 {
     const qint64 before = QFileInfo(wav).size();
     return SpinUntil(
         [&] {
-            const qint64 rate = ByteRate(wav);
+            const qint64 rate = SoundByteRate(wav);
             return rate > 0 && QFileInfo(wav).size() - before >= qint64(seconds * double(rate));
         },
         timeoutMs);
