@@ -196,7 +196,8 @@ TEST(Playlists, AnEntryThatHangsGivesWayToTheNext)
     WriteBytes(site.File(QStringLiteral("silent.pls")),
                "[playlist]\nNumberOfEntries=2\nFile1=" + silent + "\nFile2=" + stream + "\n");
     WriteBytes(site.File(QStringLiteral("silent.m3u")), "#EXTM3U\n" + silent + "\n" + stream + "\n");
-    const char* const stations[] = {"never.pls", "never.m3u", "silent.pls", "silent.m3u"};
+    WriteBytes(site.File(QStringLiteral("never.ram")), "# Radio Ton\n" + never + "\n" + stream + "\n");
+    const char* const stations[] = {"never.pls", "never.m3u", "silent.pls", "silent.m3u", "never.ram"};
     // All at once: each waits out its first entry.
     std::vector<std::unique_ptr<TListener>> listeners;
     QElapsedTimer clock;
