@@ -25,8 +25,8 @@ Serves the files under --root (a folder by its index.html), and misbehaves on pu
                          announces icy-br B instead of 128
   /_requests/PATH        how many requests for PATH (query left out) came so far, as text
   /_endless/T/S/NAME     a playlist whose body never ends, with the Content-Type T/S:
-                         PLS when S holds "pls", else M3U; its one entry refused
-                         (port 1), then comment lines as fast as the client reads
+                         PLS when S holds "pls", else M3U; entry after entry, each
+                         refused (port 1), as fast as the client reads
   /_sending/PATH         how many answers to PATH (query left out) are being sent now
   /_gzipbomb/MIB         gzip that inflates to MIB mebibytes of a directory file
   /_encoded/E/HOW/PATH   PATH compressed with E (gzip; deflate, zlib-wrapped; rawdeflate,
@@ -166,17 +166,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Connection", "close")
         self.end_headers()
         self.close_connection = True
-        if "pls" in content_type:
-            head, line = b"[playlist]\nFile1=http://127.0.0.1:1/gone\n", b"Title1=" + b"x" * 1000 + b"\n"
-        else:
-            head, line = b"#EXTM3U\nhttp://127.0.0.1:1/gone\n", b"#" + b"x" * 1000 + b"\n"
+        pls = "pls" in content_type
         with Handler.requests_lock:
             Handler.sending[path] = Handler.sending.get(path, 0) + 1
         try:
-            self.wfile.write(head)
-            block = line * 64
+            self.wfile.write(b"[playlist]\n" if pls else b"#EXTM3U\n")
+            n = 0
             while True:
-                self.wfile.write(block)
+                entries = []
+                for _ in range(256):
+                    n += 1
+                    address = b"http://127.0.0.1:1/gone/%d" % n
+                    entries.append((b"File%d=%s\n" % (n, address)) if pls else address + b"\n")
+                self.wfile.write(b"".join(entries))
         except OSError:
             pass
         finally:

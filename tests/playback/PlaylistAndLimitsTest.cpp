@@ -6,6 +6,7 @@
 #include "support/TestStreams.h"
 
 #include <QElapsedTimer>
+#include <functional>
 #include <QFile>
 #include <algorithm>
 #include <QTemporaryDir>
@@ -55,23 +56,43 @@ TEST(Playlists, EndlessPlaylistBodiesCostAFewMegabytes)
         SCOPED_TRACE(c.what);
         const QString path = QString::fromLatin1(c.path);
         const QString address = site.http.Url(path);
+        // The most memory held while a reader reads, checked as often as the
+        // wait looks.
+        qint64 peak = 0;
+        const auto watching = [&peak](const std::function<bool()>& done) {
+            return [&peak, done] {
+                peak = std::max(peak, UniqueBytes());
+                return done();
+            };
+        };
         const auto readingEnded = [&] { return site.http.SendingTo(path) == 0; };
         const qint64 before = UniqueBytes();
         // One press: the station opened ahead, until its reader gives up.
         p.player->HeadStart(address);
         if (c.pressOpensIt) {
-            ASSERT_TRUE(SpinUntil([&] { return site.http.RequestsFor(path) >= 1; }, 5000));
+            ASSERT_TRUE(SpinUntil(watching([&] { return site.http.RequestsFor(path) >= 1; }), 5000));
         }
-        ASSERT_TRUE(SpinUntil(readingEnded, 15000));
+        ASSERT_TRUE(SpinUntil(watching(readingEnded), 15000));
+        const qint64 pressPeak = peak;
         const qint64 afterPress = UniqueBytes();
         // A double click: the press, then the activation.
+        peak = 0;
         p.player->HeadStart(address);
         p.player->setURL(address);
-        ASSERT_TRUE(p.WaitFor(PlayState::Ready, 20000));
-        ASSERT_TRUE(SpinUntil(readingEnded, 15000));
+        ASSERT_TRUE(SpinUntil(watching([&] { return p.player->playState() == PlayState::Ready; }), 20000));
+        ASSERT_TRUE(SpinUntil(watching(readingEnded), 15000));
+        const qint64 doubleClickPeak = peak;
         const qint64 afterDoubleClick = UniqueBytes();
-        std::printf("[ figure ] %s: a press %+.1f MB, then a double click %+.1f MB (private memory)\n", c.what,
-                    double(afterPress - before) / 1e6, double(afterDoubleClick - afterPress) / 1e6);
+        std::printf("[ figure ] %s: a press %+.1f MB at most (%+.1f MB after), then a double click %+.1f MB at most"
+                    " (%+.1f MB after); private memory\n",
+                    c.what, double(pressPeak - before) / 1e6, double(afterPress - before) / 1e6,
+                    double(doubleClickPeak - afterPress) / 1e6, double(afterDoubleClick - afterPress) / 1e6);
+        // FFmpeg probes a body it cannot name up to 10 MiB (its buffer and
+        // the stream's, for a moment) before the engine gives it up: a press
+        // on an address without a playlist ending costs that much while it
+        // lasts. What stays is a few MB.
+        EXPECT_LT(pressPeak - before, 40'000'000);
+        EXPECT_LT(doubleClickPeak - afterPress, 40'000'000);
         EXPECT_LT(afterPress - before, 8'000'000);
         EXPECT_LT(afterDoubleClick - afterPress, 8'000'000);
         // And the next station plays.
