@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTreeWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -114,6 +115,75 @@ TEST(StreamTitle, TheServersTitleReachesTheDesktopInEitherEncoding)
 
     ASSERT_EQ(Playerctl(bus, {QStringLiteral("-p"), QStringLiteral("kavoraradio"), QStringLiteral("stop")}).exitCode, 0);
     EXPECT_TRUE(SpinUntil([&] { return radio.FRadio->playState() == PlayState::Stopped; }, 5000));
+    radio.close();
+}
+
+} // namespace
+
+namespace {
+
+// Chained Ogg stations as the desktop sees them: each link's own title,
+// never the links' piled up, and a link with a 100 000-byte comment leaving
+// the titles after it.
+TEST(StreamTitle, EachChainedLinkReachesTheDesktopWithItsOwnTitle)
+{
+    TTestStreams streams({QStringLiteral("/opus.ogg=opustitles:440,660,880:2"),
+                          QStringLiteral("/big.ogg=bigcomment:440,660,880:2")});
+    ASSERT_TRUE(streams.Ready());
+    TPrivateBus bus;
+    ASSERT_TRUE(bus.Started());
+    QTemporaryDir dir;
+    // Sound to nowhere, at its own pace: titles are timed with the audio.
+    qputenv("KAVORA_MPV_AO_FILE", QByteArray());
+    qputenv("KAVORA_MPV_AO", "null");
+    const QByteArray directory = "[INFO]\r\nVerzija=v1.1\r\n[Kavora]\r\nRadio Opus="
+        + streams.Url(QStringLiteral("/opus.ogg")).toLatin1() + "\r\nRadio Komentar="
+        + streams.Url(QStringLiteral("/big.ogg")).toLatin1() + "\r\n";
+    QFile copy(dir.filePath(QStringLiteral("lista.dat")));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(directory);
+    copy.close();
+    TFakes fakes;
+    TRadioPlatform platform = FakePlatform(copy.fileName(), fakes);
+    platform.MakePlayer = RealPlatform().MakePlayer;
+    fakes.transfer->answer = [&](const QString&, QIODevice& sink) {
+        sink.write(directory);
+        TTransferOutcome done;
+        done.complete = true;
+        done.httpStatus = 200;
+        return done;
+    };
+    TRadio radio(std::move(platform));
+    const auto features = StartWindowFeatures(radio);
+    const auto mpris = PublishOnDesktop(radio, features->Volume(), bus.Connect(QStringLiteral("program")));
+    ASSERT_TRUE(mpris);
+    ASSERT_EQ(radio.Lista->topLevelItemCount(), 2);
+
+    const QStringList links{QStringLiteral("Artist 1 - Song 1"), QStringLiteral("Artist 2 - Song 2"),
+                            QStringLiteral("Artist 3 - Song 3")};
+    const QStringList title{QStringLiteral("-p"), QStringLiteral("kavoraradio"), QStringLiteral("metadata"),
+                            QStringLiteral("title")};
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(radio.Lista->topLevelItem(row)->text(0).toStdString());
+        radio.Lista->setCurrentItem(radio.Lista->topLevelItem(row));
+        ASSERT_EQ(Playerctl(bus, {QStringLiteral("-p"), QStringLiteral("kavoraradio"), QStringLiteral("play")}).exitCode, 0);
+        // Every link's title in a round of three links and a little more.
+        QStringList seen;
+        SpinUntil(
+            [&] {
+                const QString now = Playerctl(bus, title).out.trimmed();
+                if (!now.isEmpty() && (seen.isEmpty() || seen.last() != now))
+                    seen << now;
+                return std::all_of(links.begin(), links.end(), [&](const QString& t) { return seen.contains(t); });
+            },
+            20000);
+        // The station's name may show before the first title comes.
+        seen.removeAll(radio.Lista->topLevelItem(row)->text(0));
+        for (const QString& t : seen)
+            EXPECT_TRUE(links.contains(t)) << "shown: " << t.toStdString();
+        for (const QString& t : links)
+            EXPECT_TRUE(seen.contains(t)) << "never shown: " << t.toStdString() << "; seen " << seen.join(u'|').toStdString();
+    }
     radio.close();
 }
 
