@@ -181,7 +181,7 @@ TMpvEngine::TMpvEngine(TMpvOptions options, QObject* parent) : TEngine(parent)
         mpv_ = nullptr;
         return;
     }
-    // Every open waits for our word, playlist entries included.
+    // Every open waits for our word.
     mpv_hook_add(mpv_, OpenCheck, "on_load", 0);
 
     // Called on one of the engine's threads: only hand the work over.

@@ -77,7 +77,7 @@ private:
     // Where one open stands.
     enum class TPhase {
         Requested, // handed to the engine, which has not begun opening it
-        Opening,   // the engine opens it, or an entry of a playlist it expanded
+        Opening,   // the engine opens it
         Sounding,  // its first audio came (held back: it is ready); not ended
         Over,      // failed, ended, stopped or replaced: nothing more is said of it
     };
@@ -93,8 +93,8 @@ private:
         uint64_t id = 0;
         TPhase phase = TPhase::Over;
         TOutput output = TOutput::Live;
-        // The engine's first playlist entry for it (entries a playlist
-        // expands into come after); until the engine says, none is ours.
+        // The engine's playlist entry for it (what it still says of the
+        // entries before is old news); until the engine says, none is ours.
         int64_t firstEntry = std::numeric_limits<int64_t>::max();
         int lastError = 0;     // the engine's error for it, if any
         bool finite = false;   // the medium announced its length (a file, not a live stream)
