@@ -69,8 +69,9 @@ constexpr TOption EngineOptions[] = {
     {"mute", "no"},
     // Streams only, through FFmpeg's demuxers: the engine's own playlist
     // reader is never picked. It read a playlist body whole, an endless one
-    // as fast as the server sent (590 MB to 3 GB in seconds), and followed
-    // nothing but the first entry within the start limit. An unknown body
+    // as fast as the server sent (330-450 MB held after one press on the
+    // row), and followed nothing but the first entry within the start
+    // limit. An unknown body
     // is probed up to 10 MiB and given up as not recognised (there is no
     // option for less); the resolver then reads playlists under its own
     // limits (1 MiB, every entry in turn, no address twice).
