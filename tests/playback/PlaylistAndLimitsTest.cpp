@@ -15,6 +15,14 @@
 
 namespace {
 
+// AddressSanitizer's quarantine holds freed memory: the figures say nothing there.
+constexpr bool kSanitizedBuild =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#else
+    false;
+#endif
+
 // The memory this process alone holds (its private pages), in bytes.
 qint64 UniqueBytes()
 {
@@ -91,10 +99,12 @@ TEST(Playlists, EndlessPlaylistBodiesCostAFewMegabytes)
         // the stream's, for a moment) before the engine gives it up: a press
         // on an address without a playlist ending costs that much while it
         // lasts. What stays is a few MB.
-        EXPECT_LT(pressPeak - before, 40'000'000);
-        EXPECT_LT(doubleClickPeak - afterPress, 40'000'000);
-        EXPECT_LT(afterPress - before, 8'000'000);
-        EXPECT_LT(afterDoubleClick - afterPress, 8'000'000);
+        if (!kSanitizedBuild) {
+            EXPECT_LT(pressPeak - before, 40'000'000);
+            EXPECT_LT(doubleClickPeak - afterPress, 40'000'000);
+            EXPECT_LT(afterPress - before, 8'000'000);
+            EXPECT_LT(afterDoubleClick - afterPress, 8'000'000);
+        }
         // And the next station plays.
         p.player->setURL(next);
         ASSERT_TRUE(p.WaitFor(PlayState::Playing, 10000));
