@@ -3,7 +3,7 @@
 //   activate <bufferingTime> <median> <each...>
 //   switch <bufferingTime> <median> <each...>
 // Usage: activation_probe URL_A URL_B [RUNS]
-// Sound goes nowhere (KAVORA_MPV_AO=null), in real time.
+// Sound goes nowhere, in real time.
 #include "playback/engine/MpvEngine.h"
 #include "playback/StationPlayer.h"
 
@@ -63,8 +63,6 @@ void Print(const char* what, int buffering, std::vector<double> runs)
 
 int main(int argc, char** argv)
 {
-    qputenv("KAVORA_MPV_AO", "null");
-    qunsetenv("KAVORA_MPV_AO_FILE");
     QCoreApplication application(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s URL_A URL_B [RUNS]\n", argv[0]);
@@ -76,7 +74,7 @@ int main(int argc, char** argv)
 
     for (const int buffering : {1000, 0}) {
         // One player for the whole run, as the window has.
-        TStationPlayer player(MpvEngines());
+        TStationPlayer player(MpvEngines({.output = TSoundOutput::Nowhere}));
         player.setBufferingTime(buffering);
         Spin(200);
         std::vector<double> activate, change;

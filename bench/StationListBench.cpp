@@ -75,7 +75,8 @@ int MeasureOneSize(const QString& path, int entries)
     TFakes fakes;
     QElapsedTimer start;
     start.start();
-    TRadio radio(FakePlatform(path, fakes));
+    const auto radioStarted = StartedRadio(FakePlatform(path, fakes));
+    TRadio& radio = *radioStarted;
     const double startMs = double(start.nsecsElapsed()) / 1e6;
     if (radio.Lista == nullptr)
         return 1;

@@ -11,6 +11,7 @@
 #include "directory/NetworkTransfer.h"
 #include "window/Accessibility.h"
 #include "window/OpenApplication.h"
+#include "platform/SoundServer.h"
 #include "platform/TerminationSignals.h"
 #include "playback/engine/MpvEngine.h"
 #include "playback/StationPlayer.h"
@@ -23,10 +24,32 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+namespace {
+
+// Where the engines' sound goes: the sound server when one runs; the tests'
+// hooks send it to a WAV file (KAVORA_MPV_AO_FILE) or nowhere in real time
+// (KAVORA_MPV_AO=null).
+TMpvOptions EngineOptionsFromEnvironment()
+{
+    TMpvOptions options;
+    options.soundFile = qEnvironmentVariable("KAVORA_MPV_AO_FILE");
+    if (!options.soundFile.isEmpty())
+        options.output = TSoundOutput::File;
+    else if (qEnvironmentVariable("KAVORA_MPV_AO") == QLatin1String("null"))
+        options.output = TSoundOutput::Nowhere;
+    else if (SoundServerReachable())
+        options.output = TSoundOutput::SoundServer;
+    return options;
+}
+
+} // namespace
+
 TRadioPlatform RealPlatform()
 {
     TRadioPlatform p;
-    p.MakePlayer = [](QObject* parent) -> TPlayer* { return new TStationPlayer(MpvEngines(), {}, {}, parent); };
+    p.MakePlayer = [engines = MpvEngines(EngineOptionsFromEnvironment())](QObject* parent) -> TPlayer* {
+        return new TStationPlayer(engines, {}, {}, parent);
+    };
     p.MakeWebPane = [](QWidget* parent) -> TWebPane* { return new TWebEnginePane(parent); };
     p.Shell = std::make_unique<TDesktopShell>();
     p.Transfer = std::make_unique<TNetworkTransfer>();

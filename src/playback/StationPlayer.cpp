@@ -59,7 +59,7 @@ void TStationPlayer::Play(const TStation& station)
     const QString& url = station.address;
     status_.stationName = station.name;
     const bool playable = IsPlayableStreamAddress(url);
-    const bool forResolver = playable && NamesFormatEngineCannotRead(url);
+    const bool forResolver = playable && NamesPlaylistFormat(url);
     const bool sounding = phase_ == TStationPhase::Playing;
     url_ = url;
     Quiet();
@@ -80,7 +80,7 @@ void TStationPlayer::Play(const TStation& station)
 
 void TStationPlayer::HeadStart(const QString& url)
 {
-    const bool engineOpensIt = IsPlayableStreamAddress(url) && !NamesFormatEngineCannotRead(url);
+    const bool engineOpensIt = IsPlayableStreamAddress(url) && !NamesPlaylistFormat(url);
     const TPlayState state = status_.state;
     const bool underWay = url == url_ && (state == TPlayState::Playing || state == TPlayState::Transitioning);
     if (!engineOpensIt || underWay)
@@ -115,12 +115,12 @@ void TStationPlayer::EnginePlaying(int bitRate)
 
 void TStationPlayer::EngineBitRateChanged(int bitRate)
 {
-    // The playing line waits for a known rate; once it has named one, a
-    // later measurement (each link of a chained stream, a VBR file) leaves
-    // it as it is.
-    if (phase_ != TStationPhase::Playing || status_.bitRate > 0 || bitRate <= 0)
+    // The playing line waits for a known rate and follows the engine's when
+    // it moves (a chained stream's links, a VBR stream): the engine reports
+    // a change only when it is more than a waver.
+    if (phase_ != TStationPhase::Playing || bitRate <= 0 || bitRate == status_.bitRate)
         return;
-    status_.bitRate = bitRate;
+    playingRate_ = status_.bitRate = bitRate;
     emit StatusChange(status_);
 }
 

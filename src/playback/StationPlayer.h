@@ -28,12 +28,11 @@ TPlayState StateOf(TStationPhase phase);
 // The player the window sees: a station on top of the engines, and the only
 // object that commands them (through its engine switch). It hands a
 // station's address straight to the engine (no start time lost on plain
-// streams, nor on PLS and M3U, which the engine reads itself and whose
-// entries pass the engine's address check); only when the engine does not
-// recognise what the address serves (ASX, XSPF, an ASF reference, a page)
-// does it ask the playlist resolver for the streams behind it; addresses
-// that name an ASX or XSPF file go to the resolver at once. A playlist's
-// entries are opened in order until one plays. A live stream that drops is
+// streams); only when the engine does not recognise what the address serves
+// (any playlist: the engine reads none; a page) does it ask the playlist
+// resolver for the streams behind it; addresses whose ending names a
+// playlist format go to the resolver at once. A playlist's entries are
+// opened in order until one plays. A live stream that drops is
 // opened again when the reconnect policy says so, during which the window
 // sees the "trying to open" state; an item of known length that ends is over.
 //

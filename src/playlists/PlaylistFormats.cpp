@@ -4,6 +4,7 @@
 #include "playlists/AsxPlaylist.h"
 #include "playlists/M3uPlaylist.h"
 #include "playlists/PlsPlaylist.h"
+#include "playlists/RamPlaylist.h"
 #include "playlists/XspfPlaylist.h"
 
 #include <algorithm>
@@ -15,14 +16,12 @@ std::span<const TPlaylistFormat> PlaylistFormats()
          .extensions = {QStringLiteral("pls")},
          .contentTypes = {"audio/x-scpls", "audio/scpls", "application/pls+xml"},
          .textStart = "[playlist]",
-         .engineReadsIt = true,
          .parse = ParsePls},
         {.name = "M3U",
          .extensions = {QStringLiteral("m3u"), QStringLiteral("m3u8")},
          .contentTypes = {"audio/x-mpegurl", "audio/mpegurl", "application/x-mpegurl", "application/vnd.apple.mpegurl",
                           "audio/x-m3u", "audio/m3u"},
          .textStart = "#EXTM3U",
-         .engineReadsIt = true,
          .plainAddressList = true,
          .parse = ParseM3u,
          .isStream = IsHlsPlaylist},
@@ -34,6 +33,11 @@ std::span<const TPlaylistFormat> PlaylistFormats()
         // Served as video/x-ms-asf, like the ASF streams it points to, and
         // under the streams' own endings: only its first bytes tell.
         {.name = "ASF reference", .textStart = "[reference]", .parse = ParseAsfReference},
+        // RealAudio metafiles: one address a line.
+        {.name = "RAM",
+         .extensions = {QStringLiteral("ram")},
+         .contentTypes = {"audio/x-pn-realaudio"},
+         .parse = ParseRam},
         {.name = "XSPF",
          .extensions = {QStringLiteral("xspf")},
          .contentTypes = {"application/xspf+xml"},
@@ -60,8 +64,7 @@ const TPlaylistFormat* FormatOfExtension(const QUrl& address)
     });
 }
 
-bool NamesFormatEngineCannotRead(const QString& address)
+bool NamesPlaylistFormat(const QString& address)
 {
-    const TPlaylistFormat* format = FormatOfExtension(QUrl(address.trimmed()));
-    return format && !format->engineReadsIt;
+    return FormatOfExtension(QUrl(address.trimmed())) != nullptr;
 }

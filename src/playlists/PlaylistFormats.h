@@ -22,9 +22,6 @@ struct TPlaylistFormat {
     QByteArray textStart = {};
     // ... or, for markup, the local name of the root element (lower case).
     QByteArray xmlRoot = {};
-    // The engine opens it itself: an address that names it goes to the
-    // engine first. One the engine cannot read goes to the resolver at once.
-    bool engineReadsIt = false;
     // Text whose first line is an address ("scheme://...") is taken for
     // this format even without another sign. At most one format says so.
     bool plainAddressList = false;
@@ -55,7 +52,7 @@ const TPlaylistFormat* FormatOfContentType(QByteArrayView mediaType);
 // The format the ending of the address's path names, or null.
 const TPlaylistFormat* FormatOfExtension(const QUrl& address);
 
-// Whether the address, by its ending alone, names a playlist the engine
-// cannot read: such an address goes to the resolver without the engine's
-// failed try first.
-bool NamesFormatEngineCannotRead(const QString& address);
+// Whether the address, by its ending alone, names a playlist: such an
+// address goes to the resolver without the engine's failed try first (the
+// engine reads no playlist).
+bool NamesPlaylistFormat(const QString& address);

@@ -22,6 +22,13 @@ bool IsFetched(const QString& address)
     return scheme == u"http" || scheme == u"https";
 }
 
+// An address as one fetch reads it: the fragment is never sent, "a/../b"
+// is "b", the host's letter case does not matter.
+QString Fetched(const QUrl& address)
+{
+    return address.adjusted(QUrl::RemoveFragment | QUrl::NormalizePathSegments).toString();
+}
+
 } // namespace
 
 TPlaylistResolver::TPlaylistResolver(TResolverTimes times, QObject* parent)
@@ -67,6 +74,7 @@ void TPlaylistResolver::Cancel()
     DropReply();
     levels_.clear();
     tried_ = 0;
+    fetched_.clear();
     lastFailure_.clear();
 }
 
@@ -85,6 +93,7 @@ void TPlaylistResolver::Fetch(const QString& address, int depth)
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Kavora"));
     request.setMaximumRedirectsAllowed(kMaxRedirects);
     fetching_ = address;
+    fetched_.insert(Fetched(QUrl(address)), depth);
     fetchingDepth_ = depth;
     body_.clear();
     format_ = nullptr;
@@ -171,6 +180,7 @@ void TPlaylistResolver::EnterPlaylist()
     TLevel level;
     level.depth = fetchingDepth_;
     const QUrl base = reply_->url(); // after redirects, as a browser takes it
+    fetched_.insert(Fetched(base), fetchingDepth_);
     for (const QString& entry : format_->parse(body_)) {
         const QString address = ResolvePlaylistEntry(entry, base);
         if (!address.isEmpty() && IsPlayableStreamAddress(address))
@@ -194,6 +204,8 @@ void TPlaylistResolver::TryNext(const QString& failure)
             continue;
         }
         const QString entry = level.entries.at(level.next++);
+        if (IsFetched(entry) && fetched_.value(Fetched(QUrl(entry)), level.depth + 2) <= level.depth + 1)
+            continue; // read already, as high up: a loop, or a backup named twice
         if (!Spend())
             return;
         if (IsFetched(entry))

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -27,7 +28,10 @@ struct TResolverTimes {
 // passed over for the next. Entries of other schemes (mms, rtsp...) are
 // handed out as they are: only the engine can tell whether they play, and
 // when it cannot, Next goes on after them. Every entry must be a playable
-// stream address; at most 16 addresses are tried for one Resolve.
+// stream address; at most 16 addresses are tried for one Resolve, and none
+// is fetched again unless nearer the station's own than before (a playlist
+// naming itself, or two naming each other, end there; one first met too
+// deep may still be read higher up).
 //
 // Resolve and Next answer later, on this object's thread, with exactly one
 // of Resolved or Failed, never from inside the call. A new Resolve or
@@ -77,6 +81,7 @@ private:
     QElapsedTimer started_;
     quint64 generation_ = 0;
     int tried_ = 0; // addresses fetched or handed out since Resolve
+    QHash<QString, int> fetched_; // since Resolve, as Fetched() writes them: the least depth
     QList<TLevel> levels_;
     QString lastFailure_;
 

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTreeView>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -116,6 +117,76 @@ TEST(StreamTitle, TheServersTitleReachesTheDesktopInEitherEncoding)
 
     ASSERT_EQ(Playerctl(bus, {QStringLiteral("-p"), QStringLiteral("kavoraradio"), QStringLiteral("stop")}).exitCode, 0);
     EXPECT_TRUE(SpinUntil([&] { return radio.FRadio->Status().state == TPlayState::Stopped; }, 5000));
+    radio.close();
+}
+
+} // namespace
+
+namespace {
+
+// Chained Ogg stations as the desktop sees them: each link's own title,
+// never the links' piled up, and a link with a 100 000-byte comment leaving
+// the titles after it.
+TEST(StreamTitle, EachChainedLinkReachesTheDesktopWithItsOwnTitle)
+{
+    TTestStreams streams({QStringLiteral("/opus.ogg=opustitles:440,660,880:2"),
+                          QStringLiteral("/big.ogg=bigcomment:440,660,880:2")});
+    ASSERT_TRUE(streams.Ready());
+    TPrivateBus bus;
+    ASSERT_TRUE(bus.Started());
+    QTemporaryDir dir;
+    // Sound to nowhere, at its own pace: titles are timed with the audio.
+    qputenv("KAVORA_MPV_AO_FILE", QByteArray());
+    qputenv("KAVORA_MPV_AO", "null");
+    const QByteArray directory = "[INFO]\r\nVerzija=v1.1\r\n[Kavora]\r\nRadio Opus="
+        + streams.Url(QStringLiteral("/opus.ogg")).toLatin1() + "\r\nRadio Komentar="
+        + streams.Url(QStringLiteral("/big.ogg")).toLatin1() + "\r\n";
+    QFile copy(dir.filePath(QStringLiteral("lista.dat")));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(directory);
+    copy.close();
+    TFakes fakes;
+    TRadioPlatform platform = FakePlatform(copy.fileName(), fakes);
+    platform.MakePlayer = RealPlatform().MakePlayer;
+    fakes.transfer->answer = [&](const QString&, QIODevice& sink) {
+        sink.write(directory);
+        TTransferOutcome done;
+        done.complete = true;
+        done.httpStatus = 200;
+        return done;
+    };
+    const auto radioStarted = StartedRadio(std::move(platform));
+    TRadio& radio = *radioStarted;
+    const auto features = StartWindowFeatures(radio);
+    const auto mpris = PublishOnDesktop(radio, features->Volume(), bus.Connect(QStringLiteral("program")));
+    ASSERT_TRUE(mpris);
+    ASSERT_EQ(RowCount(*radio.Lista), 2);
+
+    const QStringList links{QStringLiteral("Artist 1 - Song 1"), QStringLiteral("Artist 2 - Song 2"),
+                            QStringLiteral("Artist 3 - Song 3")};
+    const QStringList title{QStringLiteral("-p"), QStringLiteral("kavoraradio"), QStringLiteral("metadata"),
+                            QStringLiteral("title")};
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(CaptionAt(*radio.Lista, row).toStdString());
+        MakeCurrent(*radio.Lista, row);
+        ASSERT_EQ(Playerctl(bus, {QStringLiteral("-p"), QStringLiteral("kavoraradio"), QStringLiteral("play")}).exitCode, 0);
+        // Every link's title in a round of three links and a little more.
+        QStringList seen;
+        SpinUntil(
+            [&] {
+                const QString now = Playerctl(bus, title).out.trimmed();
+                if (!now.isEmpty() && (seen.isEmpty() || seen.last() != now))
+                    seen << now;
+                return std::all_of(links.begin(), links.end(), [&](const QString& t) { return seen.contains(t); });
+            },
+            20000);
+        // The station's name may show before the first title comes.
+        seen.removeAll(CaptionAt(*radio.Lista, row));
+        for (const QString& t : seen)
+            EXPECT_TRUE(links.contains(t)) << "shown: " << t.toStdString();
+        for (const QString& t : links)
+            EXPECT_TRUE(seen.contains(t)) << "never shown: " << t.toStdString() << "; seen " << seen.join(u'|').toStdString();
+    }
     radio.close();
 }
 

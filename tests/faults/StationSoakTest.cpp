@@ -21,7 +21,6 @@ TEST(StationSoak, FiveHundredStationSwitches)
     TTestStreams streams({QStringLiteral("/a.mp3=mp3:440"), QStringLiteral("/b.mp3=opus:660")});
     ASSERT_TRUE(streams.Ready());
     QTemporaryDir dir;
-    qputenv("KAVORA_MPV_AO_FILE", dir.filePath(QStringLiteral("sound.wav")).toUtf8());
     const QString path = dir.filePath(QStringLiteral("lista.dat"));
     {
         QFile file(path);
@@ -31,7 +30,10 @@ TEST(StationSoak, FiveHundredStationSwitches)
     }
     TFakes fakes;
     TRadioPlatform platform = FakePlatform(path, fakes);
-    platform.MakePlayer = [](QObject* parent) -> TPlayer* { return new TStationPlayer(MpvEngines(), {}, {}, parent); };
+    const TMpvOptions engine{.output = TSoundOutput::File, .soundFile = dir.filePath(QStringLiteral("sound.wav"))};
+    platform.MakePlayer = [engine](QObject* parent) -> TPlayer* {
+        return new TStationPlayer(MpvEngines(engine), {}, {}, parent);
+    };
     const auto radioStarted = StartedRadio(std::move(platform));
     TRadio& radio = *radioStarted;
     ASSERT_EQ(RowCount(*radio.Lista), 2);

@@ -48,15 +48,15 @@ public:
     TStationWindow(const QString& name, const QString& address)
         : name_(name)
     {
-        qputenv("KAVORA_MPV_AO_FILE", dir_.filePath(QStringLiteral("sound.wav")).toUtf8());
         const QString path = dir_.filePath(QStringLiteral("lista.dat"));
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("[INFO]\r\nVerzija=v1.1\r\n[Kavora]\r\n" + name.toUtf8() + "=" + address.toUtf8() + "\r\n");
         file.close();
         TRadioPlatform platform = FakePlatform(path, fakes_);
-        platform.MakePlayer = [](QObject* parent) -> TPlayer* {
-            return new TStationPlayer(MpvEngines(), kQuickRetries, {}, parent);
+        const TMpvOptions engine{.output = TSoundOutput::File, .soundFile = dir_.filePath(QStringLiteral("sound.wav"))};
+        platform.MakePlayer = [engine](QObject* parent) -> TPlayer* {
+            return new TStationPlayer(MpvEngines(engine), kQuickRetries, {}, parent);
         };
         radio = StartedRadio(std::move(platform));
         radio->show();

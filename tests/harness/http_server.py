@@ -24,6 +24,10 @@ Serves the files under --root (a folder by its index.html), and misbehaves on pu
                          bytes, StreamTitle T (percent-encoded raw bytes); &br=B
                          announces icy-br B instead of 128
   /_requests/PATH        how many requests for PATH (query left out) came so far, as text
+  /_endless/T/S/NAME     a playlist whose body never ends, with the Content-Type T/S:
+                         PLS when S holds "pls", else M3U; entry after entry, each
+                         refused (port 1), as fast as the client reads
+  /_sending/PATH         how many answers to PATH (query left out) are being sent now
   /_gzipbomb/MIB         gzip that inflates to MIB mebibytes of a directory file
   /_encoded/E/HOW/PATH   PATH compressed with E (gzip; deflate, zlib-wrapped; rawdeflate,
                          sent as "deflate" without the wrapper), HOW: whole, half (the
@@ -55,6 +59,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     root = "."
     requests = {}
+    sending = {}
     requests_lock = threading.Lock()
 
     def log_message(self, *args):
@@ -155,6 +160,31 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except OSError:
             pass
 
+    def send_endless_playlist(self, path, content_type):
+        self.send_response(200)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        pls = "pls" in content_type
+        with Handler.requests_lock:
+            Handler.sending[path] = Handler.sending.get(path, 0) + 1
+        try:
+            self.wfile.write(b"[playlist]\n" if pls else b"#EXTM3U\n")
+            n = 0
+            while True:
+                entries = []
+                for _ in range(256):
+                    n += 1
+                    address = b"http://127.0.0.1:1/gone/%d" % n
+                    entries.append((b"File%d=%s\n" % (n, address)) if pls else address + b"\n")
+                self.wfile.write(b"".join(entries))
+        except OSError:
+            pass
+        finally:
+            with Handler.requests_lock:
+                Handler.sending[path] -= 1
+
     def send_icy_title(self, rel):
         body = self.file_bytes(rel) or b""
         query = urllib.parse.urlsplit(self.path).query
@@ -192,9 +222,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path.startswith("http://"):
             path = "/" + path.split("/", 3)[3] if path.count("/") >= 3 else "/"
         parts = path.split("/")
-        if path.startswith("/_requests/"):
+        if path.startswith("/_requests/") or path.startswith("/_sending/"):
+            counts = Handler.requests if path.startswith("/_requests/") else Handler.sending
             with Handler.requests_lock:
-                count = Handler.requests.get("/" + "/".join(parts[2:]), 0)
+                count = counts.get("/" + "/".join(parts[2:]), 0)
             self.send_body(200, str(count).encode(), "text/plain")
             return
         with Handler.requests_lock:
@@ -272,6 +303,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.send_body(404, b"<html><body>Not found</body></html>", "text/html")
             else:
                 self.send_body(200, body, parts[2] + "/" + parts[3])
+        elif path.startswith("/_endless/"):
+            self.send_endless_playlist(path, parts[2] + "/" + parts[3])
         elif path.startswith("/_stream/"):
             self.send_response(200)
             if parts[2] != "none":

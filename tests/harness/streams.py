@@ -20,6 +20,9 @@ Sources (mount names start with "/"):
   titles chained Ogg Vorbis like chain, link N (from 1) tagged TITLE "Song N"
          and ARTIST "Artist N"
   songs  the same, tagged TITLE "Song N" only
+  opustitles  chained Ogg Opus tagged as titles
+  bigcomment  chained Ogg Vorbis tagged as titles, link 1 also carrying a
+         COMMENT of 100 000 bytes (cover art in a comment is often larger)
 An optional fourth field of --source (and fifth word of add) is the bit rate
 announced as icy-br, sent as it is (ice-bitrate), e.g. /x.mp3=mp3:440:2:abc.
 
@@ -197,7 +200,7 @@ class Icecast:
         if mount in self.sources:
             self.kill_source(mount)
         target = "http://source:%s@127.0.0.1:%d%s" % (SOURCE_PASSWORD, self.port, mount)
-        if codec in ("chain", "titles", "songs"):
+        if codec in ("chain", "titles", "songs", "opustitles", "bigcomment"):
             self.sources[mount] = _ChainSource(self, mount, frequencies, seconds, tags=codec)
         elif codec == "noise":
             self.sources[mount] = _NoiseSource(self, mount)
@@ -297,12 +300,14 @@ class _ChainSource:
         self.files = []
         for i, frequency in enumerate(frequencies):
             path = os.path.join(ice.folder, "chain-%s-%d.ogg" % (mount.strip("/").replace("/", "_"), i))
+            encoder = ["-c:a", "libopus" if tags in ("chain", "opustitles") else "libvorbis", "-b:a", "96k"]
+            codec = list(encoder)
             if tags != "chain":
-                codec = ["-c:a", "libvorbis", "-b:a", "96k", "-metadata", "TITLE=Song %d" % (i + 1)]
-                if tags == "titles":
-                    codec += ["-metadata", "ARTIST=Artist %d" % (i + 1)]
-            else:
-                codec = ["-c:a", "libopus", "-b:a", "96k"]
+                codec += ["-metadata", "TITLE=Song %d" % (i + 1)]
+            if tags in ("titles", "opustitles", "bigcomment"):
+                codec += ["-metadata", "ARTIST=Artist %d" % (i + 1)]
+            if tags == "bigcomment" and i == 0:
+                codec += ["-metadata", "COMMENT=" + "x" * 100000]
             subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi",
                             "-i", "sine=frequency=%g:sample_rate=48000:duration=%g" % (frequency, seconds),
                             "-ac", "2"] + codec + ["-page_duration", "100000",

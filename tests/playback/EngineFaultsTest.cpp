@@ -86,7 +86,9 @@ TEST(EngineFaults, NoSoundOutputFailsInsteadOfTryingForever)
     EXPECT_EQ(listener.states, (std::vector<TPlayState>{TPlayState::Transitioning, TPlayState::Ready}));
 }
 
-TEST(EngineFaults, PlaylistsTheEngineReadsAreHeldToTheResolversLimits)
+// A double click (the press opens ahead, the activation plays) on playlists
+// that lead back to themselves or nest too deep.
+TEST(EngineFaults, PlaylistsLeadingBackOrTooDeepCostAFewRequests)
 {
     TSite site;
     ASSERT_TRUE(site.http.Started());
@@ -114,18 +116,19 @@ TEST(EngineFaults, PlaylistsTheEngineReadsAreHeldToTheResolversLimits)
         {"a.m3u", {QStringLiteral("a.m3u"), QStringLiteral("b.m3u")}, false},
         {"self.pls", {QStringLiteral("self.pls")}, false},
         {"self.m3u", {QStringLiteral("self.m3u")}, false},
-        // The station's own playlist and three nested in it, as the resolver follows them.
-        {"chain4-1.m3u", {}, true},
-        {"chain5-1.m3u", {}, false},
+        // Three nested playlists, the station's own the first, as the resolver follows them.
+        {"chain3-1.m3u", {}, true},
+        {"chain4-1.m3u", {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.station);
-        int before = 0;
+        std::vector<int> before;
         for (const QString& file : c.files)
-            before += site.http.RequestsFor(file);
+            before.push_back(site.http.RequestsFor(file));
         TListener listener;
         QElapsedTimer clock;
         clock.start();
+        listener.player->HeadStart(site.http.Url(QString::fromUtf8(c.station)));
         listener.player->Play({QString(), site.http.Url(QString::fromUtf8(c.station))});
         // A sanitized build on a busy machine takes seconds for what takes ms.
         ASSERT_TRUE(WaitForOutcome(listener, 30000));
@@ -136,13 +139,14 @@ TEST(EngineFaults, PlaylistsTheEngineReadsAreHeldToTheResolversLimits)
             EXPECT_EQ(listener.player->Status().state, TPlayState::Ready);
         }
         int requests = 0;
-        for (const QString& file : c.files)
-            requests += site.http.RequestsFor(file) - before;
-        if (!c.files.isEmpty()) {
+        for (qsizetype i = 0; i < c.files.size(); ++i) {
+            const int forFile = site.http.RequestsFor(c.files[i]) - before[size_t(i)];
+            EXPECT_LE(forFile, 2) << qPrintable(c.files[i]);
+            requests += forFile;
+        }
+        if (!c.files.isEmpty())
             std::printf("[ figure ] %s: failed after %d requests in %lld ms\n", c.station, requests,
                         static_cast<long long>(took));
-            EXPECT_LE(requests, 16);
-        }
     }
 }
 
@@ -182,10 +186,8 @@ TEST(EngineFaults, ImplausibleAnnouncedBitRateGivesWayToTheMeasuredOne)
     };
     // All at once, each engine in real time to no output; what each said of
     // its rate, first sound included.
-    qputenv("KAVORA_MPV_AO_FILE", QByteArray());
-    qputenv("KAVORA_MPV_AO", "null");
     struct Heard {
-        std::unique_ptr<TMpvEngine> engine = std::make_unique<TMpvEngine>();
+        std::unique_ptr<TMpvEngine> engine = std::make_unique<TMpvEngine>(SoundNowhere());
         std::vector<int> rates;
         bool playing = false;
     };

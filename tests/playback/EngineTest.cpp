@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <cmath>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -172,6 +173,26 @@ TEST(Engine, ChainedOggPlaysThroughItsChains)
     EXPECT_GE(changes, 2);
 }
 
+TEST(Engine, ChainedVorbisNamesItsRateFromTheFirstPlayingTextOn)
+{
+    // 96 kbit/s Vorbis, a new link every 2 s, no icy-br: the engine measures
+    // each link's first packets at about a quarter of the rate.
+    TTestStreams streams({QStringLiteral("/titles.ogg=titles:440,660,880:2")});
+    ASSERT_TRUE(streams.Ready());
+    TListener listener;
+    listener.player->Play({QString(), streams.Url(QStringLiteral("/titles.ogg"))});
+    ASSERT_TRUE(listener.WaitFor(TPlayState::Playing, 10000));
+    // Past three links.
+    ASSERT_TRUE(listener.WaitForMoreSound(6.5, 20000));
+    QList<int> rates;
+    for (const QString& line : listener.lines)
+        if (line.startsWith(QStringLiteral("Status: Slusate ")))
+            rates << line.section(QStringLiteral(" sa brzinom od "), 1).section(u' ', 0, 0).toInt();
+    ASSERT_FALSE(rates.isEmpty());
+    for (const int rate : rates)
+        EXPECT_NEAR(rate, 96, 5) << qPrintable(listener.lines.join(u'|'));
+}
+
 TEST(Engine, NowPlayingTitleFollowsTheStream)
 {
     TTestStreams streams({QStringLiteral("/tone.mp3=mp3:440")});
@@ -193,6 +214,26 @@ TEST(Engine, NowPlayingTitleFollowsTheStream)
     EXPECT_TRUE(titles.contains(title));
 }
 
+TEST(Engine, EachOpenTellsItsFirstTitleEvenWhenTheOpenBeforeEndedOnIt)
+{
+    TSite site;
+    ASSERT_TRUE(site.http.Started());
+    ASSERT_TRUE(EncodeTone(site.File(QStringLiteral("tone.mp3")), 440, 8, Mp3At(128)));
+    // Titles are timed with the sound: in real time, to no output.
+    TMpvEngine engine(SoundNowhere());
+    QStringList titles;
+    QObject::connect(&engine, &TEngine::TitleChanged, [&titles](const QString& t) { titles << t; });
+    const QString title = QStringLiteral("Pjesma");
+    engine.Open(site.http.Url(QStringLiteral("_icytitle/tone.mp3?title=Pjesma")));
+    ASSERT_TRUE(SpinUntil([&] { return engine.Title() == title; }, 10000));
+    // Another station, the same title.
+    titles.clear();
+    engine.Open(site.http.Url(QStringLiteral("_icytitle/tone.mp3?title=Pjesma&br=64")));
+    EXPECT_TRUE(SpinUntil([&] { return titles.contains(title); }, 10000)) << qPrintable(titles.join(u'|'));
+    EXPECT_EQ(titles.first(), QString()) << "the open before's title is not kept";
+    EXPECT_EQ(engine.Title(), title);
+}
+
 TEST(Engine, StartsHoldingMmsWithoutOpeningIt)
 {
     TListener listener;
@@ -210,7 +251,7 @@ TEST(Engine, HeldBackOpenIsReadyInSilenceUntilItsSoundIsLetOut)
     ASSERT_TRUE(streams.Ready());
     QTemporaryDir dir;
     const QString wav = SoundFileIn(dir);
-    TMpvEngine engine;
+    TMpvEngine engine(SoundTo(wav));
     int ready = 0;
     QObject::connect(&engine, &TEngine::Playing, [&ready] { ++ready; });
     engine.Open(streams.Url(QStringLiteral("/tone.mp3")), false);
@@ -226,9 +267,13 @@ TEST(Engine, HeldBackOpenIsReadyInSilenceUntilItsSoundIsLetOut)
 TEST(Engine, TitlesFromTheStreamItselfFollowEachOggLinkAndGiveWayToIcy)
 {
     // Chained Ogg Vorbis, a new link every 2 s, no ICY titles: with artists
-    // ("Artist N - Song N") and without ("Song N").
+    // ("Artist N - Song N") and without ("Song N"); chained Opus, whose tags
+    // the engine joins to the links' before ("Artist 1;Artist 2"); Vorbis
+    // whose first link carries a 100 000-byte comment.
     TTestStreams streams({QStringLiteral("/titles.ogg=titles:440,660,880:2"),
-                          QStringLiteral("/songs.ogg=songs:440,660,880:2")});
+                          QStringLiteral("/songs.ogg=songs:440,660,880:2"),
+                          QStringLiteral("/opus.ogg=opustitles:440,660,880:2"),
+                          QStringLiteral("/big.ogg=bigcomment:440,660,880:2")});
     ASSERT_TRUE(streams.Ready());
     // An MP3 file with its own tags, served plainly and with an ICY title.
     TSite site;
@@ -247,16 +292,18 @@ TEST(Engine, TitlesFromTheStreamItselfFollowEachOggLinkAndGiveWayToIcy)
          {QStringLiteral("Artist 1 - Song 1"), QStringLiteral("Artist 2 - Song 2"), QStringLiteral("Artist 3 - Song 3")}},
         {"Ogg links with titles only", streams.Url(QStringLiteral("/songs.ogg")),
          {QStringLiteral("Song 1"), QStringLiteral("Song 2"), QStringLiteral("Song 3")}},
+        {"chained Opus links", streams.Url(QStringLiteral("/opus.ogg")),
+         {QStringLiteral("Artist 1 - Song 1"), QStringLiteral("Artist 2 - Song 2"), QStringLiteral("Artist 3 - Song 3")}},
+        {"links after one with a 100 000-byte comment", streams.Url(QStringLiteral("/big.ogg")),
+         {QStringLiteral("Artist 1 - Song 1"), QStringLiteral("Artist 2 - Song 2"), QStringLiteral("Artist 3 - Song 3")}},
         {"a file's own tags", site.http.Url(QStringLiteral("tagged.mp3")), {QStringLiteral("Izvodjac - Pjesma")}},
         {"ICY over the file's tags",
          site.http.Url(QStringLiteral("_icytitle/tagged.mp3?title=") + QString::fromUtf8(QUrl::toPercentEncoding(icy))),
          {icy}},
     };
     // Titles are timed with the sound: each engine in real time, to no output.
-    qputenv("KAVORA_MPV_AO_FILE", QByteArray());
-    qputenv("KAVORA_MPV_AO", "null");
     struct Heard {
-        std::unique_ptr<TMpvEngine> engine = std::make_unique<TMpvEngine>();
+        std::unique_ptr<TMpvEngine> engine = std::make_unique<TMpvEngine>(SoundNowhere());
         QStringList titles;
     };
     std::vector<Heard> heard(std::size(cases));
@@ -269,7 +316,8 @@ TEST(Engine, TitlesFromTheStreamItselfFollowEachOggLinkAndGiveWayToIcy)
         h.engine->Open(cases[i].address);
     }
     // Four links of each chain; the files' titles by then too.
-    SpinUntil([&] { return heard[0].titles.size() >= 4 && heard[1].titles.size() >= 4; }, 20000);
+    SpinUntil([&] { return std::all_of(heard.begin(), heard.begin() + 4, [](const Heard& h) { return h.titles.size() >= 4; }); },
+              20000);
     for (size_t i = 0; i < heard.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.what);
@@ -314,8 +362,7 @@ TEST(Engine, HeldBackOpenLetOutAfterARestStartsAsNearLiveAsAFreshOpen)
     Rest rests[] = {{1, {}, {}, false, 0, {}, {}}, {5, {}, {}, false, 0, {}, {}}, {14, {}, {}, false, 0, {}, {}}};
     const auto engineTo = [&](const QString& name, QString& wav) {
         wav = dir.filePath(name);
-        qputenv("KAVORA_MPV_AO_FILE", wav.toUtf8());
-        return std::make_unique<TMpvEngine>();
+        return std::make_unique<TMpvEngine>(SoundTo(wav));
     };
     QElapsedTimer clock;
     clock.start();

@@ -8,19 +8,26 @@
 
 #include <cmath>
 
-QString SoundFileIn(const QTemporaryDir& dir)
+QString SoundFileIn(const QTemporaryDir& dir) { return dir.filePath(QStringLiteral("out.wav")); }
+
+TMpvOptions SoundTo(const QString& wav, TMpvOptions options)
 {
-    const QString wav = dir.filePath(QStringLiteral("out.wav"));
-    qputenv("KAVORA_MPV_AO_FILE", wav.toUtf8());
-    return wav;
+    options.output = TSoundOutput::File;
+    options.soundFile = wav;
+    return options;
+}
+
+TMpvOptions SoundNowhere(TMpvOptions options)
+{
+    options.output = TSoundOutput::Nowhere;
+    return options;
 }
 
 TListener::TListener(bool realTime, TReconnectPolicy reconnect, TMpvOptions engine, QString wavPath)
 {
     wav = wavPath.isEmpty() ? dir.filePath(QStringLiteral("out.wav")) : wavPath;
-    qputenv("KAVORA_MPV_AO_FILE", realTime ? QByteArray() : wav.toUtf8());
-    qputenv("KAVORA_MPV_AO", "null");
-    player = std::make_unique<TStationPlayer>(MpvEngines(engine), std::move(reconnect));
+    player = std::make_unique<TStationPlayer>(MpvEngines(realTime ? SoundNowhere(engine) : SoundTo(wav, engine)),
+                                              std::move(reconnect));
     player->setBufferingTime(1000);
     clock.start();
     QObject::connect(player.get(), &TPlayer::StatusChange, [this](const TPlayerStatus& status) {
@@ -43,10 +50,7 @@ bool TListener::WaitFor(TPlayState state, int timeoutMs)
     return SpinUntil([&] { return player->Status().state == state; }, timeoutMs);
 }
 
-namespace {
-
-// The WAV header's bytes per second of sound; 0 while there is no header yet.
-qint64 ByteRate(const QString& wav)
+qint64 SoundByteRate(const QString& wav)
 {
     QFile file(wav);
     if (!file.open(QIODevice::ReadOnly))
@@ -60,14 +64,13 @@ qint64 ByteRate(const QString& wav)
     return byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 | byte(at + 3) << 24;
 }
 
-} // namespace
 
 bool WaitForMoreSound(const QString& wav, double seconds, int timeoutMs)
 {
     const qint64 before = QFileInfo(wav).size();
     return SpinUntil(
         [&] {
-            const qint64 rate = ByteRate(wav);
+            const qint64 rate = SoundByteRate(wav);
             return rate > 0 && QFileInfo(wav).size() - before >= qint64(seconds * double(rate));
         },
         timeoutMs);

@@ -10,8 +10,14 @@
 #include <memory>
 #include <vector>
 
-// Sends the sound of engines made from now on to a WAV file in `dir`; its path.
+// A WAV file in `dir` for an engine's sound.
 QString SoundFileIn(const QTemporaryDir& dir);
+// Engine options: the sound to the WAV file `wav` (faster than real time),
+// or nowhere at its own pace.
+TMpvOptions SoundTo(const QString& wav, TMpvOptions options = {});
+TMpvOptions SoundNowhere(TMpvOptions options = {});
+// The WAV file's bytes per second of sound; 0 while it has no header yet.
+qint64 SoundByteRate(const QString& wav);
 // Runs the event loop until the WAV file at `wav` holds `seconds` more of
 // sound than when it was called; false when not within timeoutMs.
 bool WaitForMoreSound(const QString& wav, double seconds, int timeoutMs = 10000);

@@ -80,6 +80,9 @@ protected:
         };
         write("a.asx", asx);
         write("asx-without-extension", asx);
+        write("list.pls", "[playlist]\nNumberOfEntries=1\nFile1=" + Url("_stream/audio/mpeg?pls").toUtf8() + "\n");
+        write("list.m3u", "#EXTM3U\n#EXTINF:-1,Radio\n_stream/audio/mpeg?m3u\n");
+        write("list.ram", "# Radio\n" + Url("_stream/audio/mpeg?ram").toUtf8() + "\n");
         write("a.xspf", "<?xml version=\"1.0\"?><playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\"><trackList>"
                         "<track><location>" + xspfStream + "</location></track></trackList></playlist>\n");
         write("page", "<html><body>Not a stream</body></html>\n");
@@ -133,7 +136,10 @@ TEST_F(StationPlayer, HandsEachKindOfAddressToTheEngineOrTheResolver)
     const QString stream = QStringLiteral("http://127.0.0.1:1/live");
     const Case cases[] = {
         {"a stream plays", stream, plays, {stream}, {Trying, Playing}},
-        {"PLS and M3U go to the engine, which reads them", Url("list.pls"), plays, {Url("list.pls")}, {Trying, Playing}},
+        {"PLS goes to the resolver at once", Url("list.pls"), plays, {Url("_stream/audio/mpeg?pls")}, {Trying, Playing}},
+        {"M3U goes to the resolver at once", Url("list.m3u"), plays, {Url("_stream/audio/mpeg?m3u")}, {Trying, Playing}},
+        {"a RealAudio metafile goes to the resolver at once", Url("list.ram"), plays, {Url("_stream/audio/mpeg?ram")},
+         {Trying, Playing}},
         {"a stream that cannot be opened fails", stream, cannotOpen, {stream}, {Trying, Failed}},
         {"no audio output fails", stream, [](TFakeEngine& e) { e.Fail(TEngineFailure::NoAudioOutput); }, {stream},
          {Trying, Failed}},

@@ -57,15 +57,17 @@ TEST(StatusValue, EachChangeCarriesStateRateNameAndTitle)
              r.On(kA).Play(128000);
          },
          {Value(TPlayState::Transitioning, 0, kTuzla), Value(TPlayState::Playing, 128000, kTuzla)}},
-        {"a rate unknown at the first sound comes once, and is kept", {},
+        // The engine reports a rate change only when it is more than a waver.
+        {"a rate unknown at the first sound comes when measured, then follows the engine's", {},
          [](TRig& r) {
              r.player.Play({kTuzla, kA});
              r.On(kA).Play(0);
              r.On(kA).MeasureBitRate(127000);
+             r.On(kA).MeasureBitRate(127000);
              r.On(kA).MeasureBitRate(96000);
          },
          {Value(TPlayState::Transitioning, 0, kTuzla), Value(TPlayState::Playing, 0, kTuzla),
-          Value(TPlayState::Playing, 127000, kTuzla)}},
+          Value(TPlayState::Playing, 127000, kTuzla), Value(TPlayState::Playing, 96000, kTuzla)}},
         {"a new title is told once, with the rest as it was", playA,
          [](TRig& r) {
              r.Heard().SetTitle(QStringLiteral("Pjesma"));

@@ -30,7 +30,9 @@ TEST(WindowPlayback, DoubleClickPlaysTheStationAndStopEmptiesTheLine)
         file.write(directory);
     }
     TRadioPlatform p;
-    p.MakePlayer = [](QObject* parent) -> TPlayer* { return new TStationPlayer(MpvEngines(), {}, {}, parent); };
+    p.MakePlayer = [wav](QObject* parent) -> TPlayer* {
+        return new TStationPlayer(MpvEngines(SoundTo(wav)), {}, {}, parent);
+    };
     p.MakeWebPane = [](QWidget* parent) -> TWebPane* { return new TFakeWebPane(parent); };
     p.Shell = std::make_unique<TFakeShell>();
     auto transfer = std::make_unique<TFakeTransfer>();

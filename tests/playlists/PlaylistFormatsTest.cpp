@@ -101,13 +101,13 @@ TEST(PlaylistFormats, EverySignNamesOneFormat)
     EXPECT_LE(plainAddressLists, 1);
 }
 
-// An address whose ending names a format the engine cannot read goes to
-// the resolver at once; every other address goes to the engine first.
-TEST(PlaylistFormats, AddressesOfFormatsTheEngineCannotReadAreKnownByTheirEnding)
+// An address whose ending names a playlist format goes to the resolver at
+// once (the engine reads none); every other address goes to the engine first.
+TEST(PlaylistFormats, AddressesOfPlaylistsAreKnownByTheirEnding)
 {
     const struct {
         const char* address;
-        bool cannotRead;
+        bool playlist;
     } cases[] = {
         {"http://h.example/live.asx", true},
         {"http://h.example/LIVE.ASX", true},
@@ -115,23 +115,25 @@ TEST(PlaylistFormats, AddressesOfFormatsTheEngineCannotReadAreKnownByTheirEnding
         {"http://h.example/a.wvx?session=1", true},
         {"http://h.example/a.xspf#start", true},
         {"mms://h.example/a.asx", true},
-        {"http://h.example/a.pls", false},
-        {"http://h.example/a.m3u", false},
-        {"http://h.example/a.m3u8", false},
+        {"http://h.example/a.pls", true},
+        {"http://h.example/a.m3u", true},
+        {"http://h.example/a.m3u8", true},
+        {"http://h.example/a.ram", true},
         {"http://h.example/stream", false},
         {"http://h.example/asx", false},
         {"http://h.example/a.asx.mp3", false},
         {"http://h.example/get?file=a.asx", false},
         {"http://h.example/a.asf", false},
+        {"http://h.example/a.rm", false},
         {"", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address);
-        EXPECT_EQ(NamesFormatEngineCannotRead(QString::fromLatin1(c.address)), c.cannotRead);
+        EXPECT_EQ(NamesPlaylistFormat(QString::fromLatin1(c.address)), c.playlist);
     }
-    // The same rule, read from the table: each ending of a row follows its flag.
+    // The same rule, read from the table: every ending of a row.
     for (const TPlaylistFormat& format : PlaylistFormats())
         for (const QString& extension : format.extensions)
-            EXPECT_EQ(NamesFormatEngineCannotRead("http://h.example/x." + extension), !format.engineReadsIt)
+            EXPECT_TRUE(NamesPlaylistFormat("http://h.example/x." + extension))
                 << format.name << " ." << extension.toStdString();
 }

@@ -4,6 +4,7 @@
 #include "playlists/Playlist.h"
 #include "playlists/PlaylistFormats.h"
 #include "playlists/PlsPlaylist.h"
+#include "playlists/RamPlaylist.h"
 #include "playlists/XspfPlaylist.h"
 #include "support/QtPrinting.h"
 
@@ -142,6 +143,17 @@ TEST(PlaylistParser, AsfReference)
          "[reference]\nREF2=mms://two/\nref1=mms://one/\n", {"mms://one/", "mms://two/"}},
         {"other keys and junk", "[Reference]\nRef=mms://x/\nRefX=mms://y/\nBaseURL=http://b/\nRef3=mms://ok/\n\x01\x02",
          {"mms://ok/"}},
+        {"empty", "", {}},
+    });
+}
+
+TEST(PlaylistParser, Ram)
+{
+    ExpectEntries(ParseRam, {
+        {"one address a line",
+         "rtsp://a.example/live.rm\r\nhttp://a.example:8080/live\r\n", {"rtsp://a.example/live.rm", "http://a.example:8080/live"}},
+        {"comments and blank lines", "# Radio A\n\n  http://a/  \n#http://b/\n", {"http://a/"}},
+        {"ends at --stop--", "http://a/\n--stop--\nhttp://b/\n", {"http://a/"}},
         {"empty", "", {}},
     });
 }

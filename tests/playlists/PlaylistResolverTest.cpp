@@ -180,6 +180,25 @@ TEST_F(PlaylistResolverTest, NestsThreeLevelsDeepButNotFour)
     ExpectFailed(Resolve(Url("loop.m3u")));
 }
 
+TEST_F(PlaylistResolverTest, FetchesNoAddressTwiceForOneResolve)
+{
+    Write("self.pls", "[playlist]\nFile1=self.pls\nFile2=self.pls#again\nFile3=./self.pls\n");
+    Write("a.m3u", "b.m3u\n");
+    Write("b.m3u", "a.m3u\nb.m3u\nmms://127.0.0.1/after-the-loop\n");
+    // Named twice, the second time as the backup of a dead first.
+    Write("backup.m3u", "dead.pls\ndead.pls\nmms://127.0.0.1/backup\n");
+    Write("dead.pls", "[playlist]\nFile1=_status/503\n");
+    ExpectFailed(Resolve(Url("self.pls")));
+    ExpectResolved(Resolve(Url("a.m3u")), "mms://127.0.0.1/after-the-loop");
+    ExpectResolved(Resolve(Url("backup.m3u")), "mms://127.0.0.1/backup");
+    const struct {
+        const char* path;
+        int requests;
+    } cases[] = {{"self.pls", 1}, {"a.m3u", 1}, {"b.m3u", 1}, {"dead.pls", 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(server_->RequestsFor(QString::fromLatin1(c.path)), c.requests) << c.path;
+}
+
 TEST_F(PlaylistResolverTest, PlaylistsAreCappedAtOneMebibyte)
 {
     const QByteArray entry = "\nmms://127.0.0.1/after-padding\n";

@@ -52,6 +52,10 @@ TEST(PlaylistSniffer, TellsPlaylistsFromStreams)
         {"PLS type, empty body", "audio/x-scpls", "", true, "", "PLS"},
         {"M3U type, plain list", "audio/x-mpegurl", "stream.mp3\n", true, "", "M3U"},
         {"XSPF type", "application/xspf+xml", kXspf, false, "", "XSPF"},
+        {"RealAudio metafile type", "audio/x-pn-realaudio", "rtsp://a.example/live.rm\n", true, "", "RAM"},
+        {"RealAudio type, binary stream", "audio/x-pn-realaudio", QByteArray(".ra\xfd\x00\x04\x00\x00", 8), false, "",
+         "not a playlist"},
+        {".ram ending, text type", "text/plain", "# Radio\nhttp://a.example/live\n", true, "http://h/a.ram", "RAM"},
         {"ASX type", "video/x-ms-asx", kAsx, false, "", "ASX"},
         {"WAX type, HTML error page", "audio/x-ms-wax", "<html><body>503</body></html>", true, "", "not a playlist"},
         // The ASF type is both: the bytes decide

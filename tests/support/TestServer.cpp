@@ -21,13 +21,17 @@ QString THttpTestServer::Url(const QString& path) const
     return QStringLiteral("%1://127.0.0.1:%2/").arg(scheme_).arg(port_) + path;
 }
 
-int THttpTestServer::RequestsFor(const QString& path) const
+int THttpTestServer::RequestsFor(const QString& path) const { return Count("_requests", path); }
+
+int THttpTestServer::SendingTo(const QString& path) const { return Count("_sending", path); }
+
+int THttpTestServer::Count(const char* what, const QString& path) const
 {
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port_));
     if (!socket.waitForConnected(2000))
         return -1;
-    socket.write("GET /_requests/" + path.toUtf8() + " HTTP/1.0\r\n\r\n");
+    socket.write("GET /" + QByteArray(what) + "/" + path.toUtf8() + " HTTP/1.0\r\n\r\n");
     QByteArray answer;
     while (socket.waitForReadyRead(2000))
         answer += socket.readAll();

@@ -26,8 +26,12 @@ public:
     // How many requests for `path` ("a.m3u", no query) the server has had; -1
     // when it does not answer. Plain http servers only.
     int RequestsFor(const QString& path) const;
+    // How many answers to `path` it is sending now (the endless ones).
+    int SendingTo(const QString& path) const;
 
 private:
+    int Count(const char* what, const QString& path) const;
+
     // It ends when its input closes.
     TChildProcess process_{TChildProcess::TEnding::CloseInput, 2000};
     int port_ = 0;

@@ -213,8 +213,7 @@ TEST(HeadStartCost, ASelectionNeverPlayedCostsTheServerAtMost100KB)
         probe.write("GET /tone.mp3 HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
         ASSERT_TRUE(SpinUntil([&] { return received >= 64 * 1024; }, 15000));
     }
-    qputenv("KAVORA_MPV_AO", "null");
-    TStationPlayer player(MpvEngines());
+    TStationPlayer player(MpvEngines({.output = TSoundOutput::Nowhere}));
     THeadStart headStart(player);
     const TDirectoryRow row = Row(proxy.Url());
     headStart.Selected(&row);

@@ -104,13 +104,14 @@ TEST(StatusLine, ThePlayingTextComesWithAKnownRate)
          [](TFakeEngine&) {}, playing(128)},
         {"the rate is measured after the first sound", plainOpen, trying,
          [](TFakeEngine& e) { e.MeasureBitRate(127000); }, playing(127)},
-        {"a measured rate that changes later leaves the named one", plainOpen, trying,
-         [](TFakeEngine& e) { e.MeasureBitRate(127000); e.MeasureBitRate(128000); }, playing(127)},
-        {"a rate announced at the first sound is not named anew", [a](TStationPlayer& p, QList<TFakeEngine*>& e) {
+        // The engine reports a change only when it is more than a waver.
+        {"a measured rate the engine moves later is named anew", plainOpen, trying,
+         [](TFakeEngine& e) { e.MeasureBitRate(127000); e.MeasureBitRate(96000); }, playing(96)},
+        {"a rate named at the first sound follows the engine's", [a](TStationPlayer& p, QList<TFakeEngine*>& e) {
              p.Play({QStringLiteral("Radio Tuzla"), a});
              e.front()->Play(128000);
          },
-         playing(128), [](TFakeEngine& e) { e.MeasureBitRate(96000); }, playing(128)},
+         playing(128), [](TFakeEngine& e) { e.MeasureBitRate(96000); }, playing(96)},
         {"opened ahead, measured while held back",
          [a](TStationPlayer& p, QList<TFakeEngine*>& e) {
              p.HeadStart(a);

@@ -4,7 +4,6 @@
 #include "text/TextDecoding.h"
 
 #include <QByteArray>
-#include <QFileInfo>
 #include <QMetaObject>
 #include <algorithm>
 #include <chrono>
@@ -29,7 +28,11 @@ constexpr uint64_t LetOutSkip = 3;
 constexpr uint64_t IntakeCheck = 4;
 constexpr uint64_t LoadBase = 1000;
 
-enum Observed : uint64_t { IcyBitRate = 1, AudioBitRate, IcyTitle, Tags, FileSize, PausedForCache };
+// Observed properties: the load's number times ObservedKinds plus the kind,
+// so that a change still queued for the load before is told apart.
+enum Observed : uint64_t {
+    IcyBitRate = 1, AudioBitRate, NominalBitRate, IcyTitle, Tags, FileSize, PausedForCache, ObservedKinds
+};
 
 // How often a sounding open says what it has read: a dead path is noticed
 // by its bytes stopping, about this much after the last one.
@@ -71,7 +74,16 @@ constexpr TOption EngineOptions[] = {
     {"idle", "yes"},
     {"audio-client-name", "Kavora Radio"},
     {"mute", "no"},
-    // A playlist from the network may not send the engine to local files.
+    // Streams only, through FFmpeg's demuxers: the engine's own playlist
+    // reader is never picked. It read a playlist body whole, an endless one
+    // as fast as the server sent (330-450 MB held after one press on the
+    // row), and followed nothing but the first entry within the start
+    // limit. An unknown body
+    // is probed up to 10 MiB and given up as not recognised (there is no
+    // option for less); the resolver then reads playlists under its own
+    // limits (1 MiB, every entry in turn, no address twice).
+    {"demuxer", "lavf"},
+    // Nor may anything else that expands into entries send it to local files.
     {"load-unsafe-playlists", "no"},
     {"network-timeout", "10"},
     // https streams are played only from a server whose certificate checks
@@ -91,31 +103,18 @@ constexpr TOption EngineOptions[] = {
     {"pulse-buffer", "500"},
 };
 
-// Whether a PulseAudio (or PipeWire's pulse) server is there to play to: it
-// sets the volume of our stream as it mixes, so a change is heard at once
-// rather than after the buffer.
-bool SoundServerReachable()
+QString StreamTitle(const QByteArray& text)
 {
-    if (!qEnvironmentVariableIsEmpty("PULSE_SERVER"))
-        return true;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/pulse/native")).exists();
+    return DecodeStreamTitle(std::string_view(text.constData(), size_t(text.size()))).left(MaxTitleLength);
 }
 
-// icy-br as sent: kbit/s, sometimes "128,128". Anything that is not a
-// plausible rate (1 kbit/s to 100 Mbit/s) counts as not announced.
-int64_t AnnouncedBitRate(const char* text)
+// The link's own value of a comment: chained Opus links' values are joined
+// to those of the links before ("A1;A2;A3"), Vorbis links' replace them.
+QByteArray LinkOwn(const QByteArray& value, const QByteArray& before)
 {
-    if (!text)
-        return 0;
-    bool ok = false;
-    const qlonglong kbits = QByteArray(text).split(',').first().trimmed().toLongLong(&ok);
-    return ok && kbits >= 1 && kbits <= 100000 ? kbits * 1000 : 0;
-}
-
-QString StreamTitle(const char* text)
-{
-    return text ? DecodeStreamTitle(text).left(MaxTitleLength) : QString();
+    if (!before.isEmpty() && value.size() > before.size() && value.startsWith(before) && value[before.size()] == ';')
+        return value.mid(before.size() + 1);
+    return value;
 }
 
 // A number of the engine's demuxer-cache-state in a property reply; 0 when
@@ -188,18 +187,22 @@ TMpvEngine::TMpvEngine(TMpvOptions options, QObject* parent) : TEngine(parent)
         mpv_set_option_string(mpv_, option.name, option.value);
     const QByteArray caFile = options.caFile.isEmpty() ? QByteArray(SystemCaBundle) : options.caFile.toLocal8Bit();
     mpv_set_option_string(mpv_, "tls-ca-file", caFile.constData());
-    // Tests listen to a file or to nothing instead of the system's output.
-    const QByteArray pcmFile = qgetenv("KAVORA_MPV_AO_FILE");
-    if (!pcmFile.isEmpty()) {
-        mpv_set_option_string(mpv_, "ao", "pcm");
-        mpv_set_option_string(mpv_, "ao-pcm-file", pcmFile.constData());
-    } else if (qgetenv("KAVORA_MPV_AO") == "null") {
-        mpv_set_option_string(mpv_, "ao", "null");
-    } else if (SoundServerReachable()) {
+    switch (options.output) {
+    case TSoundOutput::Default:
+        break;
+    case TSoundOutput::SoundServer:
         // The sound server alone: the stream volume of another output (the
         // ALSA mixer) is the whole system's.
         mpv_set_option_string(mpv_, "ao", "pulse");
         volumeAt_ = TVolumeAt::SoundServer;
+        break;
+    case TSoundOutput::File:
+        mpv_set_option_string(mpv_, "ao", "pcm");
+        mpv_set_option_string(mpv_, "ao-pcm-file", options.soundFile.toLocal8Bit().constData());
+        break;
+    case TSoundOutput::Nowhere:
+        mpv_set_option_string(mpv_, "ao", "null");
+        break;
     }
     // The engine's own volume scales the sound before the sound server's
     // buffer; with the sound server's stream volume it stays neutral.
@@ -209,16 +212,7 @@ TMpvEngine::TMpvEngine(TMpvOptions options, QObject* parent) : TEngine(parent)
         mpv_ = nullptr;
         return;
     }
-    mpv_observe_property(mpv_, IcyBitRate, "metadata/by-key/icy-br", MPV_FORMAT_STRING);
-    mpv_observe_property(mpv_, AudioBitRate, "audio-bitrate", MPV_FORMAT_INT64);
-    mpv_observe_property(mpv_, IcyTitle, "metadata/by-key/icy-title", MPV_FORMAT_STRING);
-    // The tags of the medium, for an Ogg link those of the link playing now.
-    mpv_observe_property(mpv_, Tags, "metadata", MPV_FORMAT_NODE);
-    // A live stream announces no length; its "duration" is only what is buffered.
-    mpv_observe_property(mpv_, FileSize, "file-size", MPV_FORMAT_INT64);
-    // Its buffered sound ran out and it waits for bytes.
-    mpv_observe_property(mpv_, PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
-    // Every open waits for our word, playlist entries included.
+    // Every open waits for our word.
     mpv_hook_add(mpv_, OpenCheck, "on_load", 0);
 
     // Called on one of the engine's threads: only hand the work over.
@@ -350,11 +344,7 @@ void TMpvEngine::SetBufferingTime(int milliseconds)
     mpv_set_property_async(mpv_, Untracked, "demuxer-readahead-secs", MPV_FORMAT_STRING, &readAhead);
 }
 
-int TMpvEngine::BitRate() const
-{
-    const int64_t rate = load_.announcedBitRate > 0 ? load_.announcedBitRate : load_.measuredBitRate;
-    return static_cast<int>(std::clamp<int64_t>(rate, 0, std::numeric_limits<int>::max()));
-}
+int TMpvEngine::BitRate() const { return load_.bitRate.Shown(); }
 
 void TMpvEngine::Stop()
 {
@@ -476,12 +466,10 @@ void TMpvEngine::OnOpenAddress(const mpv_event& event)
 
 void TMpvEngine::CheckOpen(const char* address)
 {
-    // Whatever a playlist leads to is held to the same rules as the
-    // directory's own addresses, and the engine's own expansion of this
-    // open's playlists to the resolver's limits.
+    // What the engine opens is held to the same rules as the directory's own
+    // addresses, whoever handed it over.
     const bool allowed = address && IsPlayableStreamAddress(QString::fromUtf8(address));
-    const bool withinLimits = !IsCurrent(openingEntry_) || load_.expansion.MayOpen(openingEntry_);
-    if (!allowed || !withinLimits) {
+    if (!allowed) {
         const char* refused = RefusedAddress;
         mpv_set_property(mpv_, "stream-open-filename", MPV_FORMAT_STRING, &refused);
     }
@@ -509,9 +497,34 @@ void TMpvEngine::OnIntakeReply(const mpv_event& event)
 void TMpvEngine::OnStartFile(const mpv_event& event)
 {
     const auto* start = static_cast<const mpv_event_start_file*>(event.data);
-    openingEntry_ = start->playlist_entry_id;
-    if (IsCurrent(start->playlist_entry_id) && load_.phase == TPhase::Requested)
+    if (IsCurrent(start->playlist_entry_id) && load_.phase == TPhase::Requested) {
         load_.phase = TPhase::Opening;
+        ObserveForLoad();
+    }
+}
+
+// The engine tells an observed property only when its value changes: a
+// station whose first title (or icy-br) equals the one the load before
+// ended with would never be told. Observed afresh for each load, every
+// property is told once at the start, whatever the load before held.
+void TMpvEngine::ObserveForLoad()
+{
+    if (observedFor_ != 0)
+        for (uint64_t kind = IcyBitRate; kind < ObservedKinds; ++kind)
+            mpv_unobserve_property(mpv_, observedFor_ * ObservedKinds + kind);
+    observedFor_ = load_.id;
+    const uint64_t base = load_.id * ObservedKinds;
+    mpv_observe_property(mpv_, base + IcyBitRate, "metadata/by-key/icy-br", MPV_FORMAT_STRING);
+    mpv_observe_property(mpv_, base + AudioBitRate, "audio-bitrate", MPV_FORMAT_INT64);
+    // The codec header's nominal rate (Vorbis, MP3 frames; not Opus).
+    mpv_observe_property(mpv_, base + NominalBitRate, "current-tracks/audio/demux-bitrate", MPV_FORMAT_INT64);
+    mpv_observe_property(mpv_, base + IcyTitle, "metadata/by-key/icy-title", MPV_FORMAT_STRING);
+    // The tags of the medium, for an Ogg link those of the link playing now.
+    mpv_observe_property(mpv_, base + Tags, "metadata", MPV_FORMAT_NODE);
+    // A live stream announces no length; its "duration" is only what is buffered.
+    mpv_observe_property(mpv_, base + FileSize, "file-size", MPV_FORMAT_INT64);
+    // Its buffered sound ran out and it waits for bytes.
+    mpv_observe_property(mpv_, base + PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
 }
 
 void TMpvEngine::OnPlaybackRestart()
@@ -545,8 +558,6 @@ void TMpvEngine::OnEndFile(const mpv_event& event)
     const auto* end = static_cast<const mpv_event_end_file*>(event.data);
     if (!IsCurrent(end->playlist_entry_id))
         return;
-    if (end->reason == MPV_END_FILE_REASON_REDIRECT && end->playlist_insert_num_entries > 0)
-        load_.expansion.Expanded(end->playlist_entry_id, end->playlist_insert_id, end->playlist_insert_num_entries);
     if (end->reason == MPV_END_FILE_REASON_ERROR)
         load_.lastError = end->error;
     if (load_.phase == TPhase::Sounding
@@ -570,40 +581,31 @@ void TMpvEngine::OnIdle()
 void TMpvEngine::OnPropertyChange(const mpv_event& event)
 {
     // Changes still queued from the station before belong to it.
-    if (!Heard())
+    if (!Heard() || event.reply_userdata / ObservedKinds != load_.id)
         return;
     const auto* property = static_cast<const mpv_event_property*>(event.data);
     const char* text = property->format == MPV_FORMAT_STRING ? *static_cast<char**>(property->data) : nullptr;
-    const bool isNumber = property->format == MPV_FORMAT_INT64;
-    switch (event.reply_userdata) {
-    case IcyBitRate: OnAnnouncedBitRate(text); break;
-    case AudioBitRate: OnMeasuredBitRate(isNumber ? *static_cast<int64_t*>(property->data) : 0); break;
+    const int64_t number = property->format == MPV_FORMAT_INT64 ? *static_cast<int64_t*>(property->data) : 0;
+    switch (event.reply_userdata % ObservedKinds) {
+    case IcyBitRate:
+        load_.bitRate.Announced(text ? QByteArrayView(text) : QByteArrayView());
+        ReportBitRate();
+        break;
+    case AudioBitRate:
+        load_.bitRate.Measured(number);
+        ReportBitRate();
+        break;
+    case NominalBitRate:
+        load_.bitRate.Nominal(number);
+        ReportBitRate();
+        break;
     case IcyTitle: OnIcyTitle(text); break;
     case Tags: OnTags(property->format == MPV_FORMAT_NODE ? static_cast<const mpv_node*>(property->data) : nullptr); break;
-    case FileSize: load_.finite = isNumber && *static_cast<int64_t*>(property->data) > 0; break;
+    case FileSize: load_.finite = number > 0; break;
     case PausedForCache:
         load_.starved = property->format == MPV_FORMAT_FLAG && *static_cast<int*>(property->data) != 0;
         break;
     }
-}
-
-void TMpvEngine::OnAnnouncedBitRate(const char* text)
-{
-    load_.announcedBitRate = AnnouncedBitRate(text);
-    ReportBitRate();
-}
-
-void TMpvEngine::OnMeasuredBitRate(int64_t bitsPerSecond)
-{
-    // The decoder measures the rate over each second of packets: it wavers
-    // a little (127/128) and jumps at an Ogg link's headers. The first
-    // measure holds until a new one differs by more than a tenth.
-    if (bitsPerSecond <= 0)
-        return;
-    const int64_t held = load_.measuredBitRate;
-    if (held == 0 || std::llabs(bitsPerSecond - held) * 10 > held)
-        load_.measuredBitRate = bitsPerSecond;
-    ReportBitRate();
 }
 
 void TMpvEngine::ReportBitRate()
@@ -617,14 +619,20 @@ void TMpvEngine::ReportBitRate()
 
 void TMpvEngine::OnIcyTitle(const char* text)
 {
-    load_.icyTitle = StreamTitle(text);
+    load_.icyTitle = StreamTitle(QByteArray(text));
     UpdateTitle();
 }
 
 void TMpvEngine::OnTags(const mpv_node* tags)
 {
-    const QString title = StreamTitle(Value(tags, "title"));
-    const QString artist = StreamTitle(Value(tags, "artist"));
+    // The tags change at each link of a chained stream (and with an ICY title).
+    load_.bitRate.NewLink();
+    const QByteArray titles = Value(tags, "title");
+    const QByteArray artists = Value(tags, "artist");
+    const QString title = StreamTitle(LinkOwn(titles, load_.tagTitles));
+    const QString artist = StreamTitle(LinkOwn(artists, load_.tagArtists));
+    load_.tagTitles = titles;
+    load_.tagArtists = artists;
     load_.tagTitle = artist.isEmpty() || title.isEmpty() ? title : artist + QStringLiteral(" - ") + title;
     UpdateTitle();
 }

@@ -1,6 +1,6 @@
 #pragma once
 #include "playback/Engine.h"
-#include "playback/engine/PlaylistExpansionGuard.h"
+#include "playback/engine/BitRateChoice.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -12,37 +12,48 @@ struct mpv_handle;
 struct mpv_event;
 struct mpv_node;
 
+// Where a TMpvEngine's sound goes.
+enum class TSoundOutput {
+    Default,     // the engine's own pick among the system's outputs
+    SoundServer, // the sound server alone (PulseAudio, PipeWire's pulse): the volume is set on its stream
+    File,        // a WAV file (soundFile), written faster than real time
+    Nowhere,     // no output, in real time
+};
+
 // What a TMpvEngine is made with besides its defaults.
 struct TMpvOptions {
     // The certificates https streams are checked against; empty: the
     // system's trust store.
-    QString caFile;
+    QString caFile{};
     // A start that has not reached sound after this long fails: a stream
     // can stall in probing without ever failing.
     int startTimeLimitMs = 8000;
+    TSoundOutput output = TSoundOutput::Default;
+    QString soundFile{}; // for TSoundOutput::File
 };
 
 // The engine: one libmpv instance, used as an invisible audio player.
 //
 // Open reports Opening at once; the first audio out reports Playing, with
-// the stream's announced bit rate (icy-br, when plausible) or else the
-// decoder's measured one, 0 while neither is known; BitRateChanged follows
-// when it becomes known or changes. An address the engine may not or cannot
+// the bit rate TBitRateChoice picks (announced, else the codec header's,
+// else measured; 0 while none is known); BitRateChanged follows when it
+// becomes known or changes. An address the engine may not or cannot
 // open fails, as does a start that does not reach audio within the start
 // time limit and one that finds no audio output. A medium that played and
 // then ended or broke reports Ended, saying whether it was a live stream
 // (worth opening again) or an item of known length (over).
 //
 // The title is the stream's ICY StreamTitle, else the TITLE (and ARTIST)
-// comment of the Ogg link playing now.
+// comment of the Ogg link playing now; each open starts without one.
 //
 // An open with its sound held back reads on while it waits, and its sound
 // is let out that far into what it read, so it starts as near the live edge
 // as a fresh open would.
 //
-// Every open, playlist entries the engine expands included, passes the
-// engine's open hook: there the address rules are enforced, and the
-// engine's own playlist expansion is held to the resolver's limits.
+// The engine reads no playlist: a PLS, an M3U or any other list is "not
+// recognised" (TEngineFailure::Unrecognized), for the playlist resolver,
+// which caps what it reads and tries the entries in turn. Every open passes
+// the engine's open hook, where the address rules are enforced.
 //
 // While an open sounds it reports a few times a second how far it has read
 // and whether its buffered sound ran out (Intake).
@@ -50,10 +61,6 @@ struct TMpvOptions {
 // Every call returns at once: commands go to libmpv asynchronously and its
 // events come back through its wakeup callback as a queued call on the
 // thread that owns this object (the UI thread).
-//
-// KAVORA_MPV_AO_FILE, when set, sends the sound to that WAV file instead of
-// the system's output (the tests listen to it there); KAVORA_MPV_AO=null
-// sends it nowhere, in real time (for timing and titles).
 class TMpvEngine : public TEngine {
     Q_OBJECT
 public:
@@ -73,7 +80,7 @@ private:
     // Where one open stands.
     enum class TPhase {
         Requested, // handed to the engine, which has not begun opening it
-        Opening,   // the engine opens it, or an entry of a playlist it expanded
+        Opening,   // the engine opens it
         Sounding,  // its first audio came (held back: it is ready); not ended
         Over,      // failed, ended, stopped or replaced: nothing more is said of it
     };
@@ -89,19 +96,21 @@ private:
         uint64_t id = 0;
         TPhase phase = TPhase::Over;
         TOutput output = TOutput::Live;
-        // The engine's first playlist entry for it (entries a playlist
-        // expands into come after); until the engine says, none is ours.
+        // The engine's playlist entry for it (what it still says of the
+        // entries before is old news); until the engine says, none is ours.
         int64_t firstEntry = std::numeric_limits<int64_t>::max();
         int lastError = 0;     // the engine's error for it, if any
         bool finite = false;   // the medium announced its length (a file, not a live stream)
         bool starved = false;  // its buffered sound ran out: the engine waits for bytes
-        int64_t announcedBitRate = 0; // plausible icy-br, bits per second
-        int64_t measuredBitRate = 0;  // audio-bitrate, settled
+        TBitRateChoice bitRate{};
         int reportedBitRate = 0;      // what Playing or BitRateChanged said last
         QString icyTitle{};
         QString tagTitle{};           // from the Ogg link's comments
+        // The comments as the engine last gave them: chained Opus links'
+        // pile up ("A1;A2"), and this tells the link's own from them.
+        QByteArray tagArtists{};
+        QByteArray tagTitles{};
         QElapsedTimer opened{};       // since Open: how long a held open read on
-        TPlaylistExpansionGuard expansion{};
     };
 
     void DrainEvents();
@@ -121,8 +130,7 @@ private:
     void OnEndFile(const mpv_event& event);
     void OnIdle();
     void OnPropertyChange(const mpv_event& event);
-    void OnAnnouncedBitRate(const char* text);
-    void OnMeasuredBitRate(int64_t bitsPerSecond);
+    void ObserveForLoad();
     void OnIcyTitle(const char* text);
     void OnTags(const mpv_node* tags);
 
@@ -147,8 +155,8 @@ private:
     uint64_t loads_ = 0;
     TLoad load_;
     QString title_;
+    uint64_t observedFor_ = 0;    // the load the property observations answer
     uint64_t pendingHook_ = 0;    // the engine's open waiting for our check
-    int64_t openingEntry_ = -1;  // the playlist entry the engine opens now
     std::future<void> engineEnded_;
     QTimer startLimit_;
     QTimer intakePoll_; // while it sounds: what it has read, for the station player's dead-path watch
