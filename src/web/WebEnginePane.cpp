@@ -57,6 +57,9 @@ TWebEnginePane::TWebEnginePane(QWidget* parent) : TWebPane(parent), profile_(std
     // Every navigation of the top-level document ends here, failed ones too.
     connect(page, &QWebEnginePage::loadFinished, this, [this](bool) { emit NavigateComplete2(); });
     connect(page, &QWebEnginePage::loadingChanged, this, &TWebEnginePane::LoadingChanged);
+    // Killed, out of memory or crashed, the renderer leaves the view blank until we act.
+    clock_.start();
+    connect(page, &QWebEnginePage::renderProcessTerminated, this, &TWebEnginePane::RendererEnded);
     // Links with a target and window.open at a click: the address goes to the
     // desktop's browser; no second window of ours ever opens, since the
     // request is never taken up (the view then opens nothing). A page's own
@@ -91,5 +94,20 @@ void TWebEnginePane::LoadingChanged(const QWebEngineLoadingInfo& loading)
     // page's, so a reload tries it again.
     QMetaObject::invokeMethod(
         view_, [view = view_, url = loading.url()] { view->setHtml(UnreachablePageHtml(), url); },
+        Qt::QueuedConnection);
+}
+
+void TWebEnginePane::RendererEnded()
+{
+    const TRendererAction action = recovery_.RendererEnded(clock_.elapsed());
+    // Out of the engine's own call, as a failed load's page is.
+    QMetaObject::invokeMethod(
+        view_,
+        [view = view_, action] {
+            if (action == TRendererAction::Reload)
+                view->reload();
+            else if (action == TRendererAction::ShowOfflinePage)
+                view->setHtml(UnreachablePageHtml(), view->url());
+        },
         Qt::QueuedConnection);
 }
