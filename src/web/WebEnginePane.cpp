@@ -70,8 +70,13 @@ TWebEnginePane::TWebEnginePane(QWidget* parent) : TWebPane(parent), profile_(std
     });
 }
 
-// The page and its view go before the profile they run on.
-TWebEnginePane::~TWebEnginePane() { delete view_; }
+// The page and its view go before the profile they run on; the renderer
+// that ends with them is no renderer to recover.
+TWebEnginePane::~TWebEnginePane()
+{
+    view_->page()->disconnect(this);
+    delete view_;
+}
 
 void TWebEnginePane::Navigate(const QString& address) { view_->load(QUrl(address)); }
 

@@ -111,7 +111,8 @@ TEST(ScratchFolder, GoesWhenTheProgramEndsThroughExit)
     const std::string root = base.path().toStdString();
     const pid_t child = fork();
     if (child == 0) {
-        auto* leftToExit = new TScratchFolder(root, kPrefix);
+        // Held by a static pointer, as by a window that exit() never destroys (and no leak to a leak checker).
+        static TScratchFolder* leftToExit = new TScratchFolder(root, kPrefix);
         Filled(leftToExit->Path());
         std::exit(leftToExit->IsValid() ? 1 : 2);
     }
