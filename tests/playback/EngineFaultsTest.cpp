@@ -302,7 +302,10 @@ TEST(EngineFaults, HttpsStationsPlayOnlyFromCertificatesThatCheckOut)
             engine.caFile = certificates.Path("ca.pem");
         TListener listener(false, {}, engine);
         listener.player->setURL(c.address);
-        ASSERT_TRUE(WaitForOutcome(listener, 10000));
+        // What came before, should nothing come: the resolver's limit for
+        // one address is as long as this wait.
+        ASSERT_TRUE(WaitForOutcome(listener, 10000))
+            << "states " << testing::PrintToString(listener.states) << " after " << listener.clock.elapsed() << " ms";
         EXPECT_EQ(listener.player->playState(), c.state);
         if (c.state == PlayState::Playing) {
             // An 8 s file, written faster than real time: it may all be there
