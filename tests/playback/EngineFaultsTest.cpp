@@ -13,17 +13,27 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
 
-// Until the player settles on sound or on failure.
-bool WaitForOutcome(TListener& listener, int timeoutMs)
+// The first outcome the player reported, sound or failure; none within
+// timeoutMs. Read from the states it told, not from its state now: an 8 s
+// file written faster than real time is over 2-15 ms after its first sound,
+// and a main thread held up that long (a loaded machine, a sanitized build)
+// handles both reports in one pass, after which the state now is only
+// MediaEnded.
+std::optional<int> WaitForOutcome(TListener& listener, int timeoutMs)
 {
-    return SpinUntil([&] {
-        const int state = listener.player->playState();
-        return state == PlayState::Playing || state == PlayState::Ready;
-    }, timeoutMs);
+    const auto outcome = [&]() -> std::optional<int> {
+        const auto found = std::find_if(listener.states.begin(), listener.states.end(), [](int state) {
+            return state == PlayState::Playing || state == PlayState::Ready;
+        });
+        return found == listener.states.end() ? std::nullopt : std::optional<int>(*found);
+    };
+    SpinUntil([&] { return outcome().has_value(); }, timeoutMs);
+    return outcome();
 }
 
 } // namespace
@@ -128,7 +138,7 @@ TEST(EngineFaults, PlaylistsTheEngineReadsAreHeldToTheResolversLimits)
         clock.start();
         listener.player->setURL(site.http.Url(QString::fromUtf8(c.station)));
         // A sanitized build on a busy machine takes seconds for what takes ms.
-        ASSERT_TRUE(WaitForOutcome(listener, 30000));
+        ASSERT_TRUE(WaitForOutcome(listener, 30000).has_value());
         const qint64 took = clock.elapsed();
         Spin(200);
         EXPECT_EQ(listener.lastPlayingAt >= 0, c.plays);
@@ -302,11 +312,10 @@ TEST(EngineFaults, HttpsStationsPlayOnlyFromCertificatesThatCheckOut)
             engine.caFile = certificates.Path("ca.pem");
         TListener listener(false, {}, engine);
         listener.player->setURL(c.address);
-        // What came before, should nothing come: the resolver's limit for
-        // one address is as long as this wait.
-        ASSERT_TRUE(WaitForOutcome(listener, 10000))
+        const std::optional<int> outcome = WaitForOutcome(listener, 10000);
+        ASSERT_TRUE(outcome.has_value())
             << "states " << testing::PrintToString(listener.states) << " after " << listener.clock.elapsed() << " ms";
-        EXPECT_EQ(listener.player->playState(), c.state);
+        EXPECT_EQ(*outcome, c.state);
         if (c.state == PlayState::Playing) {
             // An 8 s file, written faster than real time: it may all be there
             // already, so wait for enough of it, not for more.
