@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
@@ -14,7 +13,7 @@
 #include <vector>
 
 // The lock is a flock() on the folder itself, which the kernel lets go when
-// the process ends. The folder is made under a passing name, marked, locked,
+// the process ends. The folder is made under a passing name, locked, marked,
 // and only then given its final name: a start sweeping at that instant never
 // sees a final name without its marker and lock.
 //
