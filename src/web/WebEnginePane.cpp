@@ -72,6 +72,9 @@ TWebEnginePane::TWebEnginePane(QWidget* parent) : TWebPane(parent), profile_(std
             view_->page()->runJavaScript(QStringLiteral("if (document.activeElement) document.activeElement.blur();"),
                                          QWebEngineScript::ApplicationWorld);
     });
+    // Killed, out of memory or crashed, the renderer leaves the view blank until we act.
+    clock_.start();
+    connect(page, &QWebEnginePage::renderProcessTerminated, this, &TWebEnginePane::RendererEnded);
     // Links with a target and window.open at a click: the address goes to the
     // desktop's browser; no second window of ours ever opens, since the
     // request is never taken up (the view then opens nothing). A page's own
@@ -82,8 +85,13 @@ TWebEnginePane::TWebEnginePane(QWidget* parent) : TWebPane(parent), profile_(std
     });
 }
 
-// The page and its view go before the profile they run on.
-TWebEnginePane::~TWebEnginePane() { delete view_; }
+// The page and its view go before the profile they run on; the renderer
+// that ends with them is no renderer to recover.
+TWebEnginePane::~TWebEnginePane()
+{
+    view_->page()->disconnect(this);
+    delete view_;
+}
 
 void TWebEnginePane::Navigate(const QString& address) { view_->load(QUrl(address)); }
 
@@ -117,5 +125,20 @@ void TWebEnginePane::LoadingChanged(const QWebEngineLoadingInfo& loading)
     // page's, so a reload tries it again.
     QMetaObject::invokeMethod(
         view_, [view = view_, url = loading.url()] { view->setHtml(UnreachablePageHtml(), url); },
+        Qt::QueuedConnection);
+}
+
+void TWebEnginePane::RendererEnded()
+{
+    const TRendererAction action = recovery_.RendererEnded(clock_.elapsed());
+    // Out of the engine's own call, as a failed load's page is.
+    QMetaObject::invokeMethod(
+        view_,
+        [view = view_, action] {
+            if (action == TRendererAction::Reload)
+                view->reload();
+            else if (action == TRendererAction::ShowOfflinePage)
+                view->setHtml(UnreachablePageHtml(), view->url());
+        },
         Qt::QueuedConnection);
 }

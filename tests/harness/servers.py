@@ -181,10 +181,11 @@ class DirectoryServer:
     never_answer, a server that takes each request and never answers, or,
     with dribble (bytes), one that announces that long lista.txt and sends it
     a byte every 50 ms. Counts the requests for lista.txt and the bytes
-    dribbled."""
+    dribbled, and the requests for anything else (the home page)."""
 
     def __init__(self, directory=SMALL_DIRECTORY, page=DARK_PAGE, never_answer=False, dribble=None):
         self.directory_requests = 0
+        self.page_requests = 0
         self.dribbled = 0
         self.stop = threading.Event()
         outer = self
@@ -198,6 +199,8 @@ class DirectoryServer:
             def do_GET(self):
                 if self.path.endswith("/lista.txt"):
                     outer.directory_requests += 1
+                else:
+                    outer.page_requests += 1
                 if never_answer:
                     outer.stop.wait()
                     return

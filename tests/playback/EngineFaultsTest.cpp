@@ -13,17 +13,27 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
 
-// Until the player settles on sound or on failure.
-bool WaitForOutcome(TListener& listener, int timeoutMs)
+// The first outcome the player reported, sound or failure; none within
+// timeoutMs. Read from the states it told, not from its state now: an 8 s
+// file written faster than real time is over 2-15 ms after its first sound,
+// and a main thread held up that long (a loaded machine, a sanitized build)
+// handles both reports in one pass, after which the state now is only
+// MediaEnded.
+std::optional<TPlayState> WaitForOutcome(TListener& listener, int timeoutMs)
 {
-    return SpinUntil([&] {
-        const TPlayState state = listener.player->Status().state;
-        return state == TPlayState::Playing || state == TPlayState::Ready;
-    }, timeoutMs);
+    const auto outcome = [&]() -> std::optional<TPlayState> {
+        const auto found = std::find_if(listener.states.begin(), listener.states.end(), [](TPlayState state) {
+            return state == TPlayState::Playing || state == TPlayState::Ready;
+        });
+        return found == listener.states.end() ? std::nullopt : std::optional<TPlayState>(*found);
+    };
+    SpinUntil([&] { return outcome().has_value(); }, timeoutMs);
+    return outcome();
 }
 
 } // namespace
@@ -131,7 +141,7 @@ TEST(EngineFaults, PlaylistsLeadingBackOrTooDeepCostAFewRequests)
         listener.player->HeadStart(site.http.Url(QString::fromUtf8(c.station)));
         listener.player->Play({QString(), site.http.Url(QString::fromUtf8(c.station))});
         // A sanitized build on a busy machine takes seconds for what takes ms.
-        ASSERT_TRUE(WaitForOutcome(listener, 30000));
+        ASSERT_TRUE(WaitForOutcome(listener, 30000).has_value());
         const qint64 took = clock.elapsed();
         Spin(200);
         EXPECT_EQ(listener.lastPlayingAt >= 0, c.plays);
@@ -304,8 +314,10 @@ TEST(EngineFaults, HttpsStationsPlayOnlyFromCertificatesThatCheckOut)
             engine.caFile = certificates.Path("ca.pem");
         TListener listener(false, {}, engine);
         listener.player->Play({QString(), c.address});
-        ASSERT_TRUE(WaitForOutcome(listener, 10000));
-        EXPECT_EQ(listener.player->Status().state, c.state);
+        const std::optional<TPlayState> outcome = WaitForOutcome(listener, 10000);
+        ASSERT_TRUE(outcome.has_value())
+            << "states " << testing::PrintToString(listener.states) << " after " << listener.clock.elapsed() << " ms";
+        EXPECT_EQ(*outcome, c.state);
         if (c.state == TPlayState::Playing) {
             // An 8 s file, written faster than real time: it may all be there
             // already, so wait for enough of it, not for more.

@@ -25,6 +25,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <string_view>
 
@@ -417,6 +418,77 @@ TEST_F(WebPaneTest, PageThatCannotBeLoadedGivesWayToOurs)
     EXPECT_FALSE(Evaluate(Page(), "document.body.innerText").toString().contains("ucitati"));
     NavigateAndWait(QStringLiteral("second.html"));
     EXPECT_EQ(Evaluate(Page(), "document.title").toString(), QStringLiteral("Second"));
+}
+
+QByteArray CommandLine(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+qint64 ParentOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    // pid (name) state ppid ...: the name may hold blanks and brackets.
+    const QByteArray stat = file.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() : 0;
+}
+
+// The page's renderer process, once there is one; 0 while there is none. On
+// QtWebEngine 6.4 a renderer is forked from the engine's zygote and keeps
+// the zygote's command line: a QtWebEngineProcess whose parent is a zygote.
+qint64 RendererOf(QWebEnginePage* page)
+{
+    const qint64 pid = page->renderProcessPid();
+    if (pid <= 0 || !CommandLine(pid).contains("QtWebEngineProcess"))
+        return 0;
+    const QByteArray parent = CommandLine(ParentOf(pid));
+    return parent.contains("QtWebEngineProcess") && parent.contains("--type=zygote") ? pid : 0;
+}
+
+TEST_F(WebPaneTest, RendererThatEndsIsReplacedOnceThenGivesWayToOurPage)
+{
+    QSignalSpy ended(Page(), &QWebEnginePage::renderProcessTerminated);
+    const qint64 first = RendererOf(Page());
+    ASSERT_NE(first, 0);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(kill(pid_t(first), SIGKILL), 0);
+    ASSERT_TRUE(SpinUntil([&] { return ended.count() == 1; }, 10000));
+
+    // The page comes back, in a renderer of its own.
+    qint64 second = 0;
+    ASSERT_TRUE(SpinUntil(
+        [&] {
+            second = RendererOf(Page());
+            return second != 0 && second != first;
+        },
+        20000));
+    ASSERT_TRUE(SpinUntil(
+        [&] {
+            return Evaluate(Page(), "document.readyState").toString() == "complete"
+                   && Evaluate(Page(), "document.title").toString() == "Home";
+        },
+        20000));
+    std::printf("[ figure ] renderer killed: the page back after %lld ms\n", static_cast<long long>(clock.elapsed()));
+    EXPECT_EQ(View()->url(), QUrl(server.Url()));
+    ASSERT_TRUE(SpinUntil([&] { return Evaluate(Page(), "document.body.style.borderStyle").toString() == "none"; }, 10000));
+
+    // Killed again soon after: our page, not a loop of reloads.
+    ASSERT_EQ(kill(pid_t(second), SIGKILL), 0);
+    ASSERT_TRUE(SpinUntil([&] { return ended.count() == 2; }, 10000));
+    ASSERT_TRUE(SpinUntil(
+        [&] {
+            const qint64 now = RendererOf(Page());
+            return now != 0 && now != second
+                   && Evaluate(Page(), "document.body ? document.body.innerText : ''").toString().contains("ucitati");
+        },
+        20000));
+    EXPECT_EQ(View()->url(), QUrl(server.Url())) << "a reload tries the server's page again";
+    EXPECT_TRUE(fakes.boxes->errors.isEmpty()) << fakes.boxes->errors.join('\n').toStdString();
 }
 
 } // namespace

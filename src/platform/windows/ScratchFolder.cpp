@@ -20,11 +20,14 @@ TScratchFolder::TScratchFolder(const std::string& base, const std::string& prefi
     }
 }
 
-TScratchFolder::~TScratchFolder()
+TScratchFolder::~TScratchFolder() { Remove(); }
+
+void TScratchFolder::Remove()
 {
     std::error_code ignored;
     if (!path_.empty())
         std::filesystem::remove_all(path_, ignored);
+    path_.clear();
 }
 
 int RemoveStaleScratchFolders(const std::string&, const std::string&) { return 0; }
