@@ -135,6 +135,20 @@ void TProfileFile::Parse()
 }
 
 // One pass over the bytes; names and values are kept as stretches of them.
+namespace {
+// A value in matching double or single quotes is the text between them.
+void DropEnclosingQuotes(std::string_view all, std::size_t& begin, std::size_t& end)
+{
+    if (end - begin < 2)
+        return;
+    const char first = all[begin];
+    if ((first == '"' || first == '\'') && all[end - 1] == first) {
+        ++begin;
+        --end;
+    }
+}
+} // namespace
+
 bool TProfileFile::ParseSome(TParseCursor& cursor, const std::function<bool()>& timeUp)
 {
     // At least this much a step, so that a short file is whole in one; the
@@ -204,13 +218,7 @@ bool TProfileFile::ParseSome(TParseCursor& cursor, const std::function<bool()>& 
             continue; // "=value": this line only, the entries after it still count
         std::size_t valueBegin = trimmedBegin(begin + equals + 1, end);
         std::size_t valueEnd = end;
-        if (valueEnd - valueBegin >= 2) {
-            const char first = all[valueBegin];
-            if ((first == '"' || first == '\'') && all[valueEnd - 1] == first) {
-                ++valueBegin;
-                --valueEnd;
-            }
-        }
+        DropEnclosingQuotes(all, valueBegin, valueEnd);
         entries_.push_back(Entry{key, cutAtNul(valueBegin, valueEnd)});
         ++sections_.back().entryCount;
     }

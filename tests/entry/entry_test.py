@@ -255,12 +255,18 @@ def case_no_options(binary, checks):
             checks.check("%s: and is centred on the 1280 x 800 screen" % name,
                          abs(place[0] - (1280 - 756) // 2) <= 2 and abs(place[1] - (800 - 492) // 2) <= 2, repr(place))
             # Laid out left to right: the dark station list on the left, the page on the right.
+            # A loaded machine may show the window a moment before its first paint.
             shot = os.path.join(work, "window.png")
-            session.run("import", "-window", str(windows[0]), shot)
             pixel = lambda x, y: session.run("convert", shot, "-format", "%%[pixel:p{%d,%d}]" % (x, y), "info:").stdout
-            checks.check("%s: the station list is on the left" % name,
-                         pixel(80, 400) in ("srgb(26,26,26)", "rgb(26,26,26)") and pixel(676, 400) != pixel(80, 400),
-                         "%s at the left, %s at the right" % (pixel(80, 400), pixel(676, 400)))
+            seen = []
+
+            def list_on_the_left():
+                session.run("import", "-window", str(windows[0]), shot)
+                seen[:] = [pixel(80, 400), pixel(676, 400)]
+                return seen[0] in ("srgb(26,26,26)", "rgb(26,26,26)") and seen[1] != seen[0]
+
+            checks.check("%s: the station list is on the left" % name, wait_for(list_on_the_left, 10, 0.2),
+                         "%s at the left, %s at the right" % tuple(seen))
             err.seek(0)
             lines = [line for line in err.read().splitlines() if line.startswith("kavora-radio:")]
             checks.check("%s: one line says the words were ignored, naming the manual page" % name,
@@ -271,6 +277,29 @@ def case_no_options(binary, checks):
             server.close()
             err.close()
             shutil.rmtree(work, ignore_errors=True)
+    # Words, and a standard error whose reader has already gone: the line
+    # about them cannot be written, and the program starts all the same.
+    work = tempfile.mkdtemp(prefix="kavora-entry-")
+    server = DirectoryServer()
+    session = Session(work)
+    program = None
+    reader, writer = os.pipe()
+    os.close(reader)
+    try:
+        program = subprocess.Popen([binary, "-reverse"], env=session.environ(KAVORA_DIRECTORY_URL=server.url),
+                                   stdout=subprocess.DEVNULL, stderr=writer, start_new_session=True)
+        os.close(writer)
+        writer = None
+        windows = wait_for(lambda: session.visible(MAIN_TITLE) or program.poll() is not None, 30, 0.05)
+        checks.check("standard error closed: the window is shown, the program runs",
+                     program.poll() is None and windows, "exit status %r" % program.poll())
+    finally:
+        if writer is not None:
+            os.close(writer)
+        end_group(program)
+        session.close()
+        server.close()
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def case_close_loading(binary, checks):

@@ -3,6 +3,7 @@
 // has a Windows definition of the same signature (a definition that drifted
 // from its header compiles on its own, as an overload nobody calls).
 #include "platform/AssistiveTechnology.h"
+#include "platform/BrokenPipes.h"
 #include "platform/Files.h"
 #include "platform/HandOver.h"
 #include "platform/ProcessRights.h"
@@ -10,6 +11,7 @@
 
 int main()
 {
+    SurviveBrokenPipes();
     TScratchFolder folder("C:/Temp", "kavora-");
     const bool answered = AskOverSessionBus("a", "/", "b", "c", 1) == THandOver::Answered
         || BusOutcome(true, "") == THandOver::Answered || AskOverSocket("s", "r", "a", 1) == THandOver::Answered;
