@@ -1,4 +1,5 @@
 #include "platform/HandOver.h"
+#include "platform/posix/Descriptor.h"
 
 #include <chrono>
 #include <cerrno>
@@ -21,22 +22,6 @@ int MillisecondsLeft(TClock::time_point deadline)
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
     return left > 0 ? int(left) : 0;
 }
-
-class TDescriptor {
-public:
-    explicit TDescriptor(int fd) : fd_(fd) {}
-    ~TDescriptor()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    TDescriptor(const TDescriptor&) = delete;
-    TDescriptor& operator=(const TDescriptor&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Waits until `fd` is ready for `events` or the deadline passes.
 bool WaitFor(int fd, short events, TClock::time_point deadline)

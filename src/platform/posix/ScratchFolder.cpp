@@ -1,4 +1,5 @@
 #include "platform/ScratchFolder.h"
+#include "platform/posix/Descriptor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -28,23 +29,6 @@ constexpr char kMarkerName[] = ".kavora-radio-scratch";
 constexpr std::string_view kMarkerText = "kavora-radio: a web scratch folder, removed when its run ends\n";
 // Chromium's page storage goes a few levels deep; a deeper tree is not ours.
 constexpr int kMaxDepth = 16;
-
-class TDescriptor {
-public:
-    explicit TDescriptor(int fd) : fd_(fd) {}
-    ~TDescriptor()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    TDescriptor(const TDescriptor&) = delete;
-    TDescriptor& operator=(const TDescriptor&) = delete;
-    int Get() const { return fd_; }
-    int Release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 int OpenFolderAt(int base, const char* name)
 {
