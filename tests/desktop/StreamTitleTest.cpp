@@ -50,6 +50,30 @@ QString ShownToolTip(const QString& toolTip)
     return shown.toPlainText();
 }
 
+// The window over `directory` (its local copy and what the server sends),
+// playing through the program's own player, its sound to nowhere at its own
+// pace: titles are timed with the audio.
+std::unique_ptr<TRadio> RadioWithTheRealPlayer(const QByteArray& directory, const QTemporaryDir& dir, TFakes& fakes)
+{
+    qputenv("KAVORA_MPV_AO_FILE", QByteArray());
+    qputenv("KAVORA_MPV_AO", "null");
+    QFile copy(dir.filePath(QStringLiteral("lista.dat")));
+    if (!copy.open(QIODevice::WriteOnly))
+        return nullptr;
+    copy.write(directory);
+    copy.close();
+    TRadioPlatform platform = FakePlatform(copy.fileName(), fakes);
+    platform.MakePlayer = RealPlatform().MakePlayer;
+    fakes.transfer->answer = [directory](const QString&, QIODevice& sink) {
+        sink.write(directory);
+        TTransferOutcome done;
+        done.complete = true;
+        done.httpStatus = 200;
+        return done;
+    };
+    return StartedRadio(std::move(platform));
+}
+
 TEST(StreamTitle, TheServersTitleReachesTheDesktopInEitherEncoding)
 {
     TTestStreams streams({QStringLiteral("/tone.mp3=mp3:440")});
@@ -58,26 +82,11 @@ TEST(StreamTitle, TheServersTitleReachesTheDesktopInEitherEncoding)
     ASSERT_TRUE(bus.Started());
 
     QTemporaryDir dir;
-    // Sound to nowhere, at its own pace: titles are timed with the audio.
-    qputenv("KAVORA_MPV_AO_FILE", QByteArray());
-    qputenv("KAVORA_MPV_AO", "null");
     const QByteArray directory = "[INFO]\r\nVerzija=v1.1\r\n[Kavora]\r\nRadio Ton="
         + streams.Url(QStringLiteral("/tone.mp3")).toLatin1() + "\r\n";
-    QFile copy(dir.filePath(QStringLiteral("lista.dat")));
-    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
-    copy.write(directory);
-    copy.close();
     TFakes fakes;
-    TRadioPlatform platform = FakePlatform(copy.fileName(), fakes);
-    platform.MakePlayer = RealPlatform().MakePlayer;
-    fakes.transfer->answer = [&](const QString&, QIODevice& sink) {
-        sink.write(directory);
-        TTransferOutcome done;
-        done.complete = true;
-        done.httpStatus = 200;
-        return done;
-    };
-    const auto radioStarted = StartedRadio(std::move(platform));
+    const auto radioStarted = RadioWithTheRealPlayer(directory, dir, fakes);
+    ASSERT_TRUE(radioStarted);
     TRadio& radio = *radioStarted;
     const auto features = StartWindowFeatures(radio);
     const auto mpris = PublishOnDesktop(radio, features->Volume(), bus.Connect(QStringLiteral("program")));
@@ -135,27 +144,12 @@ TEST(StreamTitle, EachChainedLinkReachesTheDesktopWithItsOwnTitle)
     TPrivateBus bus;
     ASSERT_TRUE(bus.Started());
     QTemporaryDir dir;
-    // Sound to nowhere, at its own pace: titles are timed with the audio.
-    qputenv("KAVORA_MPV_AO_FILE", QByteArray());
-    qputenv("KAVORA_MPV_AO", "null");
     const QByteArray directory = "[INFO]\r\nVerzija=v1.1\r\n[Kavora]\r\nRadio Opus="
         + streams.Url(QStringLiteral("/opus.ogg")).toLatin1() + "\r\nRadio Komentar="
         + streams.Url(QStringLiteral("/big.ogg")).toLatin1() + "\r\n";
-    QFile copy(dir.filePath(QStringLiteral("lista.dat")));
-    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
-    copy.write(directory);
-    copy.close();
     TFakes fakes;
-    TRadioPlatform platform = FakePlatform(copy.fileName(), fakes);
-    platform.MakePlayer = RealPlatform().MakePlayer;
-    fakes.transfer->answer = [&](const QString&, QIODevice& sink) {
-        sink.write(directory);
-        TTransferOutcome done;
-        done.complete = true;
-        done.httpStatus = 200;
-        return done;
-    };
-    const auto radioStarted = StartedRadio(std::move(platform));
+    const auto radioStarted = RadioWithTheRealPlayer(directory, dir, fakes);
+    ASSERT_TRUE(radioStarted);
     TRadio& radio = *radioStarted;
     const auto features = StartWindowFeatures(radio);
     const auto mpris = PublishOnDesktop(radio, features->Volume(), bus.Connect(QStringLiteral("program")));
