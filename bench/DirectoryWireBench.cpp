@@ -48,7 +48,7 @@ QByteArray TenThousandEntries()
     for (int i = 0; i < 10000; ++i) {
         const QByteArray n = QByteArray::number(i);
         file += "Radio " + n + "=http://stream" + QByteArray::number(i % 97) + ".example.net:8000/live?id#" + n
-                + "|MP3 128 kbps\r\n";
+            + "|MP3 128 kbps\r\n";
     }
     return file;
 }
@@ -79,16 +79,13 @@ bool TwoStarts(const QString& site, bool gzip, TStartCost& first, TStartCost& se
 }
 
 // Two decimals, as every ratio of the table; a tiny one keeps two digits.
-QByteArray Ratio(double ratio)
-{
-    return QByteArray::number(ratio, ratio >= 0.1 ? 'f' : 'g', 2);
-}
+QByteArray Ratio(double ratio) { return QByteArray::number(ratio, ratio >= 0.1 ? 'f' : 'g', 2); }
 
 void Row(const QString& figure, double ours, double baseline, const char* goal)
 {
     if (baseline > 0)
-        std::printf("BENCH\t%s\t%.0f\t%.0f\t%s\t%s\n", qPrintable(figure), ours, baseline, Ratio(ours / baseline).constData(),
-                    goal);
+        std::printf("BENCH\t%s\t%.0f\t%.0f\t%s\t%s\n", qPrintable(figure), ours, baseline,
+                    Ratio(ours / baseline).constData(), goal);
     else
         std::printf("BENCH\t%s\t%.0f\t-\t-\t%s\n", qPrintable(figure), ours, goal);
 }
@@ -126,8 +123,8 @@ bool Measure(const char* name, const QByteArray& file)
     RowGB(what + QStringLiteral("1e6 starts a day, whole file each (server GB/day)"), before, before);
     RowGB(what + QStringLiteral("1e6 starts a day, 1 change, each start a listener's first (server GB/day)"),
           everyStartFirst, before);
-    RowGB(what + QStringLiteral("1e6 starts a day, 1 change, 1e5 listeners x 10 starts (server GB/day)"),
-          withListeners, before);
+    RowGB(what + QStringLiteral("1e6 starts a day, 1 change, 1e5 listeners x 10 starts (server GB/day)"), withListeners,
+          before);
     return true;
 }
 

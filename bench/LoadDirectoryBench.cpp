@@ -33,8 +33,8 @@ QByteArray Directory(int entries)
     for (int s = 0; s < 7; ++s) {
         file += QByteArray("[") + sections[s] + "]\r\n";
         for (int i = s; i < entries; i += 7)
-            file += "Radio " + QByteArray::number(i) + "=http://stream.example/" + QByteArray::number(i)
-                + "?id#1|128k\r\n";
+            file +=
+                "Radio " + QByteArray::number(i) + "=http://stream.example/" + QByteArray::number(i) + "?id#1|128k\r\n";
     }
     return file;
 }
@@ -170,9 +170,9 @@ int Measure(bool shown)
 int MeasureShownOnXvfb(const QString& self)
 {
     QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                        QStringLiteral("1024x768x24")});
+    xvfb.start(QStringLiteral("Xvfb"),
+               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24")});
     if (!xvfb.waitForStarted(5000) || !xvfb.waitForReadyRead(10000)) {
         std::fprintf(stderr, "Xvfb did not start\n");
         return 1;

@@ -33,8 +33,9 @@ std::string MakeDirectory(int entries)
             if (i % 50 == 0)
                 file += "\xA4Grad " + n + "=\r\n";
             else
-                file += "Radio \x8A" "aban " + n + "=http://stream" + n +
-                        ".example.net:8000/live?id#" + n + "&fmt#mp3|128k\r\n";
+                file += "Radio \x8A"
+                        "aban "
+                    + n + "=http://stream" + n + ".example.net:8000/live?id#" + n + "&fmt#mp3|128k\r\n";
         }
     }
     return file;
@@ -65,21 +66,25 @@ TFigures Measure(const std::string& bytes, const QString& path, int runs)
     TFigures f{};
     f.parse = MedianMs([&] { return TProfileFile::FromBytes(bytes).Bytes().size(); }, runs);
     f.open = MedianMs([&] { return TProfileFile::Open(path).Bytes().size(); }, runs);
-    f.entries = MedianMs([&] {
-        const TProfileFile file = TProfileFile::FromBytes(bytes);
-        std::size_t n = 0;
-        for (std::string_view section : kDirectorySections)
-            n += file.ReadSectionValues(section).size();
-        return n;
-    }, runs);
-    f.rows = MedianMs([&] {
-        const TProfileFile file = TProfileFile::FromBytes(bytes);
-        const TTextEncoding encoding = DetectDirectoryEncoding(file.Bytes());
-        std::size_t n = 0;
-        for (std::string_view section : kDirectorySections)
-            n += SectionRows(file, section, encoding).size();
-        return n;
-    }, runs);
+    f.entries = MedianMs(
+        [&] {
+            const TProfileFile file = TProfileFile::FromBytes(bytes);
+            std::size_t n = 0;
+            for (std::string_view section : kDirectorySections)
+                n += file.ReadSectionValues(section).size();
+            return n;
+        },
+        runs);
+    f.rows = MedianMs(
+        [&] {
+            const TProfileFile file = TProfileFile::FromBytes(bytes);
+            const TTextEncoding encoding = DetectDirectoryEncoding(file.Bytes());
+            std::size_t n = 0;
+            for (std::string_view section : kDirectorySections)
+                n += SectionRows(file, section, encoding).size();
+            return n;
+        },
+        runs);
     return f;
 }
 
@@ -97,8 +102,7 @@ int main()
     QTemporaryDir dir;
     const int sizes[] = {100000, 1000000};
     TFigures figures[2];
-    std::printf("%-10s %8s %10s %10s %12s %10s   (median ms)\n", "entries", "MB", "parse", "open",
-                "+entries", "+rows");
+    std::printf("%-10s %8s %10s %10s %12s %10s   (median ms)\n", "entries", "MB", "parse", "open", "+entries", "+rows");
     for (int i = 0; i < 2; ++i) {
         const std::string bytes = MakeDirectory(sizes[i]);
         const QString path = dir.filePath(QStringLiteral("lista-%1.dat").arg(sizes[i]));
@@ -109,8 +113,8 @@ int main()
         }
         out.close();
         figures[i] = Measure(bytes, path, i == 0 ? 21 : 9);
-        std::printf("%-10d %8.1f %10.2f %10.2f %12.2f %10.2f\n", sizes[i], double(bytes.size()) / 1e6,
-                    figures[i].parse, figures[i].open, figures[i].entries, figures[i].rows);
+        std::printf("%-10d %8.1f %10.2f %10.2f %12.2f %10.2f\n", sizes[i], double(bytes.size()) / 1e6, figures[i].parse,
+                    figures[i].open, figures[i].entries, figures[i].rows);
     }
     std::printf("parse: 100000 entries in %.2f ms (goal <= 50)\n", figures[0].parse);
     std::printf("ratio 10x entries / time: parse %.2f, open %.2f, +entries %.2f, +rows %.2f (goal <= 11)\n",

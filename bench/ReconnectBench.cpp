@@ -60,7 +60,8 @@ TOutcome Simulate(std::function<double()> random)
 
 void Print(const char* figure, double ours, double baseline, const char* goal)
 {
-    std::printf("BENCH\t%s\t%.0f\t%.0f\t%.2f\t%s\n", figure, ours, baseline, baseline > 0 ? ours / baseline : 0.0, goal);
+    std::printf("BENCH\t%s\t%.0f\t%.0f\t%.2f\t%s\n", figure, ours, baseline, baseline > 0 ? ours / baseline : 0.0,
+                goal);
 }
 
 } // namespace

@@ -37,8 +37,9 @@ QByteArray Directory(int entries)
     for (int s = 0; s < 7; ++s) {
         file += QByteArray("[") + sections[s] + "]\r\n";
         for (int i = s; i < entries; i += 7)
-            file += "Radio \x8A" "aban " + QByteArray::number(i) + "=http://stream.example/" + QByteArray::number(i)
-                    + "?id#1|128k\r\n";
+            file += "Radio \x8A"
+                    "aban "
+                + QByteArray::number(i) + "=http://stream.example/" + QByteArray::number(i) + "?id#1|128k\r\n";
     }
     return file;
 }
@@ -133,8 +134,9 @@ double IconvMs(const QString& path)
         iconv.setStandardOutputFile(QProcess::nullDevice());
         QElapsedTimer timer;
         timer.start();
-        iconv.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("WINDOWS-1250"), QStringLiteral("-t"),
-                                              QStringLiteral("UTF-8"), path});
+        iconv.start(QStringLiteral("iconv"),
+                    {QStringLiteral("-f"), QStringLiteral("WINDOWS-1250"), QStringLiteral("-t"),
+                     QStringLiteral("UTF-8"), path});
         if (!iconv.waitForFinished(60000) || iconv.exitCode() != 0)
             return -1;
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
@@ -186,8 +188,9 @@ int Measure(const QString& self)
     std::printf("BENCH\tRegion button over 1 000 000 rows: longest the window does not answer (ms, of 3 runs)"
                 "\t%.0f\t-\t-\t<= 50\n",
                 million->lagMs);
-    std::printf("BENCH\tRegion button over 10 rows: longest the window does not answer (ms, of 3 runs)\t%.0f\t-\t-\t-\n",
-                ten->lagMs);
+    std::printf(
+        "BENCH\tRegion button over 10 rows: longest the window does not answer (ms, of 3 runs)\t%.0f\t-\t-\t-\n",
+        ten->lagMs);
     std::fflush(stdout);
     return 0;
 }

@@ -11,10 +11,7 @@
 
 namespace {
 
-bool IsBlank(char c)
-{
-    return (c >= '\x09' && c <= '\x0D') || c == '\x1A' || c == ' ';
-}
+bool IsBlank(char c) { return (c >= '\x09' && c <= '\x0D') || c == '\x1A' || c == ' '; }
 
 std::string AsciiUpper(std::string_view text)
 {

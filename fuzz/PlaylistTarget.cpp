@@ -12,13 +12,17 @@
 namespace {
 
 // What servers announce in front of playlists and streams.
-constexpr std::array<const char*, 8> kContentTypes = {
-    "", "audio/x-scpls", "audio/x-mpegurl", "video/x-ms-asf", "application/xspf+xml",
-    "audio/mpeg", "text/html; charset=utf-8", "application/octet-stream"};
+constexpr std::array<const char*, 8> kContentTypes = {"",
+                                                      "audio/x-scpls",
+                                                      "audio/x-mpegurl",
+                                                      "video/x-ms-asf",
+                                                      "application/xspf+xml",
+                                                      "audio/mpeg",
+                                                      "text/html; charset=utf-8",
+                                                      "application/octet-stream"};
 
-constexpr std::array<const char*, 4> kAddresses = {
-    "http://127.0.0.1:8000/dir/list.pls", "http://127.0.0.1:8000/a.m3u", "https://127.0.0.1/x.asx",
-    "http://127.0.0.1:8000/stream"};
+constexpr std::array<const char*, 4> kAddresses = {"http://127.0.0.1:8000/dir/list.pls", "http://127.0.0.1:8000/a.m3u",
+                                                   "https://127.0.0.1/x.asx", "http://127.0.0.1:8000/stream"};
 
 bool SameSniff(const TPlaylistSniff& a, const TPlaylistSniff& b)
 {

@@ -18,16 +18,26 @@ bool WellFormedUtf8(std::string_view s)
     };
     while (i < s.size()) {
         const unsigned char c = (unsigned char)s[i];
-        if (c <= 0x7F) { i += 1; continue; }
-        if (c >= 0xC2 && c <= 0xDF && in(i + 1, 0x80, 0xBF)) { i += 2; continue; }
-        const bool three =
-            (c == 0xE0 && in(i + 1, 0xA0, 0xBF)) || (c >= 0xE1 && c <= 0xEC && in(i + 1, 0x80, 0xBF))
+        if (c <= 0x7F) {
+            i += 1;
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF && in(i + 1, 0x80, 0xBF)) {
+            i += 2;
+            continue;
+        }
+        const bool three = (c == 0xE0 && in(i + 1, 0xA0, 0xBF)) || (c >= 0xE1 && c <= 0xEC && in(i + 1, 0x80, 0xBF))
             || (c == 0xED && in(i + 1, 0x80, 0x9F)) || (c >= 0xEE && c <= 0xEF && in(i + 1, 0x80, 0xBF));
-        if (three && in(i + 2, 0x80, 0xBF)) { i += 3; continue; }
-        const bool four =
-            (c == 0xF0 && in(i + 1, 0x90, 0xBF)) || (c >= 0xF1 && c <= 0xF3 && in(i + 1, 0x80, 0xBF))
+        if (three && in(i + 2, 0x80, 0xBF)) {
+            i += 3;
+            continue;
+        }
+        const bool four = (c == 0xF0 && in(i + 1, 0x90, 0xBF)) || (c >= 0xF1 && c <= 0xF3 && in(i + 1, 0x80, 0xBF))
             || (c == 0xF4 && in(i + 1, 0x80, 0x8F));
-        if (four && in(i + 2, 0x80, 0xBF) && in(i + 3, 0x80, 0xBF)) { i += 4; continue; }
+        if (four && in(i + 2, 0x80, 0xBF) && in(i + 3, 0x80, 0xBF)) {
+            i += 4;
+            continue;
+        }
         return false;
     }
     return true;

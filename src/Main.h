@@ -185,9 +185,9 @@ private:
     void ActivateSelection();
 
     TRadioPlatform platform_;
-    std::unique_ptr<TStationListModel> rows_;    // what Lista shows
+    std::unique_ptr<TStationListModel> rows_;   // what Lista shows
     std::unique_ptr<TStationList> stationList_; // fills rows_
-    QList<QWidget*> keyboardOrder_; // where Tab goes, in order
+    QList<QWidget*> keyboardOrder_;             // where Tab goes, in order
     bool shownOnce_ = false;
     QString title_; // the now-playing title the tooltip shows
 };

@@ -20,8 +20,7 @@ TStartup::TStartup(TStartupWindow& window, TTransfer& transfer, TMessageBoxes& b
                    QString localCopyPath, QObject* parent)
     : QObject(parent), window_(window), transfer_(transfer), boxes_(boxes),
       directoryBaseUrl_(std::move(directoryBaseUrl)), localCopyPath_(std::move(localCopyPath))
-{
-}
+{}
 
 void TStartup::Start()
 {
@@ -33,9 +32,9 @@ void TStartup::Start()
 void TStartup::RunSteps()
 {
     static constexpr TStep kSteps[] = {
-        &TStartup::SetCaption,  &TStartup::SetPlayerBufferingTime, &TStartup::ApplyAccentColor,
-        &TStartup::ResetTicker, &TStartup::FetchDirectoryFile,     &TStartup::OpenHomePage,
-        &TStartup::ShowNews,    &TStartup::LoadDirectory,          &TStartup::ShowVersionNotice,
+        &TStartup::SetCaption,        &TStartup::SetPlayerBufferingTime, &TStartup::ApplyAccentColor,
+        &TStartup::ResetTicker,       &TStartup::FetchDirectoryFile,     &TStartup::OpenHomePage,
+        &TStartup::ShowNews,          &TStartup::LoadDirectory,          &TStartup::ShowVersionNotice,
         &TStartup::ShowServerMessage, &TStartup::ApplyWindowSize,
     };
     while (nextStep_ < std::size(kSteps)) {
@@ -72,7 +71,7 @@ void TStartup::Abandon()
     if (Ended())
         return;
     Finish(afterBox_ == TAfterBox::CopyNotWritten && was == TState::ShowingBox ? TOutcome::CopyNotWritten
-                                                                                : TOutcome::Abandoned);
+                                                                               : TOutcome::Abandoned);
     switch (was) {
     case TState::Downloading:
         transfer_.Abandon();

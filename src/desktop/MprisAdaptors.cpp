@@ -7,10 +7,7 @@ TMprisRootAdaptor::TMprisRootAdaptor(TMprisService* service) : QDBusAbstractAdap
 void TMprisRootAdaptor::Raise() { service_->Raise(); }
 void TMprisRootAdaptor::Quit() { service_->Quit(); }
 
-TMprisPlayerAdaptor::TMprisPlayerAdaptor(TMprisService* service)
-    : QDBusAbstractAdaptor(service), service_(service)
-{
-}
+TMprisPlayerAdaptor::TMprisPlayerAdaptor(TMprisService* service) : QDBusAbstractAdaptor(service), service_(service) {}
 
 QString TMprisPlayerAdaptor::PlaybackStatus() const { return service_->PlaybackStatus(); }
 QVariantMap TMprisPlayerAdaptor::Metadata() const { return service_->Metadata(); }

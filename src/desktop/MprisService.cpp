@@ -16,8 +16,8 @@ const QString kServiceName = QStringLiteral("org.mpris.MediaPlayer2.kavoraradio"
 
 } // namespace
 
-std::unique_ptr<TMprisService> TMprisService::Start(const QDBusConnection& bus, TPlayer& player,
-                                                    TVolumeControl& volume, TMprisWindow window)
+std::unique_ptr<TMprisService> TMprisService::Start(const QDBusConnection& bus, TPlayer& player, TVolumeControl& volume,
+                                                    TMprisWindow window)
 {
     if (!bus.isConnected())
         return nullptr;
@@ -29,8 +29,7 @@ std::unique_ptr<TMprisService> TMprisService::Start(const QDBusConnection& bus, 
 
 QString TMprisService::BusName() { return kServiceName; }
 
-TMprisService::TMprisService(const QDBusConnection& bus, TPlayer& player, TVolumeControl& volume,
-                             TMprisWindow window)
+TMprisService::TMprisService(const QDBusConnection& bus, TPlayer& player, TVolumeControl& volume, TMprisWindow window)
     : bus_(bus), player_(player), volume_(volume), window_(std::move(window))
 {
     new TMprisRootAdaptor(this);
@@ -44,8 +43,9 @@ TMprisService::TMprisService(const QDBusConnection& bus, TPlayer& player, TVolum
     title_ = playerStatus_.title;
     metadata_ = MprisMetadata(track_, station_, title_);
     connect(&player_, &TPlayer::StatusChange, this, &TMprisService::PlayerChanged);
-    connect(&volume_, &TVolumeControl::VolumeChange, this,
-            [this] { AnnounceChanged({{QStringLiteral("Volume"), Volume()}}); });
+    connect(&volume_, &TVolumeControl::VolumeChange, this, [this] {
+        AnnounceChanged({{QStringLiteral("Volume"), Volume()}});
+    });
 }
 
 TMprisService::~TMprisService()
@@ -61,7 +61,8 @@ bool TMprisService::Publish()
     if (!bus_.registerObject(kObjectPath, this, QDBusConnection::ExportAdaptors))
         return false;
     for (const QString& name :
-         {kServiceName, kServiceName + QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid())}) {
+         {kServiceName,
+          kServiceName + QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid())}) {
         if (bus_.registerService(name)) {
             serviceName_ = name;
             return true;

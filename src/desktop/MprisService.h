@@ -13,9 +13,9 @@ class TVolumeControl;
 
 // What the desktop's media controls ask of the window.
 struct TMprisWindow {
-    std::function<void()> Play;    // start a station the way the window does
-    std::function<bool()> CanPlay; // whether Play would start one
-    TStationRows Stations;         // the list shown, for Next and Previous
+    std::function<void()> Play;           // start a station the way the window does
+    std::function<bool()> CanPlay;        // whether Play would start one
+    TStationRows Stations;                // the list shown, for Next and Previous
     std::function<void(int row)> PlayRow; // the list's row becomes the current one and plays
     std::function<void()> Raise;
     std::function<void()> Quit;

@@ -22,8 +22,8 @@ constexpr int kAnswerTimeoutMs = 5000;
 
 } // namespace
 
-TSleepInhibitor::TSleepInhibitor(TPlayer& player, QDBusConnection session,
-                                 std::function<QDBusConnection()> systemBus, QObject* parent)
+TSleepInhibitor::TSleepInhibitor(TPlayer& player, QDBusConnection session, std::function<QDBusConnection()> systemBus,
+                                 QObject* parent)
     : QObject(parent), session_(std::move(session)), systemBus_(std::move(systemBus))
 {
     connect(&player, &TPlayer::StatusChange, this,
@@ -53,24 +53,24 @@ void TSleepInhibitor::Ask(TWay way)
     QDBusConnection* bus = &session_;
     switch (way) {
     case TWay::Portal:
-        request = QDBusMessage::createMethodCall(kPortalService, QStringLiteral("/org/freedesktop/portal/desktop"),
-                                                 QStringLiteral("org.freedesktop.portal.Inhibit"),
-                                                 QStringLiteral("Inhibit"));
+        request =
+            QDBusMessage::createMethodCall(kPortalService, QStringLiteral("/org/freedesktop/portal/desktop"),
+                                           QStringLiteral("org.freedesktop.portal.Inhibit"), QStringLiteral("Inhibit"));
         request << QString() << kPortalSuspendAndIdle << QVariantMap{{QStringLiteral("reason"), kReason}};
         break;
     case TWay::ScreenSaver:
-        request = QDBusMessage::createMethodCall(kScreenSaverService, QStringLiteral("/org/freedesktop/ScreenSaver"),
-                                                 QStringLiteral("org.freedesktop.ScreenSaver"),
-                                                 QStringLiteral("Inhibit"));
+        request =
+            QDBusMessage::createMethodCall(kScreenSaverService, QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                           QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("Inhibit"));
         request << kApplication << kReason;
         break;
     case TWay::Login:
         if (!system_)
             system_ = systemBus_();
         bus = &*system_;
-        request = QDBusMessage::createMethodCall(kLoginService, QStringLiteral("/org/freedesktop/login1"),
-                                                 QStringLiteral("org.freedesktop.login1.Manager"),
-                                                 QStringLiteral("Inhibit"));
+        request =
+            QDBusMessage::createMethodCall(kLoginService, QStringLiteral("/org/freedesktop/login1"),
+                                           QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
         request << QStringLiteral("sleep:idle") << kApplication << kReason << QStringLiteral("block");
         break;
     case TWay::None:
@@ -134,9 +134,9 @@ void TSleepInhibitor::Release()
                                                      QStringLiteral("Close")),
                       QDBus::NoBlock);
     } else if (const auto* cookie = std::get_if<uint>(&hold_)) {
-        QDBusMessage release = QDBusMessage::createMethodCall(
-            kScreenSaverService, QStringLiteral("/org/freedesktop/ScreenSaver"),
-            QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("UnInhibit"));
+        QDBusMessage release =
+            QDBusMessage::createMethodCall(kScreenSaverService, QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                           QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("UnInhibit"));
         release << *cookie;
         session_.call(release, QDBus::NoBlock);
     }

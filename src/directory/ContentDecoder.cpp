@@ -100,8 +100,8 @@ bool TContentDecoder::Inflate(std::string_view bytes, const TOutput& output)
             }
             const std::string head = pending_ + std::string(bytes.substr(0, 2 - pending_.size()));
             windowBits = IsZlibHeader(static_cast<unsigned char>(head[0]), static_cast<unsigned char>(head[1]))
-                             ? kWindowBits
-                             : -kWindowBits;
+                ? kWindowBits
+                : -kWindowBits;
         }
         zlib_ = std::make_unique<TZlib>(windowBits);
         if (!zlib_->ready) {
@@ -150,7 +150,7 @@ bool TContentDecoder::Inflate(std::string_view bytes, const TOutput& output)
         if ((result == Z_OK || result == Z_BUF_ERROR) && z.avail_in == 0 && z.avail_out > 0)
             return true;
         if (result == Z_OK)
-            continue; // the output block was full
+            continue;            // the output block was full
         state_ = TState::Failed; // a damaged stream: Z_DATA_ERROR, Z_NEED_DICT, Z_MEM_ERROR
         return false;
     }

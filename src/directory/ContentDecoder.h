@@ -45,5 +45,5 @@ private:
     const TEncoding encoding_;
     TState state_ = TState::Decoding;
     std::unique_ptr<TZlib> zlib_; // made once the first bytes tell which stream it is
-    std::string pending_;          // a first byte of deflate, until the second comes
+    std::string pending_;         // a first byte of deflate, until the second comes
 };

@@ -59,8 +59,7 @@ TDirectoryRow RowFromEntry(std::string_view entry, std::string_view section, TTe
     return row;
 }
 
-std::vector<TDirectoryRow> SectionRows(const TProfileFile& file, std::string_view section,
-                                       TTextEncoding encoding)
+std::vector<TDirectoryRow> SectionRows(const TProfileFile& file, std::string_view section, TTextEncoding encoding)
 {
     const std::vector<std::string> entries = file.ReadSectionValues(section);
     std::vector<TDirectoryRow> rows;

@@ -20,8 +20,8 @@ struct TDirectoryRow {
 };
 
 // The list sections in the order the full list shows them.
-inline constexpr std::array<std::string_view, 9> kDirectorySections = {
-    "LINKS", "Kavora", "BiH", "CG", "CRO", "MK", "SLO", "SRB", "OSTALI"};
+inline constexpr std::array<std::string_view, 9> kDirectorySections = {"LINKS", "Kavora", "BiH", "CG",    "CRO",
+                                                                       "MK",    "SLO",    "SRB", "OSTALI"};
 
 // Heading for a caption starting with the currency sign, link for one
 // starting with the bullet (single bytes 0xA4 / 0x95, or their UTF-8 forms in
@@ -56,5 +56,4 @@ void ReadRowBytes(std::string_view name, std::string_view value, std::string_vie
 TDirectoryRow RowFromEntry(std::string_view entry, std::string_view section, TTextEncoding encoding);
 
 // All rows of one section, in file order.
-std::vector<TDirectoryRow> SectionRows(const TProfileFile& file, std::string_view section,
-                                       TTextEncoding encoding);
+std::vector<TDirectoryRow> SectionRows(const TProfileFile& file, std::string_view section, TTextEncoding encoding);

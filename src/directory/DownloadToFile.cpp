@@ -53,23 +53,22 @@ constexpr std::array<std::string_view, kDirectorySections.size() + 1> kOwnSectio
     return names;
 }();
 constexpr std::size_t kLongestOwnSection =
-    std::max_element(kOwnSections.begin(), kOwnSections.end(),
-                     [](std::string_view a, std::string_view b) { return a.size() < b.size(); })->size();
+    std::max_element(kOwnSections.begin(), kOwnSections.end(), [](std::string_view a, std::string_view b) {
+        return a.size() < b.size();
+    })->size();
 
 char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 bool IsOwnSection(std::string_view name)
 {
     return std::any_of(kOwnSections.begin(), kOwnSections.end(), [name](std::string_view own) {
-        return own.size() == name.size()
-               && std::equal(own.begin(), own.end(), name.begin(), [](char a, char b) { return FoldCase(a) == FoldCase(b); });
+        return own.size() == name.size() && std::equal(own.begin(), own.end(), name.begin(), [](char a, char b) {
+                   return FoldCase(a) == FoldCase(b);
+               });
     });
 }
 
-bool FlushToDisk(QFileDevice& file)
-{
-    return file.flush() && ::SyncToDisk(file.handle());
-}
+bool FlushToDisk(QFileDevice& file) { return file.flush() && ::SyncToDisk(file.handle()); }
 
 // A copy kept on a 304 is used as it stands, so only one of our own making
 // is: a regular file, not a link, and this user's (in a shared TEMP another
@@ -117,8 +116,8 @@ QDateTime ServerTimeOfCopy(const QString& path)
     }
     if (!scan.Found())
         return {};
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::file_clock::to_sys(written).time_since_epoch());
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::file_clock::to_sys(written).time_since_epoch());
     const QDateTime time = QDateTime::fromSecsSinceEpoch(seconds.count(), Qt::UTC);
     return LiesAhead(time) ? QDateTime() : time;
 }
@@ -227,8 +226,7 @@ namespace {
 struct TPendingDownload {
     explicit TPendingDownload(const QString& copyPath)
         : path(copyPath), file(copyPath + QStringLiteral(".XXXXXX")), sink(file)
-    {
-    }
+    {}
     const QString path;
     // Created anew (never through a planted link) in the copy's own folder,
     // so the rename below stays on one file system.

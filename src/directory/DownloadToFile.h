@@ -40,13 +40,13 @@ private:
     int bomBytesSeen_ = 0;
     bool found_ = false;
     // Within a header line, counted from the first non-blank byte after "[":
-    std::string nameStart_;        // its first bytes, as many as the longest name and one more
-    std::uint64_t at_ = 0;         // bytes seen
-    std::uint64_t nameEnd_ = 0;    // where the name ends if the last "]" so far is the line's last
-    std::uint64_t nonBlankEnd_ = 0; // just past the last non-blank byte
+    std::string nameStart_;          // its first bytes, as many as the longest name and one more
+    std::uint64_t at_ = 0;           // bytes seen
+    std::uint64_t nameEnd_ = 0;      // where the name ends if the last "]" so far is the line's last
+    std::uint64_t nonBlankEnd_ = 0;  // just past the last non-blank byte
     std::uint64_t nul_ = UINT64_MAX; // the first NUL
     bool leadingBlanks_ = true;
-    bool closed_ = false;          // a "]" was seen
+    bool closed_ = false; // a "]" was seen
 };
 
 // Whether the bytes hold a header line of one of the directory's sections.

@@ -17,10 +17,7 @@ namespace {
 constexpr int kMaxRedirects = 5;
 constexpr qint64 kBlockSize = 64 * 1024;
 
-int HttpStatus(const QNetworkReply& reply)
-{
-    return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-}
+int HttpStatus(const QNetworkReply& reply) { return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); }
 
 bool IsSuccess(int status) { return status >= 200 && status < 300; }
 
@@ -32,16 +29,15 @@ constexpr int kNotModified = 304;
 // the transfer at the first limit it passes.
 class TRunningGet {
 public:
-    TRunningGet(std::unique_ptr<QNetworkReply> reply, QIODevice& sink, const TTransferLimits& limits,
-                bool conditional, TTransfer::TDone done)
+    TRunningGet(std::unique_ptr<QNetworkReply> reply, QIODevice& sink, const TTransferLimits& limits, bool conditional,
+                TTransfer::TDone done)
         : owned_(std::move(reply)), reply_(*owned_), sink_(sink), limits_(limits), conditional_(conditional),
           done_(std::move(done))
     {
         phase_.setSingleShot(true);
         whole_.setSingleShot(true);
         QObject::connect(&phase_, &QTimer::timeout, [this] { Fail(phaseFailure_); });
-        QObject::connect(&whole_, &QTimer::timeout,
-                         [this] { Fail(QStringLiteral("the transfer took too long")); });
+        QObject::connect(&whole_, &QTimer::timeout, [this] { Fail(QStringLiteral("the transfer took too long")); });
         QObject::connect(&reply_, &QNetworkReply::socketStartedConnecting, [this] { ArmConnectLimit(); });
         QObject::connect(&reply_, &QNetworkReply::redirected, [this] { ArmConnectLimit(); });
         QObject::connect(&reply_, &QNetworkReply::requestSent, [this] { ArmIdleLimit(); });

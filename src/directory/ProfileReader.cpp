@@ -66,8 +66,7 @@ class TLineEnds {
 public:
     TLineEnds(std::string_view bytes, std::size_t from)
         : bytes_(bytes), nextLf_(Find('\n', from)), nextCr_(Find('\r', from))
-    {
-    }
+    {}
     std::size_t From(std::size_t pos)
     {
         if (nextLf_ < pos)
@@ -233,8 +232,7 @@ const TProfileFile::Section* TProfileFile::FindSection(std::string_view name) co
     return nullptr;
 }
 
-std::string TProfileFile::ReadString(std::string_view section, std::string_view key,
-                                     std::string_view fallback) const
+std::string TProfileFile::ReadString(std::string_view section, std::string_view key, std::string_view fallback) const
 {
     if (const Section* s = FindSection(section)) {
         for (std::size_t i = s->firstEntry; i < s->firstEntry + s->entryCount; ++i)

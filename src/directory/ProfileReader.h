@@ -20,8 +20,7 @@ public:
 
     // The first key of that name in the first section of that name (A-Z
     // compared without letter case); `fallback` when either is missing.
-    std::string ReadString(std::string_view section, std::string_view key,
-                           std::string_view fallback = {}) const;
+    std::string ReadString(std::string_view section, std::string_view key, std::string_view fallback = {}) const;
 
     // Every entry of the section as "key=value", in file order, copies included.
     std::vector<std::string> ReadSectionValues(std::string_view section) const;
@@ -99,8 +98,8 @@ public:
     const TProfileFile& File() const { return file_; }
 
 private:
-    std::unique_ptr<class QFile> source_;                   // while reading
-    std::unique_ptr<TProfileFile::TParseCursor> cursor_;    // while parsing
+    std::unique_ptr<class QFile> source_;                // while reading
+    std::unique_ptr<TProfileFile::TParseCursor> cursor_; // while parsing
     TProfileFile file_;
     std::size_t steps_ = 0; // the reading's steps that ended on time
 };

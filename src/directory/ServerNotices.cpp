@@ -5,8 +5,7 @@
 
 TConvertError::TConvertError(const std::string& value)
     : std::runtime_error("'" + value + "' is not a valid integer value")
-{
-}
+{}
 
 bool VersionNoticeNeeded(std::string_view serverVersion, std::string_view programVersion)
 {

@@ -29,8 +29,16 @@ void TStationList::Load(std::vector<std::string> sections, std::function<void()>
     // reading begins, so that two never coexist.
     load_.reset();
     rows_.Clear(TTextEncoding::Windows1250);
-    load_.emplace(TLoad{std::move(sections), std::move(whole), std::move(failed), TProfileReading(localCopyPath_), false,
-                        TTextEncoding::Windows1250, 0, {}, 0, {}});
+    load_.emplace(TLoad{std::move(sections),
+                        std::move(whole),
+                        std::move(failed),
+                        TProfileReading(localCopyPath_),
+                        false,
+                        TTextEncoding::Windows1250,
+                        0,
+                        {},
+                        0,
+                        {}});
     nextBatch_.start();
     Continue();
 }

@@ -66,13 +66,13 @@ private:
         std::vector<std::string> sections;
         std::function<void()> whole;
         std::function<void(std::exception_ptr)> failed;
-        TProfileReading reading;  // the local copy, read and parsed in steps
-        bool read = false;        // reading is whole: the rows are being made
+        TProfileReading reading; // the local copy, read and parsed in steps
+        bool read = false;       // reading is whole: the rows are being made
         TTextEncoding encoding = TTextEncoding::Windows1250;
-        std::size_t section = 0;            // the section being added
-        TProfileFile::TEntryRange entries;  // its entries in the file
-        std::size_t entry = 0;              // the next one to add, within them
-        TRowBytes row;                      // the row being made (its buffers reused)
+        std::size_t section = 0;           // the section being added
+        TProfileFile::TEntryRange entries; // its entries in the file
+        std::size_t entry = 0;             // the next one to add, within them
+        TRowBytes row;                     // the row being made (its buffers reused)
     };
 
     // Adds one batch; true when the load is whole.

@@ -22,8 +22,7 @@ QString WithoutMarker(const QString& caption)
 
 TStationListModel::TStationListModel(std::array<QString, 3> kindDescriptions, QObject* parent)
     : QAbstractTableModel(parent), kindDescriptions_(std::move(kindDescriptions))
-{
-}
+{}
 
 int TStationListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : RowCount(); }
 

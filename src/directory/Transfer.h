@@ -11,7 +11,7 @@ struct TTransferOutcome {
     bool complete = false;    // 2xx, body as long as announced, within every limit; or notModified
     bool notModified = false; // 304 to a conditional GET: the resource is unchanged, the sink got nothing
     int httpStatus = 0;
-    QDateTime lastModified;   // the final answer's Last-Modified; invalid when it sent none
+    QDateTime lastModified; // the final answer's Last-Modified; invalid when it sent none
     QString error;
 };
 

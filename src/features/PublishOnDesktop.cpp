@@ -17,7 +17,6 @@ std::unique_ptr<TMprisService> PublishOnDesktop(TRadio& radio, TVolumeControl& v
     window.Quit = [&radio] { radio.close(); };
     auto service = TMprisService::Start(bus, radio.Player(), volume, std::move(window));
     if (service)
-        QObject::connect(&radio, &TRadio::DesktopPlayChoiceChange, service.get(),
-                         &TMprisService::PlayChoiceChanged);
+        QObject::connect(&radio, &TRadio::DesktopPlayChoiceChange, service.get(), &TMprisService::PlayChoiceChanged);
     return service;
 }

@@ -52,7 +52,4 @@ TWindowFeatures::~TWindowFeatures()
     delete nowPlaying_;
 }
 
-std::unique_ptr<TWindowFeatures> StartWindowFeatures(TRadio& radio)
-{
-    return std::make_unique<TWindowFeatures>(radio);
-}
+std::unique_ptr<TWindowFeatures> StartWindowFeatures(TRadio& radio) { return std::make_unique<TWindowFeatures>(radio); }

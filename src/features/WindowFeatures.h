@@ -26,7 +26,7 @@ public:
 
 private:
     TVolumeControl* volume_ = nullptr;
-    QPointer<TAnnouncer> announcer_; // a child of the window's bottom bar
+    QPointer<TAnnouncer> announcer_;   // a child of the window's bottom bar
     QPointer<TNowPlaying> nowPlaying_; // a child of the status line
 };
 

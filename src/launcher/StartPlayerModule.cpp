@@ -26,8 +26,7 @@ int StartPlayer(int argc, char** argv, const TEarlierAsk& asked)
     // Beside the executable in the build folder; where the package puts it once installed.
     const std::string folder = ExecutableFolder();
     std::string why;
-    for (const std::string& candidate :
-         {folder + KAVORA_PLAYER_MODULE, folder + KAVORA_INSTALLED_PLAYER_MODULE}) {
+    for (const std::string& candidate : {folder + KAVORA_PLAYER_MODULE, folder + KAVORA_INSTALLED_PLAYER_MODULE}) {
         void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (module == nullptr) {
             why = dlerror();

@@ -18,8 +18,8 @@ class TLineServer : public QObject {
     Q_OBJECT
 public:
     struct TLimits {
-        int peerTimeMs = 2000;  // from connecting to the end of the line
-        int maxPeers = 32;      // connections held at once
+        int peerTimeMs = 2000;      // from connecting to the end of the line
+        int maxPeers = 32;          // connections held at once
         std::size_t maxLine = 4096; // bytes of one line, its end included
     };
 

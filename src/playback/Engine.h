@@ -14,8 +14,8 @@ enum class TEngineFailure {
 
 // How a medium that played came to its end.
 enum class TEngineEnd {
-    Dropped,        // a live stream (no known length) ended or broke: worth opening again
-    FinishedItem,   // an item of known length played to its end (or broke off): over
+    Dropped,      // a live stream (no known length) ended or broke: worth opening again
+    FinishedItem, // an item of known length played to its end (or broke off): over
 };
 
 // What an open that sounds has read so far, as the engine sees it; reported

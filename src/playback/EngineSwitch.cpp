@@ -156,10 +156,7 @@ void TEngineSwitch::SetVolume(int volume)
             engine->SetVolume(volume_);
 }
 
-QString TEngineSwitch::Title() const
-{
-    return phase_ == TSwitchPhase::Switching ? other_->Title() : current_->Title();
-}
+QString TEngineSwitch::Title() const { return phase_ == TSwitchPhase::Switching ? other_->Title() : current_->Title(); }
 
 void TEngineSwitch::LetOut(bool ready)
 {

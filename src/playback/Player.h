@@ -5,12 +5,12 @@
 // The play states the window acts on, numbered as media players have always
 // numbered them; other values leave the status line as it is.
 enum class TPlayState {
-    Fresh = 0,          // nothing asked for yet
+    Fresh = 0, // nothing asked for yet
     Stopped = 1,
     Playing = 3,
-    MediaEnded = 8,     // an item of known length played out
-    Transitioning = 9,  // opening, or trying again
-    Ready = 10,         // also: the address could not be played
+    MediaEnded = 8,    // an item of known length played out
+    Transitioning = 9, // opening, or trying again
+    Ready = 10,        // also: the address could not be played
 };
 
 // A station row as the player takes it: its caption and its address.

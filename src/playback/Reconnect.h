@@ -4,8 +4,8 @@
 
 // How long and how often a dropped station is tried again.
 struct TReconnectTimes {
-    int firstDelayMs = 500;        // then doubled at each try...
-    int longestDelayMs = 10000;    // ...up to this far apart
+    int firstDelayMs = 500;     // then doubled at each try...
+    int longestDelayMs = 10000; // ...up to this far apart
     int giveUpAfterMs = 5 * 60 * 1000;
     // Sound for this long ends a run of drops: the next drop starts afresh.
     int steadyAfterMs = 30 * 1000;
@@ -45,9 +45,9 @@ public:
 private:
     TReconnectTimes times_;
     std::function<double()> random_;
-    bool inRun_ = false;     // a drop happened and the run has not ended
-    bool retrying_ = false;  // waiting for or making a try, no sound since
+    bool inRun_ = false;    // a drop happened and the run has not ended
+    bool retrying_ = false; // waiting for or making a try, no sound since
     int64_t runStartMs_ = 0;
     int64_t playedAtMs_ = 0;
-    int scheduleMs_ = 0;     // the schedule value of the last wait
+    int scheduleMs_ = 0; // the schedule value of the last wait
 };

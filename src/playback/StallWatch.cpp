@@ -3,8 +3,7 @@
 #include <QRandomGenerator>
 #include <algorithm>
 
-TStallWatch::TStallWatch(TStallTimes times, std::function<double()> random)
-    : times_(times), random_(std::move(random))
+TStallWatch::TStallWatch(TStallTimes times, std::function<double()> random) : times_(times), random_(std::move(random))
 {
     if (!random_)
         random_ = [] { return QRandomGenerator::global()->generateDouble(); };

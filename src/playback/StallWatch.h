@@ -90,7 +90,7 @@ private:
     int64_t lastByteMs_ = 0;
     int64_t longestPauseMs_ = 0; // between bytes, over this station's connections
     double buffered_ = 0;
-    double readUpTo_ = -1;      // as last reported; negative: nothing reported since the sound began
+    double readUpTo_ = -1; // as last reported; negative: nothing reported since the sound began
     bool starved_ = false;
     bool inOutage_ = false;
     int64_t outageSinceMs_ = 0; // the last byte or sound before the tries began

@@ -256,8 +256,8 @@ void TStationPlayer::StallTick()
 void TStationPlayer::FollowStallWatch()
 {
     const bool ours = phase_ == TStationPhase::Playing || phase_ == TStationPhase::Retrying
-                      || phase_ == TStationPhase::WaitingToRetry || phase_ == TStationPhase::OpeningStation
-                      || phase_ == TStationPhase::OpeningEntry;
+        || phase_ == TStationPhase::WaitingToRetry || phase_ == TStationPhase::OpeningStation
+        || phase_ == TStationPhase::OpeningEntry;
     if (!ours)
         stall_.Stop();
     const TStallPhase watch = stall_.Phase();

@@ -11,17 +11,17 @@
 // Where the station is, from the listener's asking to its sound or its end.
 // Each phase shows as one play state (StateOf).
 enum class TStationPhase {
-    Fresh,           // nothing asked for yet (state 0)
-    Stopped,         // 1
-    Resolving,       // the playlist resolver looks for what to open next (9)
-    ResolvingRefused,// ...after the engine did not recognise the station's own address (9)
-    OpeningStation,  // the engine opens the station's own address (9)
-    OpeningEntry,    // the engine opens an entry the resolver found (9)
-    Playing,         // 3
-    WaitingToRetry,  // the live stream dropped; the next try is due (9)
-    Retrying,        // a try to open it again is under way (9)
-    Ended,           // an item of known length played out (8)
-    Failed,          // nothing of it could be played, or the tries gave up (10)
+    Fresh,            // nothing asked for yet (state 0)
+    Stopped,          // 1
+    Resolving,        // the playlist resolver looks for what to open next (9)
+    ResolvingRefused, // ...after the engine did not recognise the station's own address (9)
+    OpeningStation,   // the engine opens the station's own address (9)
+    OpeningEntry,     // the engine opens an entry the resolver found (9)
+    Playing,          // 3
+    WaitingToRetry,   // the live stream dropped; the next try is due (9)
+    Retrying,         // a try to open it again is under way (9)
+    Ended,            // an item of known length played out (8)
+    Failed,           // nothing of it could be played, or the tries gave up (10)
 };
 TPlayState StateOf(TStationPhase phase);
 
@@ -55,8 +55,8 @@ public:
     // Makes its engines with makeEngine; reconnect: the retry schedule (by
     // default the listener's, with its random spread); resolver: the
     // playlist resolver's time limits; stall: the dead-path watch.
-    explicit TStationPlayer(TEngineFactory makeEngine, TReconnectPolicy reconnect = {},
-                            TResolverTimes resolver = {}, QObject* parent = nullptr, TStallWatch stall = {});
+    explicit TStationPlayer(TEngineFactory makeEngine, TReconnectPolicy reconnect = {}, TResolverTimes resolver = {},
+                            QObject* parent = nullptr, TStallWatch stall = {});
     ~TStationPlayer() override;
 
     void Play(const TStation& station) override;

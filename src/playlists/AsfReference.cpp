@@ -2,7 +2,4 @@
 
 #include "playlists/PlaylistText.h"
 
-QStringList ParseAsfReference(const QByteArray& bytes)
-{
-    return NumberedValues(bytes, QStringLiteral("Ref"));
-}
+QStringList ParseAsfReference(const QByteArray& bytes) { return NumberedValues(bytes, QStringLiteral("Ref")); }

@@ -4,10 +4,7 @@
 
 namespace {
 
-bool IsNameChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u':' || c == u'.';
-}
+bool IsNameChar(QChar c) { return c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u':' || c == u'.'; }
 
 // Reads the attributes of the tag whose name ends at `pos`; returns the
 // href value (empty when none) and leaves `pos` after the tag.

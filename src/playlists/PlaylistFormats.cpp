@@ -27,7 +27,8 @@ std::span<const TPlaylistFormat> PlaylistFormats()
          .isStream = IsHlsPlaylist},
         {.name = "ASX",
          .extensions = {QStringLiteral("asx"), QStringLiteral("wax"), QStringLiteral("wvx")},
-         .contentTypes = {"video/x-ms-asx", "audio/x-ms-wax", "video/x-ms-wax", "video/x-ms-wvx", "application/x-ms-asx"},
+         .contentTypes = {"video/x-ms-asx", "audio/x-ms-wax", "video/x-ms-wax", "video/x-ms-wvx",
+                          "application/x-ms-asx"},
          .xmlRoot = "asx",
          .parse = ParseAsx},
         // Served as video/x-ms-asf, like the ASF streams it points to, and
@@ -64,7 +65,4 @@ const TPlaylistFormat* FormatOfExtension(const QUrl& address)
     });
 }
 
-bool NamesPlaylistFormat(const QString& address)
-{
-    return FormatOfExtension(QUrl(address.trimmed())) != nullptr;
-}
+bool NamesPlaylistFormat(const QString& address) { return FormatOfExtension(QUrl(address.trimmed())) != nullptr; }

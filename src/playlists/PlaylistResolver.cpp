@@ -32,9 +32,7 @@ QString Fetched(const QUrl& address)
 } // namespace
 
 TPlaylistResolver::TPlaylistResolver(TResolverTimes times, QObject* parent)
-    : QObject(parent)
-    , times_(times)
-    , network_(new QNetworkAccessManager(this))
+    : QObject(parent), times_(times), network_(new QNetworkAccessManager(this))
 {
     network_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     fetchDeadline_.setSingleShot(true);
@@ -44,10 +42,7 @@ TPlaylistResolver::TPlaylistResolver(TResolverTimes times, QObject* parent)
     connect(&fetchDeadline_, &QTimer::timeout, this, [this] { TryNext(QStringLiteral("no answer in time")); });
 }
 
-TPlaylistResolver::~TPlaylistResolver()
-{
-    DropReply();
-}
+TPlaylistResolver::~TPlaylistResolver() { DropReply(); }
 
 void TPlaylistResolver::Resolve(const QString& address)
 {
@@ -63,10 +58,7 @@ void TPlaylistResolver::Resolve(const QString& address)
         Fetch(address, 1);
 }
 
-void TPlaylistResolver::Next()
-{
-    TryNext(QStringLiteral("the engine could not play it"));
-}
+void TPlaylistResolver::Next() { TryNext(QStringLiteral("the engine could not play it")); }
 
 void TPlaylistResolver::Cancel()
 {

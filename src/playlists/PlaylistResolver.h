@@ -80,7 +80,7 @@ private:
     QTimer fetchDeadline_;
     QElapsedTimer started_;
     quint64 generation_ = 0;
-    int tried_ = 0; // addresses fetched or handed out since Resolve
+    int tried_ = 0;               // addresses fetched or handed out since Resolve
     QHash<QString, int> fetched_; // since Resolve, as Fetched() writes them: the least depth
     QList<TLevel> levels_;
     QString lastFailure_;

@@ -36,7 +36,8 @@ QByteArray SignatureText(const QByteArray& head)
     else
         text = head.startsWith("\xEF\xBB\xBF") ? head.mid(3) : head;
     qsizetype start = 0;
-    while (start < text.size() && (text[start] == ' ' || text[start] == '\t' || text[start] == '\r' || text[start] == '\n'))
+    while (start < text.size()
+           && (text[start] == ' ' || text[start] == '\t' || text[start] == '\r' || text[start] == '\n'))
         ++start;
     return text.mid(start);
 }
@@ -64,7 +65,8 @@ bool LooksLikeText(const QByteArray& text)
 
 bool IsSchemeChar(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-'
+        || c == '.';
 }
 
 enum class TAddressLine { Yes, No, Undecided };
@@ -112,7 +114,8 @@ QByteArray XmlRootName(const QByteArray& text, bool& incomplete)
             end = after(">");
         else {
             qsizetype nameEnd = 1;
-            while (nameEnd < rest.size() && (IsSchemeChar(rest[nameEnd]) || rest[nameEnd] == ':' || rest[nameEnd] == '_'))
+            while (nameEnd < rest.size()
+                   && (IsSchemeChar(rest[nameEnd]) || rest[nameEnd] == ':' || rest[nameEnd] == '_'))
                 ++nameEnd;
             if (nameEnd == rest.size()) {
                 incomplete = true;
@@ -153,15 +156,15 @@ const TPlaylistFormat* FormatOfTextStart(const QByteArray& text)
 bool CouldBecomeATextStart(const QByteArray& text)
 {
     return FindPlaylistFormat([&text](const TPlaylistFormat& format) {
-        return !format.textStart.isEmpty() && CouldBecome(text, format.textStart);
-    }) != nullptr;
+               return !format.textStart.isEmpty() && CouldBecome(text, format.textStart);
+           })
+        != nullptr;
 }
 
 const TPlaylistFormat* FormatOfXmlRoot(const QByteArray& root)
 {
-    return FindPlaylistFormat([&root](const TPlaylistFormat& format) {
-        return !format.xmlRoot.isEmpty() && format.xmlRoot == root;
-    });
+    return FindPlaylistFormat(
+        [&root](const TPlaylistFormat& format) { return !format.xmlRoot.isEmpty() && format.xmlRoot == root; });
 }
 
 } // namespace
@@ -207,7 +210,8 @@ TPlaylistSniff SniffPlaylist(const QByteArray& contentType, const QByteArray& he
             return NeedMore();
         return Confirm(*hint, head, complete); // a playlist type with a damaged start: its parser finds what it can
     }
-    const TPlaylistFormat* list = FindPlaylistFormat([](const TPlaylistFormat& format) { return format.plainAddressList; });
+    const TPlaylistFormat* list =
+        FindPlaylistFormat([](const TPlaylistFormat& format) { return format.plainAddressList; });
     if (!list)
         return NotPlaylist();
     switch (FirstLineIsAddress(text, complete)) {

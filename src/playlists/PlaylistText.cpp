@@ -48,7 +48,8 @@ QStringList NumberedValues(const QByteArray& bytes, const QString& prefix)
         if (!key.startsWith(prefix, Qt::CaseInsensitive))
             continue;
         const QString digits = key.mid(prefix.size());
-        if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        if (digits.isEmpty()
+            || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
             continue;
         bool ok = false;
         const qulonglong n = digits.toULongLong(&ok);

@@ -2,7 +2,4 @@
 
 #include "playlists/PlaylistText.h"
 
-QStringList ParsePls(const QByteArray& bytes)
-{
-    return NumberedValues(bytes, QStringLiteral("File"));
-}
+QStringList ParsePls(const QByteArray& bytes) { return NumberedValues(bytes, QStringLiteral("File")); }

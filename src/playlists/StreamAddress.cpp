@@ -8,7 +8,7 @@ namespace {
 const QStringList& PlayableSchemes()
 {
     static const QStringList schemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mms"),
-                                     QStringLiteral("mmsh"), QStringLiteral("mmst"), QStringLiteral("rtsp"),
+                                     QStringLiteral("mmsh"), QStringLiteral("mmst"),  QStringLiteral("rtsp"),
                                      QStringLiteral("rtmp")};
     return schemes;
 }

@@ -25,10 +25,7 @@ public:
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return isValid() ? Engine()->window() : nullptr; }
     QAccessibleInterface* focusChild() const override { return isValid() ? Engine()->focusChild() : nullptr; }
-    QAccessibleInterface* childAt(int x, int y) const override
-    {
-        return isValid() ? Engine()->childAt(x, y) : nullptr;
-    }
+    QAccessibleInterface* childAt(int x, int y) const override { return isValid() ? Engine()->childAt(x, y) : nullptr; }
     QAccessibleInterface* parent() const override
     {
         return pane_ != nullptr ? QAccessible::queryAccessibleInterface(pane_) : nullptr;
@@ -128,7 +125,8 @@ private:
         const QAccessible::Id engine = EngineDocument();
         if (engine == 0)
             return nullptr;
-        auto* current = standIn_ != 0 ? static_cast<TPageDocument*>(QAccessible::accessibleInterface(standIn_)) : nullptr;
+        auto* current =
+            standIn_ != 0 ? static_cast<TPageDocument*>(QAccessible::accessibleInterface(standIn_)) : nullptr;
         if (current != nullptr && current->EngineId() == engine)
             return current;
         Forget();

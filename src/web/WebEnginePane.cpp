@@ -109,9 +109,9 @@ void TWebEnginePane::NameUntitledPage()
     // is an unnamed "document". In a world of its own, as the border.
     if (accessibleName().isEmpty())
         return;
-    view_->page()->runJavaScript(QStringLiteral("if (!document.title) document.title = %1;")
-                                     .arg(JavaScriptStringLiteral(accessibleName())),
-                                 QWebEngineScript::ApplicationWorld);
+    view_->page()->runJavaScript(
+        QStringLiteral("if (!document.title) document.title = %1;").arg(JavaScriptStringLiteral(accessibleName())),
+        QWebEngineScript::ApplicationWorld);
 }
 
 void TWebEnginePane::LoadingChanged(const QWebEngineLoadingInfo& loading)

@@ -22,10 +22,9 @@ void TClickLabel::mouseReleaseEvent(QMouseEvent* event)
 
 void TClickLabel::keyPressEvent(QKeyEvent* event)
 {
-    const bool activates = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
-                           || event->key() == Qt::Key_Space;
-    if (link_ && activates && !event->isAutoRepeat()
-        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    const bool activates =
+        event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+    if (link_ && activates && !event->isAutoRepeat() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         Activate();
         return;
     }
@@ -74,5 +73,4 @@ void TEffectLabel::setText(const QString& text)
 
 TClickImage::TClickImage(const QString& componentName, QWidget* parent, TKind kind)
     : TClickLabel(componentName, parent, kind)
-{
-}
+{}

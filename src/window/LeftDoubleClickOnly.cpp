@@ -18,9 +18,8 @@ protected:
         const auto* click = static_cast<QMouseEvent*>(event);
         if (click->button() == Qt::LeftButton)
             return false;
-        QMouseEvent press(QEvent::MouseButtonPress, click->position(), click->scenePosition(),
-                          click->globalPosition(), click->button(), click->buttons(), click->modifiers(),
-                          click->pointingDevice());
+        QMouseEvent press(QEvent::MouseButtonPress, click->position(), click->scenePosition(), click->globalPosition(),
+                          click->button(), click->buttons(), click->modifiers(), click->pointingDevice());
         QCoreApplication::sendEvent(target, &press);
         return true;
     }

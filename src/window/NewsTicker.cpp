@@ -211,7 +211,7 @@ bool TNewsTicker::ImageCovers() const
 {
     const QSize image = whole_.deviceIndependentSize().toSize();
     return !whole_.isNull() && whole_.devicePixelRatio() == devicePixelRatioF() && image.height() == height()
-           && image.width() >= std::min(width(), ShowableWidth());
+        && image.width() >= std::min(width(), ShowableWidth());
 }
 
 void TNewsTicker::paintEvent(QPaintEvent* event)
@@ -223,8 +223,9 @@ void TNewsTicker::paintEvent(QPaintEvent* event)
     }
     QPainter painter(this);
     for (const QRect& strip : event->region())
-        painter.drawPixmap(strip, whole_, QRectF(QRectF(strip).topLeft() * whole_.devicePixelRatio(),
-                                                 QSizeF(strip.size()) * whole_.devicePixelRatio()));
+        painter.drawPixmap(strip, whole_,
+                           QRectF(QRectF(strip).topLeft() * whole_.devicePixelRatio(),
+                                  QSizeF(strip.size()) * whole_.devicePixelRatio()));
 }
 
 void TNewsTicker::Retake()

@@ -64,8 +64,7 @@ void TStartupSplash::Finish()
 
 TBoxesAfterSplash::TBoxesAfterSplash(std::unique_ptr<TMessageBoxes> boxes, TStartupSplash& splash)
     : boxes_(std::move(boxes)), splash_(splash)
-{
-}
+{}
 
 void TBoxesAfterSplash::ShowMessage(const QString& text, TClosed closed)
 {

@@ -1,7 +1,7 @@
 #include "window/StationToPlay.h"
 
-std::optional<TDirectoryRow> StationToPlay(const std::optional<TDirectoryRow>& selected,
-                                           const QString& lastStationName, const QString& lastAddress)
+std::optional<TDirectoryRow> StationToPlay(const std::optional<TDirectoryRow>& selected, const QString& lastStationName,
+                                           const QString& lastAddress)
 {
     if (selected && selected->kind == TRowKind::Station)
         return selected;

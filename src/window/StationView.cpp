@@ -76,7 +76,7 @@ bool TStationView::TypeAhead(const QKeyEvent& event)
     const bool searching = !typed_.isEmpty() && sinceKey_.isValid() && sinceKey_.elapsed() <= kTypeAheadMs;
     const bool plain = !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     const bool typing = rows_ != nullptr && plain && text.size() == 1
-                        && (text.front().isLetterOrNumber() || (text.front() == QLatin1Char(' ') && searching));
+        && (text.front().isLetterOrNumber() || (text.front() == QLatin1Char(' ') && searching));
     // Any other key (an arrow, Escape, Space with no search) ends the search.
     if (!typing || !searching)
         typed_.clear();

@@ -10,7 +10,7 @@ bool TakesTabFocus(const QWidget& entry)
     while (target->focusProxy() != nullptr)
         target = target->focusProxy();
     return entry.isVisible() && target->isVisible() && target->isEnabled()
-           && (target->focusPolicy() & Qt::TabFocus) != 0;
+        && (target->focusPolicy() & Qt::TabFocus) != 0;
 }
 
 } // namespace

@@ -37,8 +37,7 @@ int VolumeStepsForWheel(int angleDelta, int& remainder)
     return steps;
 }
 
-TVolumeInput::TVolumeInput(TVolumeControl& volume, QWidget& window, QWidget& page, QWidget& wheelArea,
-                           QObject* parent)
+TVolumeInput::TVolumeInput(TVolumeControl& volume, QWidget& window, QWidget& page, QWidget& wheelArea, QObject* parent)
     : QObject(parent), volume_(volume), window_(window), page_(page), wheelArea_(wheelArea)
 {
     qApp->installEventFilter(this);

@@ -18,8 +18,7 @@ QDBusObjectPath TFakePortal::Inhibit(const QString&, uint flags, const QVariantM
 
 TFakePortalRequest::TFakePortalRequest(QString path, QStringList& calls, QObject* parent)
     : QObject(parent), path_(std::move(path)), calls_(calls)
-{
-}
+{}
 
 void TFakePortalRequest::Close() { calls_ << QStringLiteral("Close ") + path_.section(QLatin1Char('/'), -1); }
 

@@ -36,7 +36,9 @@ const QString kCacakUrl = QStringLiteral("http://127.0.0.1:9/cacak");
 constexpr char kDirectory[] = "[INFO]\r\nVerzija=v1.1\r\n"
                               "[LINKS]\r\nPortal=https://portal.example/\r\n"
                               "[BiH]\r\n\xA4 Sarajevo=\r\nRadio \x8Alager=http://127.0.0.1:9/slager\r\n"
-                              "[SRB]\r\nRadio \xC8" "a\xE8" "ak=http://127.0.0.1:9/cacak\r\n";
+                              "[SRB]\r\nRadio \xC8"
+                              "a\xE8"
+                              "ak=http://127.0.0.1:9/cacak\r\n";
 
 std::map<QString, QString> ParseMetadata(const QString& out)
 {
@@ -81,20 +83,14 @@ protected:
         ASSERT_TRUE(row.isValid()) << caption.toStdString();
         MakeCurrent(*radio->Lista, row.row());
     }
-    void Unselect()
-    {
-        MakeCurrent(*radio->Lista, -1);
-    }
+    void Unselect() { MakeCurrent(*radio->Lista, -1); }
     void StartStation(const QString& caption)
     {
         Select(caption);
         radio->PlayBTNClick();
         fakes.player->Report(TPlayState::Playing, 128000);
     }
-    void SetTitle(const QString& title)
-    {
-        fakes.player->SetTitle(title);
-    }
+    void SetTitle(const QString& title) { fakes.player->SetTitle(title); }
     TClientRun Client(const QStringList& arguments)
     {
         return Playerctl(bus, QStringList{QStringLiteral("-p"), QStringLiteral("kavoraradio")} + arguments);
@@ -174,9 +170,9 @@ TEST_F(Mpris, CanPlayOnlyWhilePlayWouldStartAStation)
     TPropertiesRecorder recorder(bus.Connect(QStringLiteral("listener")), mpris->ServiceName());
     QDBusConnection client = bus.Connect(QStringLiteral("client"));
     const auto canPlay = [&]() -> std::optional<bool> {
-        QDBusMessage get = QDBusMessage::createMethodCall(mpris->ServiceName(), QStringLiteral("/org/mpris/MediaPlayer2"),
-                                                          QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                          QStringLiteral("Get"));
+        QDBusMessage get =
+            QDBusMessage::createMethodCall(mpris->ServiceName(), QStringLiteral("/org/mpris/MediaPlayer2"),
+                                           QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         get << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("CanPlay");
         QDBusPendingCall pending = client.asyncCall(get, 5000);
         SpinUntil([&] { return pending.isFinished(); }, 6000);
@@ -279,10 +275,13 @@ TEST_F(Mpris, NextAndPreviousPlayTheStationRowsAroundTheCurrentOne)
         }
         EXPECT_EQ(mpris->CanGoNext(), step.canGoNext);
         EXPECT_EQ(mpris->CanGoPrevious(), step.canGoPrevious);
-        EXPECT_TRUE(SpinUntil([&] {
-            return lastSaid(QStringLiteral("CanGoNext")).value_or(true) == step.canGoNext
-                && lastSaid(QStringLiteral("CanGoPrevious")).value_or(false) == step.canGoPrevious;
-        }, 2000)) << "announced as they changed";
+        EXPECT_TRUE(SpinUntil(
+            [&] {
+                return lastSaid(QStringLiteral("CanGoNext")).value_or(true) == step.canGoNext
+                    && lastSaid(QStringLiteral("CanGoPrevious")).value_or(false) == step.canGoPrevious;
+            },
+            2000))
+            << "announced as they changed";
     }
 }
 
@@ -363,9 +362,18 @@ TEST_F(Mpris, MetadataShowsTheStationAndTheDecodedTitle)
         std::string titleBytes;
         QString title; // expected xesam:title
     } cases[] = {
-        {"UTF-8", "\xC4\x90or\xC4\x91" "e Bala\xC5\xA1" "evi\xC4\x87 - \xC5\xBDuta ku\xC4\x87" "a",
+        {"UTF-8",
+         "\xC4\x90or\xC4\x91"
+         "e Bala\xC5\xA1"
+         "evi\xC4\x87 - \xC5\xBDuta ku\xC4\x87"
+         "a",
          QStringLiteral("\u0110or\u0111e Bala\u0161evi\u0107 - \u017Duta ku\u0107a")},
-        {"Windows-1250", "\xD0or\xF0" "e Bala\x9A" "evi\xE6 - \x8E" "uta ku\xE6" "a",
+        {"Windows-1250",
+         "\xD0or\xF0"
+         "e Bala\x9A"
+         "evi\xE6 - \x8E"
+         "uta ku\xE6"
+         "a",
          QStringLiteral("\u0110or\u0111e Bala\u0161evi\u0107 - \u017Duta ku\u0107a")},
         {"markup", "<b>Hit</b> & <i>more</i>", QStringLiteral("<b>Hit</b> & <i>more</i>")},
     };
@@ -417,9 +425,7 @@ TEST_F(Mpris, AnnouncesEveryChangeOfCanPlayStatusTrackAndVolumeOnce)
     Unselect();
     ASSERT_EQ(Client({QStringLiteral("status")}).exitCode, 0);
     TPropertiesRecorder recorder(bus.Connect(QStringLiteral("listener")), mpris->ServiceName());
-    auto metadataOf = [](const QVariant& value) {
-        return qdbus_cast<QVariantMap>(value.value<QDBusArgument>());
-    };
+    auto metadataOf = [](const QVariant& value) { return qdbus_cast<QVariantMap>(value.value<QDBusArgument>()); };
 
     Select(kSlager); // now there is a station to play
     ASSERT_TRUE(recorder.WaitFor(1));
@@ -427,17 +433,17 @@ TEST_F(Mpris, AnnouncesEveryChangeOfCanPlayStatusTrackAndVolumeOnce)
     radio->PlayBTNClick(); // connecting
     ASSERT_TRUE(recorder.WaitFor(2));
     EXPECT_EQ(recorder.changes[1].value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
-    EXPECT_EQ(metadataOf(recorder.changes[1].value(QStringLiteral("Metadata")))[QStringLiteral("xesam:title")]
-                  .toString(),
-              kSlager);
+    EXPECT_EQ(
+        metadataOf(recorder.changes[1].value(QStringLiteral("Metadata")))[QStringLiteral("xesam:title")].toString(),
+        kSlager);
 
     fakes.player->Report(TPlayState::Playing, 128000); // still "Playing": nothing to announce
     SetTitle(QStringLiteral("Song"));
     ASSERT_TRUE(recorder.WaitFor(3));
     EXPECT_EQ(recorder.changes[2].keys(), QStringList{QStringLiteral("Metadata")});
-    EXPECT_EQ(metadataOf(recorder.changes[2].value(QStringLiteral("Metadata")))[QStringLiteral("xesam:title")]
-                  .toString(),
-              QStringLiteral("Song"));
+    EXPECT_EQ(
+        metadataOf(recorder.changes[2].value(QStringLiteral("Metadata")))[QStringLiteral("xesam:title")].toString(),
+        QStringLiteral("Song"));
 
     Client({QStringLiteral("volume"), QStringLiteral("0.25")});
     ASSERT_TRUE(recorder.WaitFor(4));
@@ -495,16 +501,16 @@ TEST_F(Mpris, RootInterfaceDescribesTheProgramAndRaiseAndQuitWork)
     QDBusConnection client = bus.Connect(QStringLiteral("client"));
     // Asynchronous calls: the program answers on this very thread.
     auto call = [&](const QString& interfaceName, const QString& method, const QVariantList& arguments = {}) {
-        QDBusMessage message = QDBusMessage::createMethodCall(mpris->ServiceName(), QStringLiteral("/org/mpris/MediaPlayer2"),
-                                                              interfaceName, method);
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            mpris->ServiceName(), QStringLiteral("/org/mpris/MediaPlayer2"), interfaceName, method);
         message.setArguments(arguments);
         QDBusPendingCall pending = client.asyncCall(message, 5000);
         SpinUntil([&] { return pending.isFinished(); }, 6000);
         return pending.reply();
     };
     auto allOf = [&](const QString& interfaceName) {
-        const QDBusMessage reply = call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"),
-                                        {interfaceName});
+        const QDBusMessage reply =
+            call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"), {interfaceName});
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
         return reply.arguments().isEmpty() ? QVariantMap()
                                            : qdbus_cast<QVariantMap>(reply.arguments().front().value<QDBusArgument>());
@@ -530,9 +536,11 @@ TEST_F(Mpris, RootInterfaceDescribesTheProgramAndRaiseAndQuitWork)
     }
 
     radio->showMinimized();
-    EXPECT_EQ(call(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Raise")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(call(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Raise")).type(),
+              QDBusMessage::ReplyMessage);
     EXPECT_TRUE(SpinUntil([&] { return radio->isVisible() && !radio->isMinimized(); }, 2000));
-    EXPECT_EQ(call(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(call(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit")).type(),
+              QDBusMessage::ReplyMessage);
     EXPECT_TRUE(SpinUntil([&] { return !radio->isVisible(); }, 2000));
     EXPECT_EQ(fakes.player->closes, 1) << "quitting runs the window's shutdown";
 }

@@ -22,8 +22,9 @@ const bool kNoDesktopBus = setenv("DBUS_SESSION_BUS_ADDRESS", kNoSessionBusAddre
 
 TPrivateBus::TPrivateBus()
 {
-    if (!daemon_.Start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                       QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")}))
+    if (!daemon_.Start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                        QStringLiteral("--print-address=1")}))
         return;
     if (const auto address = daemon_.NextLine(5000))
         address_ = QString::fromUtf8(*address);
@@ -101,4 +102,3 @@ void TPropertiesRecorder::Changed(const QString& interfaceName, const QVariantMa
     if (interfaceName == QStringLiteral("org.mpris.MediaPlayer2.Player"))
         changes << changed;
 }
-

@@ -62,4 +62,3 @@ public:
 public slots:
     void Changed(const QString& interfaceName, const QVariantMap& changed, const QStringList& invalidated);
 };
-

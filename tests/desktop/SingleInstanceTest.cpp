@@ -68,8 +68,7 @@ std::unique_ptr<QTemporaryDir> PrivateFolder()
 // thread right after the claim, as SIGSTOP stops a process.
 class TRunningPlayer : public QThread {
 public:
-    TRunningPlayer(std::function<QDBusConnection()> connect, bool hung = false,
-                   TLineServer::TLimits limits = {})
+    TRunningPlayer(std::function<QDBusConnection()> connect, bool hung = false, TLineServer::TLimits limits = {})
         : connect_(std::move(connect)), hung_(hung), limits_(limits)
     {
         start();
@@ -160,11 +159,11 @@ TEST(SingleInstance, OnlyAnAnsweredHandOverEndsAStart)
     const auto onBus = [&] { return bus.Connect(QStringLiteral("start")); };
     struct TCase {
         const char* name;
-        bool withBus;     // else only the runtime folder's socket
-        bool hung;        // the holder is stopped
-        bool stranger;    // the bus name is held by something that is not our player
-        THandOver asked;  // what the launcher's ask finds on the way that holds the name
-        TRole role;       // what the later start then is
+        bool withBus;    // else only the runtime folder's socket
+        bool hung;       // the holder is stopped
+        bool stranger;   // the bus name is held by something that is not our player
+        THandOver asked; // what the launcher's ask finds on the way that holds the name
+        TRole role;      // what the later start then is
     };
     const TCase cases[] = {
         {"a player on the bus answers", true, false, false, THandOver::Answered, TRole::HandedOver},

@@ -27,11 +27,9 @@ TEST(KeepAwake, FromTheFirstSoundUntilThePlayerStopsFailsOrEnds)
         bool keep;
     } cases[] = {
         {TPlayState::Transitioning, false, false}, // connecting: nobody listens yet
-        {TPlayState::Playing, false, true},
-        {TPlayState::Playing, true, true},
+        {TPlayState::Playing, false, true},        {TPlayState::Playing, true, true},
         {TPlayState::Transitioning, true, true}, // a reconnect, a switch to another station
-        {TPlayState::Stopped, true, false},
-        {TPlayState::MediaEnded, true, false},
+        {TPlayState::Stopped, true, false},        {TPlayState::MediaEnded, true, false},
         {TPlayState::Ready, true, false}, // failed, or a reconnect gave up
         {TPlayState::Fresh, true, false},
     };
@@ -77,7 +75,10 @@ protected:
     // Lines a fake records for each hold: logind sees no release, its file just closes.
     qsizetype LinesPerHold() const { return GetParam() == TOffer::LoginOnly ? 1 : 2; }
     // The way the desktop was asked, as the fake records it.
-    QString Hold() const { return GetParam() == TOffer::LoginOnly ? QStringLiteral("Inhibit block") : QStringLiteral("Inhibit"); }
+    QString Hold() const
+    {
+        return GetParam() == TOffer::LoginOnly ? QStringLiteral("Inhibit block") : QStringLiteral("Inhibit");
+    }
     bool Released(qsizetype holds)
     {
         if (GetParam() == TOffer::LoginOnly)
@@ -107,7 +108,8 @@ TEST_P(SleepInhibitor, HeldWhileAStationSoundsAndLetGoAtStopAtTheEndAndAtAFailur
 
         player.Report(TPlayState::Playing, 128000);
         ++holds;
-        ASSERT_TRUE(SpinUntil([&] { return inhibitor->State() == TState::Held; }, 5000)) << calls.join(", ").toStdString();
+        ASSERT_TRUE(SpinUntil([&] { return inhibitor->State() == TState::Held; }, 5000))
+            << calls.join(", ").toStdString();
         // Reconnects and the next sound ask nothing more.
         for (const TPlayState state : {TPlayState::Playing, TPlayState::Transitioning, TPlayState::Playing})
             player.Report(state, 128000);
@@ -159,14 +161,19 @@ TEST(SleepInhibitorAnswer, AStopBeforeTheDesktopAnswersLetsGoOnceItAnswers)
     ASSERT_TRUE(PublishFake(desktop, QStringLiteral("org.freedesktop.ScreenSaver"),
                             QStringLiteral("/org/freedesktop/ScreenSaver"), &screenSaver));
     TFakePlayer player;
-    TSleepInhibitor inhibitor(player, session.Connect(QStringLiteral("program")), [] { return QDBusConnection(QString()); });
+    TSleepInhibitor inhibitor(player, session.Connect(QStringLiteral("program")),
+                              [] { return QDBusConnection(QString()); });
 
     player.Report(TPlayState::Playing, 128000);
     ASSERT_TRUE(SpinUntil([&] { return calls == QStringList{"Inhibit"}; }, 5000)) << calls.join(", ").toStdString();
     EXPECT_EQ(inhibitor.State(), TState::Asking);
     player.Report(TPlayState::Stopped);
     screenSaver.Answer();
-    EXPECT_TRUE(SpinUntil([&] { return calls == QStringList{"Inhibit", "UnInhibit 1"}; }, 5000))
+    EXPECT_TRUE(SpinUntil(
+        [&] {
+            return calls == QStringList{"Inhibit", "UnInhibit 1"};
+        },
+        5000))
         << calls.join(", ").toStdString();
     EXPECT_EQ(inhibitor.State(), TState::Free);
 }
@@ -184,15 +191,16 @@ TEST(SleepInhibitorAnswer, AnAnswerOfTheWrongTypeIsNoneAndTheNextWayIsAsked)
                             QStringLiteral("/org/freedesktop/ScreenSaver"), &screenSaver));
     QDBusConnection systemSide = system.Connect(QStringLiteral("logind"));
     TFakeLogin login(systemSide, calls);
-    ASSERT_TRUE(PublishFake(systemSide, QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                            &login));
+    ASSERT_TRUE(PublishFake(systemSide, QStringLiteral("org.freedesktop.login1"),
+                            QStringLiteral("/org/freedesktop/login1"), &login));
     TFakePlayer player;
     TSleepInhibitor inhibitor(player, session.Connect(QStringLiteral("program")),
                               [&] { return system.Connect(QStringLiteral("program")); });
 
     const QByteArray said = StandardErrorOf([&] {
         player.Report(TPlayState::Playing, 128000);
-        ASSERT_TRUE(SpinUntil([&] { return inhibitor.State() == TState::Held; }, 5000)) << calls.join(", ").toStdString();
+        ASSERT_TRUE(SpinUntil([&] { return inhibitor.State() == TState::Held; }, 5000))
+            << calls.join(", ").toStdString();
         player.Report(TPlayState::Stopped);
         EXPECT_TRUE(SpinUntil([&] { return login.AllReleased(); }, 5000));
     });
@@ -206,7 +214,8 @@ TEST(SleepInhibitorAnswer, WithoutAnyBusNothingIsHeldAndNothingSaid)
     std::unique_ptr<TSleepInhibitor> inhibitor;
     const QByteArray said = StandardErrorOf([&] {
         inhibitor = std::make_unique<TSleepInhibitor>(player, QDBusConnection::sessionBus(), [] {
-            return QDBusConnection::connectToBus(QString::fromLatin1(kNoSessionBusAddress), QStringLiteral("no-system"));
+            return QDBusConnection::connectToBus(QString::fromLatin1(kNoSessionBusAddress),
+                                                 QStringLiteral("no-system"));
         });
         player.Report(TPlayState::Playing, 128000);
         Spin(50);
@@ -240,7 +249,11 @@ TEST(SleepInhibitorAnswer, TheProgramsFeaturesHoldItForTheWindowsPlayer)
     fakes.player->Report(TPlayState::Playing, 128000);
     ASSERT_TRUE(SpinUntil([&] { return calls == QStringList{"Inhibit"}; }, 5000)) << calls.join(", ").toStdString();
     radio.StopBTNClick();
-    EXPECT_TRUE(SpinUntil([&] { return calls == QStringList{"Inhibit", "UnInhibit 1"}; }, 5000))
+    EXPECT_TRUE(SpinUntil(
+        [&] {
+            return calls == QStringList{"Inhibit", "UnInhibit 1"};
+        },
+        5000))
         << calls.join(", ").toStdString();
 
     radio.PlayBTNClick();

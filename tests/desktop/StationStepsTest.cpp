@@ -27,14 +27,12 @@ TEST(StationSteps, NextAndPreviousSkipHeadingsAndLinksAndStopAtTheEnds)
         int current;
         std::optional<int> next, previous;
     } cases[] = {
-        {"LHSS", -1, 2, std::nullopt},        // at start, nothing current: the first station
-        {"LHSS", 0, 2, std::nullopt},         // on the link
-        {"LHSS", 2, 3, std::nullopt},
-        {"LHSS", 3, std::nullopt, 2},
-        {"SHLS", 0, 3, std::nullopt},         // a heading and a link between
-        {"SHLS", 3, std::nullopt, 0},
-        {"SHS", 1, 2, 0},                     // on a heading
-        {"LH", -1, std::nullopt, std::nullopt}, // no station at all
+        {"LHSS", -1, 2, std::nullopt}, // at start, nothing current: the first station
+        {"LHSS", 0, 2, std::nullopt},  // on the link
+        {"LHSS", 2, 3, std::nullopt},           {"LHSS", 3, std::nullopt, 2},
+        {"SHLS", 0, 3, std::nullopt},                             // a heading and a link between
+        {"SHLS", 3, std::nullopt, 0},           {"SHS", 1, 2, 0}, // on a heading
+        {"LH", -1, std::nullopt, std::nullopt},                   // no station at all
         {"", -1, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {

@@ -37,8 +37,8 @@ bool SetTitle(const TTestStreams& streams, const QByteArray& titleBytes)
     QNetworkAccessManager network;
     QNetworkReply* reply = network.get(request);
     SpinUntil([&] { return reply->isFinished(); }, 5000);
-    const bool done = reply->isFinished() && reply->error() == QNetworkReply::NoError
-        && reply->readAll().contains("successful");
+    const bool done =
+        reply->isFinished() && reply->error() == QNetworkReply::NoError && reply->readAll().contains("successful");
     delete reply;
     return done;
 }
@@ -97,7 +97,8 @@ TEST(StreamTitle, TheServersTitleReachesTheDesktopInEitherEncoding)
     const QStringList title{QStringLiteral("-p"), QStringLiteral("kavoraradio"), QStringLiteral("metadata"),
                             QStringLiteral("title")};
     ASSERT_TRUE(SetTitle(streams, "Prvi naslov"));
-    ASSERT_EQ(Playerctl(bus, {QStringLiteral("-p"), QStringLiteral("kavoraradio"), QStringLiteral("play")}).exitCode, 0);
+    ASSERT_EQ(Playerctl(bus, {QStringLiteral("-p"), QStringLiteral("kavoraradio"), QStringLiteral("play")}).exitCode,
+              0);
     ASSERT_TRUE(SpinUntil([&] { return radio.FRadio->Status().state == TPlayState::Playing; }, 15000))
         << "state " << int(radio.FRadio->Status().state) << ", status line " << radio.Status->text().toStdString();
     EXPECT_TRUE(SpinUntil([&] { return Playerctl(bus, title).out.trimmed() == QStringLiteral("Prvi naslov"); }, 15000));
@@ -107,9 +108,18 @@ TEST(StreamTitle, TheServersTitleReachesTheDesktopInEitherEncoding)
         QByteArray bytes;
         QString shown;
     } cases[] = {
-        {"UTF-8", "\xC4\x90or\xC4\x91" "e Bala\xC5\xA1" "evi\xC4\x87 \xE2\x80\x93 \xC5\xBDuta ku\xC4\x87" "a",
+        {"UTF-8",
+         "\xC4\x90or\xC4\x91"
+         "e Bala\xC5\xA1"
+         "evi\xC4\x87 \xE2\x80\x93 \xC5\xBDuta ku\xC4\x87"
+         "a",
          QStringLiteral("\u0110or\u0111e Bala\u0161evi\u0107 \u2013 \u017Duta ku\u0107a")},
-        {"Windows-1250", "\xC8" "a\xE8" "ak \x96 \x8A" "abac <i>\x9E" "ivo</i>",
+        {"Windows-1250",
+         "\xC8"
+         "a\xE8"
+         "ak \x96 \x8A"
+         "abac <i>\x9E"
+         "ivo</i>",
          QStringLiteral("\u010Ca\u010Dak \u2013 \u0160abac <i>\u017Eivo</i>")},
     };
     for (const auto& c : cases) {
@@ -124,7 +134,8 @@ TEST(StreamTitle, TheServersTitleReachesTheDesktopInEitherEncoding)
         EXPECT_TRUE(metadata.out.contains(QStringLiteral("Radio Ton"))) << metadata.out.toStdString();
     }
 
-    ASSERT_EQ(Playerctl(bus, {QStringLiteral("-p"), QStringLiteral("kavoraradio"), QStringLiteral("stop")}).exitCode, 0);
+    ASSERT_EQ(Playerctl(bus, {QStringLiteral("-p"), QStringLiteral("kavoraradio"), QStringLiteral("stop")}).exitCode,
+              0);
     EXPECT_TRUE(SpinUntil([&] { return radio.FRadio->Status().state == TPlayState::Stopped; }, 5000));
     radio.close();
 }
@@ -138,15 +149,15 @@ namespace {
 // the titles after it.
 TEST(StreamTitle, EachChainedLinkReachesTheDesktopWithItsOwnTitle)
 {
-    TTestStreams streams({QStringLiteral("/opus.ogg=opustitles:440,660,880:2"),
-                          QStringLiteral("/big.ogg=bigcomment:440,660,880:2")});
+    TTestStreams streams(
+        {QStringLiteral("/opus.ogg=opustitles:440,660,880:2"), QStringLiteral("/big.ogg=bigcomment:440,660,880:2")});
     ASSERT_TRUE(streams.Ready());
     TPrivateBus bus;
     ASSERT_TRUE(bus.Started());
     QTemporaryDir dir;
-    const QByteArray directory = "[INFO]\r\nVerzija=v1.1\r\n[Kavora]\r\nRadio Opus="
-        + streams.Url(QStringLiteral("/opus.ogg")).toLatin1() + "\r\nRadio Komentar="
-        + streams.Url(QStringLiteral("/big.ogg")).toLatin1() + "\r\n";
+    const QByteArray directory =
+        "[INFO]\r\nVerzija=v1.1\r\n[Kavora]\r\nRadio Opus=" + streams.Url(QStringLiteral("/opus.ogg")).toLatin1()
+        + "\r\nRadio Komentar=" + streams.Url(QStringLiteral("/big.ogg")).toLatin1() + "\r\n";
     TFakes fakes;
     const auto radioStarted = RadioWithTheRealPlayer(directory, dir, fakes);
     ASSERT_TRUE(radioStarted);
@@ -163,7 +174,8 @@ TEST(StreamTitle, EachChainedLinkReachesTheDesktopWithItsOwnTitle)
     for (int row = 0; row < 2; ++row) {
         SCOPED_TRACE(CaptionAt(*radio.Lista, row).toStdString());
         MakeCurrent(*radio.Lista, row);
-        ASSERT_EQ(Playerctl(bus, {QStringLiteral("-p"), QStringLiteral("kavoraradio"), QStringLiteral("play")}).exitCode, 0);
+        ASSERT_EQ(
+            Playerctl(bus, {QStringLiteral("-p"), QStringLiteral("kavoraradio"), QStringLiteral("play")}).exitCode, 0);
         // Every link's title in a round of three links and a little more.
         QStringList seen;
         SpinUntil(
@@ -179,7 +191,8 @@ TEST(StreamTitle, EachChainedLinkReachesTheDesktopWithItsOwnTitle)
         for (const QString& t : seen)
             EXPECT_TRUE(links.contains(t)) << "shown: " << t.toStdString();
         for (const QString& t : links)
-            EXPECT_TRUE(seen.contains(t)) << "never shown: " << t.toStdString() << "; seen " << seen.join(u'|').toStdString();
+            EXPECT_TRUE(seen.contains(t))
+                << "never shown: " << t.toStdString() << "; seen " << seen.join(u'|').toStdString();
     }
     radio.close();
 }

@@ -74,9 +74,9 @@ TEST(ContentDecoder, NamesTheEncodingsItReads)
         std::optional<TEncoding> encoding;
     };
     const Case cases[] = {
-        {"", TEncoding::Identity},          {"identity", TEncoding::Identity}, {"gzip", TEncoding::Gzip},
-        {" GZip ", TEncoding::Gzip},         {"x-gzip", TEncoding::Gzip},       {"deflate", TEncoding::Deflate},
-        {"br", std::nullopt},                {"compress", std::nullopt},        {"gzip, gzip", std::nullopt},
+        {"", TEncoding::Identity},   {"identity", TEncoding::Identity}, {"gzip", TEncoding::Gzip},
+        {" GZip ", TEncoding::Gzip}, {"x-gzip", TEncoding::Gzip},       {"deflate", TEncoding::Deflate},
+        {"br", std::nullopt},        {"compress", std::nullopt},        {"gzip, gzip", std::nullopt},
         {"gzip;q=1", std::nullopt},
     };
     for (const Case& c : cases) {

@@ -25,37 +25,37 @@ TEST(DirectoryRows, BuildsARowFromOneEntry)
 {
     const std::string longAddress = "http://127.0.0.1:8000/" + std::string(5000, 's');
     const TRowCase cases[] = {
-        {"LINKS entries become link rows", "Portal=example|x", "LINKS", k1250,
-         "\x95 Portal", "• Portal", "example", TRowKind::Link},
-        {"whatever their name begins with", "\xA4Portal=example", "LINKS", k1250,
-         "\x95 \xA4Portal", "• ¤Portal", "example", TRowKind::Link},
-        {"with a UTF-8 bullet in a UTF-8 file", "Portal=example", "LINKS", kUtf8,
-         "\xE2\x80\xA2 Portal", "• Portal", "example", TRowKind::Link},
-        {"only the exact name LINKS", "Portal=example", "Links", k1250,
-         "Portal", "Portal", "example", TRowKind::Station},
-        {"heading on the raw byte", "\xA4Sarajevo=", "BiH", k1250,
-         "\xA4Sarajevo", "¤Sarajevo", "", TRowKind::Heading},
-        {"link on the raw byte", "\x95Web=http://a", "SRB", k1250,
-         "\x95Web", "•Web", "http://a", TRowKind::Link},
-        {"heading in UTF-8", "\xC2\xA4Sarajevo=", "BiH", kUtf8,
-         "\xC2\xA4Sarajevo", "¤Sarajevo", "", TRowKind::Heading},
-        {"link in UTF-8", "\xE2\x80\xA2Web=http://a", "BiH", kUtf8,
-         "\xE2\x80\xA2Web", "•Web", "http://a", TRowKind::Link},
-        {"UTF-8 forms mean nothing in a Windows-1250 file", "\xC2\xA4X=a", "BiH", k1250,
-         "\xC2\xA4X", "Â¤X", "a", TRowKind::Station},
-        {"the markers count only first", "Radio \xA4=a", "BiH", k1250,
-         "Radio \xA4", "Radio ¤", "a", TRowKind::Station},
+        {"LINKS entries become link rows", "Portal=example|x", "LINKS", k1250, "\x95 Portal", "• Portal", "example",
+         TRowKind::Link},
+        {"whatever their name begins with", "\xA4Portal=example", "LINKS", k1250, "\x95 \xA4Portal", "• ¤Portal",
+         "example", TRowKind::Link},
+        {"with a UTF-8 bullet in a UTF-8 file", "Portal=example", "LINKS", kUtf8, "\xE2\x80\xA2 Portal", "• Portal",
+         "example", TRowKind::Link},
+        {"only the exact name LINKS", "Portal=example", "Links", k1250, "Portal", "Portal", "example",
+         TRowKind::Station},
+        {"heading on the raw byte", "\xA4Sarajevo=", "BiH", k1250, "\xA4Sarajevo", "¤Sarajevo", "", TRowKind::Heading},
+        {"link on the raw byte", "\x95Web=http://a", "SRB", k1250, "\x95Web", "•Web", "http://a", TRowKind::Link},
+        {"heading in UTF-8", "\xC2\xA4Sarajevo=", "BiH", kUtf8, "\xC2\xA4Sarajevo", "¤Sarajevo", "", TRowKind::Heading},
+        {"link in UTF-8", "\xE2\x80\xA2Web=http://a", "BiH", kUtf8, "\xE2\x80\xA2Web", "•Web", "http://a",
+         TRowKind::Link},
+        {"UTF-8 forms mean nothing in a Windows-1250 file", "\xC2\xA4X=a", "BiH", k1250, "\xC2\xA4X", "Â¤X", "a",
+         TRowKind::Station},
+        {"the markers count only first", "Radio \xA4=a", "BiH", k1250, "Radio \xA4", "Radio ¤", "a", TRowKind::Station},
         {"empty caption is a station", "=a", "BiH", k1250, "", "", "a", TRowKind::Station},
-        {"hash becomes equals, bar ends the address", "Radio=stream?id#5|128k", "BiH", k1250,
-         "Radio", "Radio", "stream?id=5", TRowKind::Station},
-        {"several hashes", "Radio One=mms#x?a#1&b#2", "CG", k1250,
-         "Radio One", "Radio One", "mms=x?a=1&b=2", TRowKind::Station},
-        {"an equals sign in the value ends it", "Radio=a=b", "CG", k1250,
-         "Radio", "Radio", "a", TRowKind::Station},
-        {"long addresses read whole", "Radio=" + longAddress + "|128k", "MK", k1250,
-         "Radio", "Radio", QString::fromStdString(longAddress), TRowKind::Station},
-        {"Windows-1250 letters", "\x8A" "tampa \xE8\xE6\xF0\x9A\x9E=a", "SLO", k1250,
-         "\x8A" "tampa \xE8\xE6\xF0\x9A\x9E", "Štampa čćđšž", "a", TRowKind::Station},
+        {"hash becomes equals, bar ends the address", "Radio=stream?id#5|128k", "BiH", k1250, "Radio", "Radio",
+         "stream?id=5", TRowKind::Station},
+        {"several hashes", "Radio One=mms#x?a#1&b#2", "CG", k1250, "Radio One", "Radio One", "mms=x?a=1&b=2",
+         TRowKind::Station},
+        {"an equals sign in the value ends it", "Radio=a=b", "CG", k1250, "Radio", "Radio", "a", TRowKind::Station},
+        {"long addresses read whole", "Radio=" + longAddress + "|128k", "MK", k1250, "Radio", "Radio",
+         QString::fromStdString(longAddress), TRowKind::Station},
+        {"Windows-1250 letters",
+         "\x8A"
+         "tampa \xE8\xE6\xF0\x9A\x9E=a",
+         "SLO", k1250,
+         "\x8A"
+         "tampa \xE8\xE6\xF0\x9A\x9E",
+         "Štampa čćđšž", "a", TRowKind::Station},
     };
     for (const TRowCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -96,17 +96,19 @@ TEST(DirectoryRows, CutsCaptionsTooLongForTheScreen)
         {"four mebibytes", std::string(4 << 20, 'a'), k1250, QString(kMaxCaptionLength - 1, 'a') + ellipsis},
         {"Windows-1250 letters", std::string(2000, '\x9A'), k1250,
          QString(kMaxCaptionLength - 1, QChar(0x0161)) + ellipsis},
-        {"two-byte UTF-8 letters", [] {
+        {"two-byte UTF-8 letters",
+         [] {
              std::string s;
              for (int i = 0; i < 3000; ++i)
                  s += "\xC5\xA1";
              return s;
          }(),
          kUtf8, QString(kMaxCaptionLength - 1, QChar(0x0161)) + ellipsis},
-        {"a character beyond the first plane is not split", std::string(kMaxCaptionLength - 2, 'a') + "\xF0\x9D\x84\x9E" + "bc",
-         kUtf8, QString(kMaxCaptionLength - 2, 'a') + ellipsis},
-        {"and kept whole where it fits", std::string(kMaxCaptionLength - 3, 'a') + "\xF0\x9D\x84\x9E" + "bc",
-         kUtf8, QString(kMaxCaptionLength - 3, 'a') + clef + ellipsis},
+        {"a character beyond the first plane is not split",
+         std::string(kMaxCaptionLength - 2, 'a') + "\xF0\x9D\x84\x9E" + "bc", kUtf8,
+         QString(kMaxCaptionLength - 2, 'a') + ellipsis},
+        {"and kept whole where it fits", std::string(kMaxCaptionLength - 3, 'a') + "\xF0\x9D\x84\x9E" + "bc", kUtf8,
+         QString(kMaxCaptionLength - 3, 'a') + clef + ellipsis},
     };
     for (const TCutCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,8 +147,7 @@ TEST(DirectoryRows, ListsBothEncodingsOfADirectoryAlike)
     };
     for (const TFixture fixture : {TFixture{"lista-1250.txt", k1250}, TFixture{"lista-utf8.txt", kUtf8}}) {
         SCOPED_TRACE(fixture.name);
-        const TProfileFile file =
-            TProfileFile::Open(QStringLiteral(KAVORA_DIRECTORY_FIXTURES "/") + fixture.name);
+        const TProfileFile file = TProfileFile::Open(QStringLiteral(KAVORA_DIRECTORY_FIXTURES "/") + fixture.name);
         ASSERT_FALSE(file.Bytes().empty());
         const TTextEncoding encoding = DetectDirectoryEncoding(file.Bytes());
         EXPECT_EQ(encoding, fixture.encoding);

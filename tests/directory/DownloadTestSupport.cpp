@@ -25,7 +25,7 @@ QByteArray ManyStations(int count)
     QByteArray file = "[INFO]\r\nVerzija=v1.1\r\nInfo=Vijesti\r\n[BiH]\r\n";
     for (int i = 0; i < count; ++i)
         file += "Radio " + QByteArray::number(i) + "=http://stream" + QByteArray::number(i % 97)
-                + ".example.net:8000/live" + QByteArray::number(i) + ".mp3|128k\r\n";
+            + ".example.net:8000/live" + QByteArray::number(i) + ".mp3|128k\r\n";
     return file;
 }
 
@@ -50,10 +50,7 @@ void SetModified(const QString& path, const QDateTime& time)
     ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime)) << path.toStdString();
 }
 
-QDateTime Modified(const QString& path)
-{
-    return QFileInfo(path).fileTime(QFileDevice::FileModificationTime).toUTC();
-}
+QDateTime Modified(const QString& path) { return QFileInfo(path).fileTime(QFileDevice::FileModificationTime).toUTC(); }
 
 TTransferLimits ShortLimits()
 {

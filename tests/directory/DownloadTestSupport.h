@@ -73,14 +73,13 @@ protected:
     QTemporaryDir root;  // what the server serves
     QTemporaryDir local; // where the local copy lives
     std::unique_ptr<THttpTestServer> server;
-    QString copy;        // local/lista.dat
+    QString copy; // local/lista.dat
 };
 
 // A local copy from an earlier start, and a newer file on the server.
-extern const QByteArray kOldCopy;      // two stations
+extern const QByteArray kOldCopy; // two stations
 extern const QStringList kOldStations;
-extern const QByteArray kServerFile;   // three stations
+extern const QByteArray kServerFile; // three stations
 extern const QStringList kServerStations;
 // A directory of `count` stations "Radio 0", "Radio 1"... under [BiH].
 QByteArray ManyStations(int count);
-

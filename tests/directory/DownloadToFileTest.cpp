@@ -37,14 +37,14 @@ TEST(SectionHeaderScan, FindsAHeaderOfTheDirectorysOwnSectionsTheWayTheReaderNam
         {"Verzija=v1.1\n  \t[BiH]  \n", true},
         {"\xEF\xBB\xBF[INFO]\n", true},
         {"\xEF\xBB[INFO]\n", false}, // a broken mark is text before the bracket
-        {"x\r[srb] tail", true},       // A-Z without case, text after the "]", no final line end
+        {"x\r[srb] tail", true},     // A-Z without case, text after the "]", no final line end
         {"[ Kavora ]", true},
         {"[CG]\n[OSTALI]\n", true},
-        {paddedName, true},             // blanks around the name are trimmed, however many
-        {"[INFO\0 rest]\n"sv, true},    // a NUL cuts the name
-        {"[INFO \0]\n"sv, false},       // ...after trimming: "INFO "
+        {paddedName, true},          // blanks around the name are trimmed, however many
+        {"[INFO\0 rest]\n"sv, true}, // a NUL cuts the name
+        {"[INFO \0]\n"sv, false},    // ...after trimming: "INFO "
         {"[\0]\n"sv, false},
-        {"[OSTALI]]\n", false},         // the name runs to the last "]": "OSTALI]"
+        {"[OSTALI]]\n", false}, // the name runs to the last "]": "OSTALI]"
         {"[INFO] x ]\n", false},
         {"[A] tail\n[Infos]\n[INF]\n", false}, // headers, but of no section of ours
         {"[no closing bracket\nkey=]\n", false},

@@ -54,12 +54,12 @@ TEST(EnvironmentDirectory, GivesTheVariableAsADirectory)
     };
     const QByteArray dir = QByteArray("/var/tmp") + QByteArray::fromStdString(kSep) + "kavora";
     const TCase cases[] = {
-        {dir, dir.toStdString() + kSep},                          // separator added
-        {dir + kSep.c_str(), dir.toStdString() + kSep},           // no second one
-        {QByteArray(kSep.c_str()), kSep},                         // the root stays the root
+        {dir, dir.toStdString() + kSep},                // separator added
+        {dir + kSep.c_str(), dir.toStdString() + kSep}, // no second one
+        {QByteArray(kSep.c_str()), kSep},               // the root stays the root
         {QByteArray("dir with spaces"), "dir with spaces" + kSep},
-        {QByteArray(""), ""},                                     // set but empty
-        {std::nullopt, ""},                                       // not set
+        {QByteArray(""), ""}, // set but empty
+        {std::nullopt, ""},   // not set
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.value ? ("value '" + c.value->toStdString() + "'") : std::string("unset"));
@@ -73,8 +73,8 @@ TEST(LocalCopyPath, IsListaDatInTemp)
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString expected = QDir::toNativeSeparators(temp.path()) + QDir::separator() + "lista.dat";
-    for (const QString& value : {QDir::toNativeSeparators(temp.path()),
-                                 QDir::toNativeSeparators(temp.path()) + QDir::separator()}) {
+    for (const QString& value :
+         {QDir::toNativeSeparators(temp.path()), QDir::toNativeSeparators(temp.path()) + QDir::separator()}) {
         SCOPED_TRACE(value.toStdString());
         TScopedEnv env("TEMP", value.toLocal8Bit());
         EXPECT_EQ(LocalCopyPath(), expected);

@@ -50,8 +50,8 @@ TEST(ExtractField, CutsFieldsAsDirectoryEntriesNeedThem)
         {"a=b", INT_MAX, '=', ""},
     };
     for (const TFieldCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "text " << c.text.substr(0, 40) << " (" << c.text.size()
-                                        << " bytes), n " << c.n << ", separator " << c.separator);
+        SCOPED_TRACE(testing::Message() << "text " << c.text.substr(0, 40) << " (" << c.text.size() << " bytes), n "
+                                        << c.n << ", separator " << c.separator);
         EXPECT_EQ(ExtractField(c.text, c.n, c.separator), c.expected);
     }
 }

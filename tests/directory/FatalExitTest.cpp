@@ -14,10 +14,10 @@ public:
     TXvfb()
     {
         // -displayfd 1: it picks a free display and writes its number on stdout.
-        if (!process_.Start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                                     QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                                     QStringLiteral("-screen"), QStringLiteral("0"),
-                                                     QStringLiteral("1024x768x24")}))
+        if (!process_.Start(QStringLiteral("Xvfb"),
+                            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                             QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                             QStringLiteral("1024x768x24")}))
             return;
         if (const auto number = process_.NextLine(10000))
             display_ = QStringLiteral(":") + QString::fromLatin1(*number);

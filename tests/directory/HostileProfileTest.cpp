@@ -27,7 +27,7 @@ TEST(HostileProfile, ReadsWhatCanBeReadAndNothingElse)
     std::string file = "\0\0\0garbage before any header\n"s;
     file += "[Junk]\n" + BinaryJunk(1 << 20, 7) + "\n";
     file += "[Kavora]\nBefore=1\nk=abc\0def\n\0\0\0=\0\nHuge="s + hugeValue + "\n";
-    file += std::string(1 << 20, 'x') + "\n"; // 1 MB line without '='
+    file += std::string(1 << 20, 'x') + "\n";       // 1 MB line without '='
     file += "[" + std::string(1 << 20, 'y') + "\n"; // 1 MB unclosed header
     file += "After=2\n";
     file += "[BiH]\n";

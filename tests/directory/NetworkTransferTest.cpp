@@ -192,10 +192,9 @@ TEST_F(NetworkTransfer, ACompressedBodyIsCompleteOnlyWhenItsStreamEnded)
         bool complete;
     };
     const Case cases[] = {
-        {"gzip/whole", true},         {"deflate/whole", true},     {"rawdeflate/whole", true},
-        {"gzip/half", false},         {"gzip/noend", false},       {"gzip/badcheck", false},
-        {"deflate/half", false},      {"deflate/noend", false},    {"deflate/badcheck", false},
-        {"rawdeflate/half", false},   {"rawdeflate/noend", false},
+        {"gzip/whole", true},        {"deflate/whole", true},    {"rawdeflate/whole", true},  {"gzip/half", false},
+        {"gzip/noend", false},       {"gzip/badcheck", false},   {"deflate/half", false},     {"deflate/noend", false},
+        {"deflate/badcheck", false}, {"rawdeflate/half", false}, {"rawdeflate/noend", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
@@ -369,9 +368,9 @@ TEST_F(NetworkTransfer, NeverFollowsARedirectFromHttpsToHttp)
     const QString cert = tls.filePath(QStringLiteral("cert.pem")), key = tls.filePath(QStringLiteral("key.pem"));
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                   QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
-                   QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"),
+                   QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
                    QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"), key,
                    QStringLiteral("-out"), cert});
     ASSERT_TRUE(openssl.waitForFinished(30000) && openssl.exitCode() == 0) << "openssl could not make a certificate";

@@ -18,29 +18,29 @@ int FreePort()
 
 QString Config(const QString& dir, const QString& root, int port, bool gzip)
 {
-    QString config = QStringLiteral(
-        "daemon off;\n"
-        "master_process off;\n"
-        "pid \"%1/nginx.pid\";\n"
-        "error_log \"%1/error.log\";\n"
-        "events { worker_connections 64; }\n"
-        "http {\n"
-        "  types { text/plain txt dat; text/html html; }\n"
-        "  default_type application/octet-stream;\n"
-        "  log_format kavora '$status $request_length $bytes_sent \"$http_if_modified_since\" "
-        "\"$sent_http_content_encoding\"';\n"
-        "  access_log \"%1/access.log\" kavora;\n"
-        "  client_body_temp_path \"%1/body\";\n"
-        "  proxy_temp_path \"%1/proxy\";\n"
-        "  fastcgi_temp_path \"%1/fastcgi\";\n"
-        "  uwsgi_temp_path \"%1/uwsgi\";\n"
-        "  scgi_temp_path \"%1/scgi\";\n"
-        "  %4\n"
-        "  server {\n"
-        "    listen 127.0.0.1:%3;\n"
-        "    root \"%2\";\n"
-        "  }\n"
-        "}\n");
+    QString config =
+        QStringLiteral("daemon off;\n"
+                       "master_process off;\n"
+                       "pid \"%1/nginx.pid\";\n"
+                       "error_log \"%1/error.log\";\n"
+                       "events { worker_connections 64; }\n"
+                       "http {\n"
+                       "  types { text/plain txt dat; text/html html; }\n"
+                       "  default_type application/octet-stream;\n"
+                       "  log_format kavora '$status $request_length $bytes_sent \"$http_if_modified_since\" "
+                       "\"$sent_http_content_encoding\"';\n"
+                       "  access_log \"%1/access.log\" kavora;\n"
+                       "  client_body_temp_path \"%1/body\";\n"
+                       "  proxy_temp_path \"%1/proxy\";\n"
+                       "  fastcgi_temp_path \"%1/fastcgi\";\n"
+                       "  uwsgi_temp_path \"%1/uwsgi\";\n"
+                       "  scgi_temp_path \"%1/scgi\";\n"
+                       "  %4\n"
+                       "  server {\n"
+                       "    listen 127.0.0.1:%3;\n"
+                       "    root \"%2\";\n"
+                       "  }\n"
+                       "}\n");
     return config.arg(dir, root, QString::number(port),
                       gzip ? QStringLiteral("gzip on; gzip_types text/plain;") : QStringLiteral("gzip off;"));
 }
@@ -48,8 +48,8 @@ QString Config(const QString& dir, const QString& root, int port, bool gzip)
 // Debian puts it in /usr/sbin, which a user's PATH often lacks.
 QString NginxProgram()
 {
-    const QString inSbin = QStandardPaths::findExecutable(QStringLiteral("nginx"),
-                                                          {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")});
+    const QString inSbin = QStandardPaths::findExecutable(
+        QStringLiteral("nginx"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")});
     return inSbin.isEmpty() ? QStringLiteral("nginx") : inSbin;
 }
 
@@ -129,9 +129,11 @@ QList<TNginx::TRequest> TNginx::Requests(int atLeast) const
                 const QList<QByteArray> numbers = quoted.value(0).simplified().split(' ');
                 if (quoted.size() < 5 || numbers.size() != 3)
                     continue;
-                auto field = [](const QByteArray& value) { return value == "-" ? QString() : QString::fromLatin1(value); };
-                requests.append({numbers[0].toInt(), numbers[1].toLongLong(), numbers[2].toLongLong(),
-                                 field(quoted[1]), field(quoted[3])});
+                auto field = [](const QByteArray& value) {
+                    return value == "-" ? QString() : QString::fromLatin1(value);
+                };
+                requests.append({numbers[0].toInt(), numbers[1].toLongLong(), numbers[2].toLongLong(), field(quoted[1]),
+                                 field(quoted[3])});
             }
         }
         if (requests.size() >= atLeast || deadline.hasExpired())

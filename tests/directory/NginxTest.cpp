@@ -16,10 +16,7 @@ const QByteArray kChangedFile = "[INFO]\r\nVerzija=v1.1\r\nInfo=Promjena\r\n"
 
 // The n-th request nginx served (from 1), waiting briefly for its log line;
 // status 0 when there is none.
-TNginx::TRequest Request(const TNginx& nginx, int n)
-{
-    return nginx.Requests(n).value(n - 1);
-}
+TNginx::TRequest Request(const TNginx& nginx, int n) { return nginx.Requests(n).value(n - 1); }
 
 class AgainstNginx : public ::testing::Test {
 protected:

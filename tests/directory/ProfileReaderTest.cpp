@@ -49,7 +49,12 @@ TEST(ProfileReader, TrimsBlanksFromLinesKeysAndValues)
         {"both ends of lines", "  [S]  \n \t a=1 \t \n", "S", {"a=1"}},
         {"end of a key, start of a value", "[S]\nkey \t = \t value\n", "S", {"key=value"}},
         {"blanks inside stay", "[S]\nRadio  One = a b  c\n", "S", {"Radio  One=a b  c"}},
-        {"VT FF and Ctrl-Z are blanks", "[S]\n\v\f\x1A" "a\x1A\v=\f\x1A" "1\x1A\v\f\n", "S", {"a=1"}},
+        {"VT FF and Ctrl-Z are blanks",
+         "[S]\n\v\f\x1A"
+         "a\x1A\v=\f\x1A"
+         "1\x1A\v\f\n",
+         "S",
+         {"a=1"}},
         {"0xA0 is not a blank", "[S]\n\xA0k\xA0=\xA0v\xA0\n", "S", {"\xA0k\xA0=\xA0v\xA0"}},
         {"other control bytes are data", "[S]\n\x01k\x7F=\x1Bv\x02\n", "S", {"\x01k\x7F=\x1Bv\x02"}},
     });
@@ -59,7 +64,12 @@ TEST(ProfileReader, SkipsAByteOrderMarkOnlyAtTheStart)
 {
     CheckListing({
         {"mark before the first header", "\xEF\xBB\xBF[S]\na=1\n", "S", {"a=1"}},
-        {"a later mark is data", "\xEF\xBB\xBF[S]\n\xEF\xBB\xBF" "a=1\n", "S", {"\xEF\xBB\xBF" "a=1"}},
+        {"a later mark is data",
+         "\xEF\xBB\xBF[S]\n\xEF\xBB\xBF"
+         "a=1\n",
+         "S",
+         {"\xEF\xBB\xBF"
+          "a=1"}},
         {"half a mark is data", "\xEF\xBB[S]\na=1\n", "S", {}},
     });
 }
@@ -94,8 +104,18 @@ TEST(ProfileReader, MatchesSectionNamesIgnoringTheCaseOfAToZ)
     CheckListing({
         {"lower case in the file", "[links]\na=1\n", "LINKS", {"a=1"}},
         {"mixed case asked", "[BiH]\na=1\n", "bIh", {"a=1"}},
-        {"other letters keep their case", "[\xC8" "A]\na=1\n", "\xE8" "A", {}},
-        {"same bytes match", "[\xC8" "A]\na=1\n", "\xC8" "a", {"a=1"}},
+        {"other letters keep their case",
+         "[\xC8"
+         "A]\na=1\n",
+         "\xE8"
+         "A",
+         {}},
+        {"same bytes match",
+         "[\xC8"
+         "A]\na=1\n",
+         "\xC8"
+         "a",
+         {"a=1"}},
     });
 }
 
@@ -163,15 +183,12 @@ TEST(ProfileReader, LooksUpTheFirstKeyIgnoringTheCaseOfAToZ)
         std::string expected;
     };
     const TCase cases[] = {
-        {"INFO", "Verzija", "v1.2"},   // first of the copies, any case of A-Z
-        {"Info", "verZIJA", "v1.2"},
-        {"INFO", "Poruka", ""},        // present and empty
-        {"INFO", "Quoted", "a b"},     // quotes removed as in a listing
-        {"INFO", "\xE8k", "default"},  // other letters keep their case
-        {"INFO", "\xC8K", "1"},
-        {"INFO", "Info", "default"},   // only in the repeated section
-        {"INFO", "Missing", "default"},
-        {"NONE", "Verzija", "default"},
+        {"INFO", "Verzija", "v1.2"},                                 // first of the copies, any case of A-Z
+        {"Info", "verZIJA", "v1.2"},    {"INFO", "Poruka", ""},      // present and empty
+        {"INFO", "Quoted", "a b"},                                   // quotes removed as in a listing
+        {"INFO", "\xE8k", "default"},                                // other letters keep their case
+        {"INFO", "\xC8K", "1"},         {"INFO", "Info", "default"}, // only in the repeated section
+        {"INFO", "Missing", "default"}, {"NONE", "Verzija", "default"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
@@ -192,8 +209,8 @@ TEST(ProfileReader, RemovesOnePairOfMatchingOuterQuotesFromValues)
         {"\"a\"b\"", "a\"b"},
         {"'x'", "x"},
         {"''", ""},
-        {"\"\"x\"\"", "\"x\""},   // one pair only
-        {"  \"abc\"  ", "abc"},   // after trimming
+        {"\"\"x\"\"", "\"x\""}, // one pair only
+        {"  \"abc\"  ", "abc"}, // after trimming
         {"\" padded \"", " padded "},
         {"\"abc'", "\"abc'"},
         {"\"abc", "\"abc"},

@@ -121,7 +121,7 @@ QStringList Before(QStringList rest)
     return QStringList{QStringLiteral("caption Kavora Radio v1.1"), QStringLiteral("buffering 1000"),
                        QStringLiteral("accent #ff9900"), QStringLiteral("ticker reset"),
                        "download " + kBase + "lista.txt"}
-           + rest;
+    + rest;
 }
 
 std::string Joined(const QStringList& log) { return log.join(QStringLiteral(" | ")).toStdString(); }
@@ -130,8 +130,8 @@ std::string Joined(const QStringList& log) { return log.join(QStringLiteral(" | 
 
 TEST(StartupChain, RunsItsStepsInOrderEachAfterTheOneBefore)
 {
-    const QByteArray all = "[INFO]\r\nVerzija=v1.0\r\nInfo=Vijesti\r\nPoruka=Dobro dosli\r\nVisina=600\r\nSirina=800\r\n"
-                           + kStation;
+    const QByteArray all =
+        "[INFO]\r\nVerzija=v1.0\r\nInfo=Vijesti\r\nPoruka=Dobro dosli\r\nVisina=600\r\nSirina=800\r\n" + kStation;
     struct Case {
         const char* what;
         std::optional<QByteArray> download; // none: the download fails
@@ -244,7 +244,7 @@ TEST(StartupChain, AbandonedItEndsWhereItStands)
     struct Case {
         const char* what;
         TWait wait;
-        QString boxText; // the box up when abandoned
+        QString boxText;   // the box up when abandoned
         int answersBefore; // boxes answered before it
         TStartup::TOutcome outcome;
     };

@@ -43,7 +43,11 @@ TEST_F(Startup, ActsOnTheServersSettingsInOrder)
         {"Verzija=v1.2\r\nInfo=Vijesti dana", {kNotice}, {}, {756, 492}, QStringLiteral("Vijesti dana")},
         {"Verzija=V1.1", {kNotice}, {}, {756, 492}, {}},
         {"Poruka=Dobro dosli", {kNotice, QStringLiteral("Dobro dosli")}, {}, {756, 492}, {}},
-        {"Verzija=v1.1\r\nPoruka=<b>Hvala</b> & dovidjenja", {QStringLiteral("<b>Hvala</b> & dovidjenja")}, {}, {756, 492}, {}},
+        {"Verzija=v1.1\r\nPoruka=<b>Hvala</b> & dovidjenja",
+         {QStringLiteral("<b>Hvala</b> & dovidjenja")},
+         {},
+         {756, 492},
+         {}},
         {"Verzija=v1.1\r\nVisina=600\r\nSirina=800", {}, {}, {800, 600}, {}},
         {"Verzija=v1.1\r\nVisina=60\r\nSirina=90", {}, {}, {90, 60}, {}},
         {"Verzija=v1.1\r\nVisina=sto\r\nSirina=800",
@@ -51,8 +55,11 @@ TEST_F(Startup, ActsOnTheServersSettingsInOrder)
          {QStringLiteral("'sto' is not a valid integer value")},
          {756, 492},
          {}},
-        {"Verzija=v1.1\r\nVisina=300\r\nSirina=8x", {QStringLiteral("'8x' is not a valid integer value")},
-         {QStringLiteral("'8x' is not a valid integer value")}, {756, 300}, {}},
+        {"Verzija=v1.1\r\nVisina=300\r\nSirina=8x",
+         {QStringLiteral("'8x' is not a valid integer value")},
+         {QStringLiteral("'8x' is not a valid integer value")},
+         {756, 300},
+         {}},
         {"Verzija=v1.1\r\nVisina=0\r\nSirina=-40", {}, {}, {100, 100}, {}},
         {"Verzija=v1.1\r\nVisina=99999\r\nSirina=99999", {}, {}, desktop, {}},
     };
@@ -74,8 +81,8 @@ TEST_F(Startup, ActsOnTheServersSettingsInOrder)
         EXPECT_TRUE(startup.radio->isVisible());
         EXPECT_EQ(startup.radio->size(), c.client);
         // Centred with its final size.
-        const QPoint offCentre = startup.radio->frameGeometry().center()
-                                 - startup.radio->screen()->availableGeometry().center();
+        const QPoint offCentre =
+            startup.radio->frameGeometry().center() - startup.radio->screen()->availableGeometry().center();
         EXPECT_LE(std::abs(offCentre.x()), 2);
         EXPECT_LE(std::abs(offCentre.y()), 2);
     }
@@ -169,7 +176,7 @@ TEST_F(Startup, ACompressedDirectoryCutShortIsNoDownload)
 {
     const QByteArray file = ManyStations(40);
     WriteBytes(root.filePath(QStringLiteral("lista.txt")), file);
-    const char* const cuts[] = {"gzip/half", "gzip/noend", "gzip/badcheck", "deflate/half",
+    const char* const cuts[] = {"gzip/half",     "gzip/noend",      "gzip/badcheck",   "deflate/half",
                                 "deflate/noend", "rawdeflate/half", "rawdeflate/noend"};
     for (const char* cut : cuts) {
         SCOPED_TRACE(cut);
@@ -202,7 +209,6 @@ TEST_F(Startup, ACompressedDirectoryCutShortIsNoDownload)
 
 namespace {
 
-
 // A transfer that sends `body` as a complete download, or fails without one.
 std::unique_ptr<TFakeTransfer> Answering(std::optional<QByteArray> body)
 {
@@ -221,7 +227,7 @@ std::unique_ptr<TFakeTransfer> Answering(std::optional<QByteArray> body)
 // A start-up on that transfer, with the local copy of an earlier start in
 // `local` (none: no copy).
 TStartedRadio StartWith(const QTemporaryDir& local, const std::optional<QByteArray>& copy,
-                   const std::optional<QByteArray>& download)
+                        const std::optional<QByteArray>& download)
 {
     const QString path = local.filePath(QStringLiteral("lista.dat"));
     if (copy)
@@ -273,7 +279,10 @@ TEST(StartupWithADirectory, KeepsTheVersionNoticeAndSaysTheListWasLoaded)
         {"downloaded, sections without entries", std::nullopt, "[INFO]\r\n[BiH]\r\n", {kNotice}, 0},
         {"no network, the copy of an earlier start", current, std::nullopt, {}, 3},
         {"a 200 that is no directory, an earlier copy naming another version",
-         "[INFO]\r\nVerzija=v1.0\r\n" + kStations, "not a directory", {kNotice}, 3},
+         "[INFO]\r\nVerzija=v1.0\r\n" + kStations,
+         "not a directory",
+         {kNotice},
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -62,7 +62,10 @@ TEST(StationListModel, AnswersEachRoleFromTheRowsBytes)
         TRowBytes row;
         QString caption, address, spoken, description;
     } cases[] = {
-        {"a station in Windows-1250", k1250, Bytes("Radio \x8A" "aban", "http://a/?id=1", TRowKind::Station),
+        {"a station in Windows-1250", k1250,
+         Bytes("Radio \x8A"
+               "aban",
+               "http://a/?id=1", TRowKind::Station),
          QString::fromUtf8("Radio Šaban"), "http://a/?id=1", QString::fromUtf8("Radio Šaban"), ""},
         {"a link of LINKS", k1250, Bytes("\x95 Portal", "http://portal/", TRowKind::Link), bullet + "Portal",
          "http://portal/", "Portal", "veza"},
@@ -70,11 +73,11 @@ TEST(StationListModel, AnswersEachRoleFromTheRowsBytes)
          QString::fromUtf8("¤  Kavora uživo"), "", QString::fromUtf8("Kavora uživo"), "naslov"},
         {"a link marked by its first byte", k1250, Bytes("\x95Web", "http://w/", TRowKind::Link),
          QString(QChar(0x2022)) + "Web", "http://w/", "Web", "veza"},
-        {"a station's marker-like start is its own", k1250, Bytes("* Radio", "http://r/", TRowKind::Station),
-         "* Radio", "http://r/", "* Radio", ""},
+        {"a station's marker-like start is its own", k1250, Bytes("* Radio", "http://r/", TRowKind::Station), "* Radio",
+         "http://r/", "* Radio", ""},
         {"an empty caption", k1250, Bytes("", "http://e/", TRowKind::Station), "", "http://e/", "", ""},
-        {"a heading that is only its marker", k1250, Bytes("\xA4", "", TRowKind::Heading),
-         QString(QChar(0x00A4)), "", "", "naslov"},
+        {"a heading that is only its marker", k1250, Bytes("\xA4", "", TRowKind::Heading), QString(QChar(0x00A4)), "",
+         "", "naslov"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -124,11 +127,12 @@ TEST(StationListModel, FindsTheFirstStationAndTheFirstCaptionTyped)
 {
     TStationListModel model;
     model.Clear(k1250);
-    for (const TRowBytes& row : {Bytes("\x95 Portal", "http://p/", TRowKind::Link),
-                                 Bytes("\xA4 Kavora u\x9Eivo", "", TRowKind::Heading),
-                                 Bytes("Radio Alfa", "http://a/", TRowKind::Station),
-                                 Bytes("Radio Cazin", "http://c/", TRowKind::Station),
-                                 Bytes("\x8A" "aban", "http://s/", TRowKind::Station)})
+    for (const TRowBytes& row :
+         {Bytes("\x95 Portal", "http://p/", TRowKind::Link), Bytes("\xA4 Kavora u\x9Eivo", "", TRowKind::Heading),
+          Bytes("Radio Alfa", "http://a/", TRowKind::Station), Bytes("Radio Cazin", "http://c/", TRowKind::Station),
+          Bytes("\x8A"
+                "aban",
+                "http://s/", TRowKind::Station)})
         model.StageRow(row);
     model.CommitStaged();
     EXPECT_EQ(model.FirstStationRow(), 2);
@@ -137,9 +141,16 @@ TEST(StationListModel, FindsTheFirstStationAndTheFirstCaptionTyped)
         QString typed;
         std::optional<int> row;
     } cases[] = {
-        {"radio c", 3},   {"RADIO", 2}, {"Radio ", 2}, {"portal", 0}, {"kavora u", 1},
-        {QString::fromUtf8("kavora už"), 1}, {QString::fromUtf8("ša"), 4}, {"radio b", std::nullopt},
-        {"", std::nullopt}, {"\xA4", std::nullopt},
+        {"radio c", 3},
+        {"RADIO", 2},
+        {"Radio ", 2},
+        {"portal", 0},
+        {"kavora u", 1},
+        {QString::fromUtf8("kavora už"), 1},
+        {QString::fromUtf8("ša"), 4},
+        {"radio b", std::nullopt},
+        {"", std::nullopt},
+        {"\xA4", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -213,8 +224,9 @@ TEST(StationListLoader, MakesTheFirstStationCurrentWhereThereIsNone)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lista.dat"));
-    WriteBytes(path, "[LINKS]\r\nPortal=http://p/\r\n[Kavora]\r\n\xA4 Kavora=\r\nKavora Pop=http://pop/\r\n"
-                     "[BiH]\r\nRadio Alfa=http://a/\r\n");
+    WriteBytes(path,
+               "[LINKS]\r\nPortal=http://p/\r\n[Kavora]\r\n\xA4 Kavora=\r\nKavora Pop=http://pop/\r\n"
+               "[BiH]\r\nRadio Alfa=http://a/\r\n");
     TStationListModel model;
     QItemSelectionModel selection(&model);
     TStationList loader(model, selection, path);

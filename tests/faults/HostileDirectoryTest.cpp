@@ -120,8 +120,8 @@ TEST_P(HostileDirectory, StartsAndListsWhatCanBeListed)
     ASSERT_TRUE(started.radio);
     EXPECT_EQ(started.outcome, TStartup::TOutcome::Done);
     ASSERT_GE(started.startupAfterTransferMs, 0) << "the directory was never fetched";
-    std::printf("[ figure ] %s: start-up done %lld ms after the transfer (goal: within 2000 ms)\n",
-                GetParam().name, static_cast<long long>(started.startupAfterTransferMs));
+    std::printf("[ figure ] %s: start-up done %lld ms after the transfer (goal: within 2000 ms)\n", GetParam().name,
+                static_cast<long long>(started.startupAfterTransferMs));
     // A guard against a hang, well above the goal so that a loaded machine passes.
     EXPECT_LT(started.startupAfterTransferMs, 20000);
     GetParam().check(started);
@@ -129,70 +129,74 @@ TEST_P(HostileDirectory, StartsAndListsWhatCanBeListed)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, HostileDirectory,
-    ::testing::Values(
-        THostileFile{
-            "Markup",
-            [] {
-                return QByteArray("[INFO]\r\nVerzija=v1.1\r\n"
-                                  "Info=<marquee>Vijesti</marquee> &amp; <b>x</b>\r\n"
-                                  "Poruka=<h1>Poruka</h1><img src=\"http://127.0.0.1:9/x.png\">\r\n"
-                                  "[LINKS]\r\n<u>Klik</u> &lt;i&gt;=http://127.0.0.1:9/\r\n"
-                                  "[Kavora]\r\n<b>Bold</b> FM=http://127.0.0.1:9/a\r\n"
-                                  "<script>alert(1)</script>=http://127.0.0.1:9/b\r\n");
-            },
-            [](TStartedWindow& s) {
-                const QStringList captions = Captions(*s.radio->Lista);
-                EXPECT_TRUE(captions.contains(QStringLiteral("<b>Bold</b> FM"))) << captions.join('|').toStdString();
-                EXPECT_TRUE(captions.contains(QStringLiteral("<script>alert(1)</script>")));
-                EXPECT_TRUE(captions.contains(QString::fromUtf8("• <u>Klik</u> &lt;i&gt;")));
-                EXPECT_EQ(s.radio->Novosti->text(), QStringLiteral("<marquee>Vijesti</marquee> &amp; <b>x</b>"));
-                EXPECT_EQ(s.radio->Novosti->textFormat(), Qt::PlainText);
-                EXPECT_TRUE(s.fakes.boxes->shown.contains(
-                    QStringLiteral("<h1>Poruka</h1><img src=\"http://127.0.0.1:9/x.png\">")));
-            }},
-        THostileFile{
-            "NulBytes",
-            [] {
-                static const char kFile[] = "[INFO]\r\nVerzija=v1.1\r\n[Kavora]\r\nPrije=http://127.0.0.1:9/a\r\n"
-                                            "Nul\0Ime=http://127.0.0.1:9/x\r\nVrijednost=http://127.0.0.1:9/b\0rep\r\n"
-                                            "\0\0\0\r\nPoslije=http://127.0.0.1:9/c\r\n"
-                                            "[Bi\0H]\r\nSkriven=http://127.0.0.1:9/d\r\n";
-                return QByteArray(kFile, sizeof kFile - 1);
-            },
-            [](TStartedWindow& s) {
-                const QStringList captions = Captions(*s.radio->Lista);
-                EXPECT_TRUE(captions.contains(QStringLiteral("Prije"))) << captions.join('|').toStdString();
-                EXPECT_TRUE(captions.contains(QStringLiteral("Poslije")));
-                // A NUL ends the name it is in: that section is "Bi", no region's.
-                EXPECT_FALSE(captions.contains(QStringLiteral("Skriven")));
-                // A NUL ends the value it is in.
-                EXPECT_EQ(AddressOf(*s.radio->Lista, QStringLiteral("Vrijednost")), QStringLiteral("http://127.0.0.1:9/b"));
-                for (const QString& caption : captions)
-                    EXPECT_FALSE(caption.contains(QChar(0))) << caption.toStdString();
-            }},
-        THostileFile{
-            "MegabyteLine",
-            [] {
-                return "[INFO]\r\nVerzija=v1.1\r\n[Kavora]\r\nDugi=http://127.0.0.1:9/" + QByteArray(1 << 20, 'a')
-                       + "\r\nPoslije=http://127.0.0.1:9/c\r\n";
-            },
-            [](TStartedWindow& s) {
-                EXPECT_EQ(AddressOf(*s.radio->Lista, QStringLiteral("Dugi")).size(),
-                          qsizetype(std::strlen("http://127.0.0.1:9/")) + (1 << 20));
-                EXPECT_EQ(AddressOf(*s.radio->Lista, QStringLiteral("Poslije")), QStringLiteral("http://127.0.0.1:9/c"));
-            }},
-        THostileFile{"HundredThousandEntries", HundredThousandEntries,
-                     [](TStartedWindow& s) {
-                         ASSERT_EQ(RowCount(*s.radio->Lista), 100000);
-                         EXPECT_EQ(CaptionAt(*s.radio->Lista, 99999), QStringLiteral("Radio 99999"));
-                     }},
-        THostileFile{"TenThousandInfoKeys", TenThousandInfoKeys,
-                     [](TStartedWindow& s) {
-                         EXPECT_EQ(s.radio->Novosti->text(), QStringLiteral("Vijesti na kraju"));
-                         // The version is the 10 001st key: found, so no notice.
-                         EXPECT_TRUE(s.fakes.boxes->shown.isEmpty()) << s.fakes.boxes->shown.join('|').toStdString();
-                         EXPECT_EQ(Captions(*s.radio->Lista), QStringList{QStringLiteral("Kavora Pop")});
-                     }}),
+    ::testing::Values(THostileFile{"Markup",
+                                   [] {
+                                       return QByteArray(
+                                           "[INFO]\r\nVerzija=v1.1\r\n"
+                                           "Info=<marquee>Vijesti</marquee> &amp; <b>x</b>\r\n"
+                                           "Poruka=<h1>Poruka</h1><img src=\"http://127.0.0.1:9/x.png\">\r\n"
+                                           "[LINKS]\r\n<u>Klik</u> &lt;i&gt;=http://127.0.0.1:9/\r\n"
+                                           "[Kavora]\r\n<b>Bold</b> FM=http://127.0.0.1:9/a\r\n"
+                                           "<script>alert(1)</script>=http://127.0.0.1:9/b\r\n");
+                                   },
+                                   [](TStartedWindow& s) {
+                                       const QStringList captions = Captions(*s.radio->Lista);
+                                       EXPECT_TRUE(captions.contains(QStringLiteral("<b>Bold</b> FM")))
+                                           << captions.join('|').toStdString();
+                                       EXPECT_TRUE(captions.contains(QStringLiteral("<script>alert(1)</script>")));
+                                       EXPECT_TRUE(captions.contains(QString::fromUtf8("• <u>Klik</u> &lt;i&gt;")));
+                                       EXPECT_EQ(s.radio->Novosti->text(),
+                                                 QStringLiteral("<marquee>Vijesti</marquee> &amp; <b>x</b>"));
+                                       EXPECT_EQ(s.radio->Novosti->textFormat(), Qt::PlainText);
+                                       EXPECT_TRUE(s.fakes.boxes->shown.contains(
+                                           QStringLiteral("<h1>Poruka</h1><img src=\"http://127.0.0.1:9/x.png\">")));
+                                   }},
+                      THostileFile{"NulBytes",
+                                   [] {
+                                       static const char kFile[] =
+                                           "[INFO]\r\nVerzija=v1.1\r\n[Kavora]\r\nPrije=http://127.0.0.1:9/a\r\n"
+                                           "Nul\0Ime=http://127.0.0.1:9/x\r\nVrijednost=http://127.0.0.1:9/b\0rep\r\n"
+                                           "\0\0\0\r\nPoslije=http://127.0.0.1:9/c\r\n"
+                                           "[Bi\0H]\r\nSkriven=http://127.0.0.1:9/d\r\n";
+                                       return QByteArray(kFile, sizeof kFile - 1);
+                                   },
+                                   [](TStartedWindow& s) {
+                                       const QStringList captions = Captions(*s.radio->Lista);
+                                       EXPECT_TRUE(captions.contains(QStringLiteral("Prije")))
+                                           << captions.join('|').toStdString();
+                                       EXPECT_TRUE(captions.contains(QStringLiteral("Poslije")));
+                                       // A NUL ends the name it is in: that section is "Bi", no region's.
+                                       EXPECT_FALSE(captions.contains(QStringLiteral("Skriven")));
+                                       // A NUL ends the value it is in.
+                                       EXPECT_EQ(AddressOf(*s.radio->Lista, QStringLiteral("Vrijednost")),
+                                                 QStringLiteral("http://127.0.0.1:9/b"));
+                                       for (const QString& caption : captions)
+                                           EXPECT_FALSE(caption.contains(QChar(0))) << caption.toStdString();
+                                   }},
+                      THostileFile{"MegabyteLine",
+                                   [] {
+                                       return "[INFO]\r\nVerzija=v1.1\r\n[Kavora]\r\nDugi=http://127.0.0.1:9/"
+                                           + QByteArray(1 << 20, 'a') + "\r\nPoslije=http://127.0.0.1:9/c\r\n";
+                                   },
+                                   [](TStartedWindow& s) {
+                                       EXPECT_EQ(AddressOf(*s.radio->Lista, QStringLiteral("Dugi")).size(),
+                                                 qsizetype(std::strlen("http://127.0.0.1:9/")) + (1 << 20));
+                                       EXPECT_EQ(AddressOf(*s.radio->Lista, QStringLiteral("Poslije")),
+                                                 QStringLiteral("http://127.0.0.1:9/c"));
+                                   }},
+                      THostileFile{"HundredThousandEntries", HundredThousandEntries,
+                                   [](TStartedWindow& s) {
+                                       ASSERT_EQ(RowCount(*s.radio->Lista), 100000);
+                                       EXPECT_EQ(CaptionAt(*s.radio->Lista, 99999), QStringLiteral("Radio 99999"));
+                                   }},
+                      THostileFile{"TenThousandInfoKeys", TenThousandInfoKeys,
+                                   [](TStartedWindow& s) {
+                                       EXPECT_EQ(s.radio->Novosti->text(), QStringLiteral("Vijesti na kraju"));
+                                       // The version is the 10 001st key: found, so no notice.
+                                       EXPECT_TRUE(s.fakes.boxes->shown.isEmpty())
+                                           << s.fakes.boxes->shown.join('|').toStdString();
+                                       EXPECT_EQ(Captions(*s.radio->Lista), QStringList{QStringLiteral("Kavora Pop")});
+                                   }}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // The real message box, not the fake: the server's message is shown as text.

@@ -46,8 +46,8 @@ TEST(RegionSoak, FiveHundredRegionClicks)
     for (const char* region : regions) {
         lista += QByteArray("[") + region + "]\r\n\xA4 " + region + "=\r\n";
         for (int i = 0; i < 40; ++i)
-            lista += QByteArray("Radio ") + region + ' ' + QByteArray::number(i) + "=http://127.0.0.1:9/"
-                     + region + QByteArray::number(i) + "|128k\r\n";
+            lista += QByteArray("Radio ") + region + ' ' + QByteArray::number(i) + "=http://127.0.0.1:9/" + region
+                + QByteArray::number(i) + "|128k\r\n";
     }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lista.dat"));
@@ -70,8 +70,7 @@ TEST(RegionSoak, FiveHundredRegionClicks)
     const QPushButton* last = buttons[(21 + 500 - 1) % buttons.size()];
     EXPECT_TRUE(last->isChecked());
     ASSERT_EQ(RowCount(*radio.Lista), 2 + 41);
-    EXPECT_EQ(CaptionAt(*radio.Lista, 2),
-              QString(QChar(0x00A4)) + ' ' + last->objectName());
+    EXPECT_EQ(CaptionAt(*radio.Lista, 2), QString(QChar(0x00A4)) + ' ' + last->objectName());
     for (const QPushButton* button : buttons)
         EXPECT_EQ(button->isChecked(), button == last) << button->objectName().toStdString();
 
@@ -150,7 +149,7 @@ TEST(RegionSoak, SixtyClicksDuringALongLoadTakeTheMemoryOfOneLoad)
                 double(burstAfter - singleAfter) / 1e6, double(singlePeak) / 1e6, double(singleAfter) / 1e6,
                 kSanitizedBuild ? " [sanitized build: includes the sanitizer's quarantine]" : "");
     EXPECT_GT(clicksDuringALoad, kClicks / 2); // the burst did overlap the loads
-    if (!kSanitizedBuild) { // the sanitizer's quarantine holds freed memory
+    if (!kSanitizedBuild) {                    // the sanitizer's quarantine holds freed memory
         EXPECT_LT(burstPeak - singlePeak, 20'000'000);
         EXPECT_LT(burstAfter - singleAfter, 20'000'000);
     }

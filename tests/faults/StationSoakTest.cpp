@@ -75,6 +75,7 @@ TEST(StationSoak, FiveHundredStationSwitches)
     EXPECT_EQ(radio.FRadio->Status().stationName, CaptionAt(*radio.Lista, (switches - 1) % 2));
     std::printf("[ figure ] %d station switches: resident memory %+.2f MB (from %.1f MB; goal: at most +10 MB;"
                 " by switch %s)%s\n",
-                switches, double(after - before) / 1e6, double(before) / 1e6, qPrintable(steps.join(QStringLiteral(", "))),
+                switches, double(after - before) / 1e6, double(before) / 1e6,
+                qPrintable(steps.join(QStringLiteral(", "))),
                 kSanitizedBuild ? " [sanitized build: includes the sanitizer's quarantine]" : "");
 }

@@ -45,8 +45,7 @@ bool IsTryingText(const QString& text)
 // The window on the real player, its list one station.
 class TStationWindow {
 public:
-    TStationWindow(const QString& name, const QString& address)
-        : name_(name)
+    TStationWindow(const QString& name, const QString& address) : name_(name)
     {
         const QString path = dir_.filePath(QStringLiteral("lista.dat"));
         QFile file(path);
@@ -142,8 +141,9 @@ TEST_F(StreamFaults, StationsThatNeverPlayShowTheFailureTextInTime)
         {"refused port", QStringLiteral("http://127.0.0.1:%1/x.mp3").arg(kRefusingPort)},
         // A name of more than 255 bytes passes the address rules, and the
         // system's resolver refuses it itself: no query leaves the machine.
-        {"unresolvable host", QStringLiteral("http://%1.%2.%3.%4.invalid/x.mp3")
-                                  .arg(QString(63, u'a'), QString(63, u'b'), QString(63, u'c'), QString(60, u'd'))},
+        {"unresolvable host",
+         QStringLiteral("http://%1.%2.%3.%4.invalid/x.mp3")
+             .arg(QString(63, u'a'), QString(63, u'b'), QString(63, u'c'), QString(60, u'd'))},
         {"HTML page with status 200", http_->Url(QStringLiteral("page.html"))},
         {"random bytes served as a file", http_->Url(QStringLiteral("noise.mp3"))},
     };
@@ -152,8 +152,8 @@ TEST_F(StreamFaults, StationsThatNeverPlayShowTheFailureTextInTime)
         TStationWindow window(QStringLiteral("Radio Nema"), address);
         TUiLag lag;
         window.Play();
-        const qint64 took = window.WaitForStatus([&](const QString&) { return window.ShowsFailure(); },
-                                                 kGoneForGoodMs + 3000);
+        const qint64 took =
+            window.WaitForStatus([&](const QString&) { return window.ShowsFailure(); }, kGoneForGoodMs + 3000);
         std::printf("[ figure ] %s: failure text after %lld ms (goal: within %d ms)\n", fault,
                     static_cast<long long>(took), kGoneForGoodMs);
         EXPECT_GE(took, 0) << "status: " << window.StatusText().toStdString();
@@ -172,8 +172,8 @@ TEST_F(StreamFaults, SourceKilledForGoodEndsInTheFailureText)
     ASSERT_TRUE(streams_->Command(QStringLiteral("kill /killed.mp3")));
     // The player tries again first, then gives up.
     EXPECT_GE(window.WaitForStatus(IsTryingText, 10000), 0) << window.StatusText().toStdString();
-    const qint64 took = window.WaitForStatus([&](const QString&) { return window.ShowsFailure(); },
-                                             kGoneForGoodMs + 3000);
+    const qint64 took =
+        window.WaitForStatus([&](const QString&) { return window.ShowsFailure(); }, kGoneForGoodMs + 3000);
     std::printf("[ figure ] source killed: failure text %lld ms after the retries began (they end after %d ms)\n",
                 static_cast<long long>(took), kQuickRetries.giveUpAfterMs);
     EXPECT_GE(took, 0) << window.StatusText().toStdString();
@@ -192,8 +192,8 @@ TEST_F(StreamFaults, MountThatStopsSendingEndsInTheFailureText)
     TUiLag lag;
     ASSERT_TRUE(streams_->Command(QStringLiteral("pause /stalled.mp3")));
     const qint64 trying = window.WaitForStatus(IsTryingText, 20000);
-    const qint64 failed = window.WaitForStatus([&](const QString&) { return window.ShowsFailure(); },
-                                               kGoneForGoodMs + 3000);
+    const qint64 failed =
+        window.WaitForStatus([&](const QString&) { return window.ShowsFailure(); }, kGoneForGoodMs + 3000);
     std::printf("[ figure ] mount stopped sending: retries after %lld ms, failure text %lld ms later\n",
                 static_cast<long long>(trying), static_cast<long long>(failed));
     EXPECT_GE(trying, 0) << window.StatusText().toStdString();

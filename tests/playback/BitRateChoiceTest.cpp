@@ -8,9 +8,15 @@
 
 namespace {
 
-struct Announce { const char* icyBr; };
-struct Nominal { int64_t rate; };
-struct Measure { int64_t rate; };
+struct Announce {
+    const char* icyBr;
+};
+struct Nominal {
+    int64_t rate;
+};
+struct Measure {
+    int64_t rate;
+};
 struct NewLink {};
 using Report = std::variant<Announce, Nominal, Measure, NewLink>;
 
@@ -39,7 +45,9 @@ TEST(BitRateChoice, ShowsTheAnnouncedThenTheHeadersThenAMeasuredAverage)
         {"nothing known yet", {}, 0},
         {"announced", {Announce{"128"}}, 128000},
         {"announced twice over", {Announce{"128,128"}}, 128000},
-        {"announced over the header and the measurements", {Nominal{96000}, Measure{24000}, Measure{90000}, Announce{"64"}}, 64000},
+        {"announced over the header and the measurements",
+         {Nominal{96000}, Measure{24000}, Measure{90000}, Announce{"64"}},
+         64000},
         {"announced zero: not announced", {Announce{"0"}, Nominal{96000}}, 96000},
         {"announced negative", {Announce{"-128"}, Measure{30000}, Measure{127000}}, 127000},
         {"announced as letters", {Announce{"abc"}}, 0},
@@ -47,20 +55,25 @@ TEST(BitRateChoice, ShowsTheAnnouncedThenTheHeadersThenAMeasuredAverage)
         {"announced, then no longer", {Announce{"128"}, Announce{""}, Nominal{160000}}, 160000},
         {"the header's nominal rate", {Nominal{96000}}, 96000},
         {"the header's over the measurements of a chained Vorbis stream",
-         {Nominal{96000}, Measure{26000}, Measure{24000}, NewLink{}, Measure{90000}, Measure{24000}}, 96000},
+         {Nominal{96000}, Measure{26000}, Measure{24000}, NewLink{}, Measure{90000}, Measure{24000}},
+         96000},
         {"a header rate under 1 kbit/s names none", {Nominal{999}}, 0},
         {"the first measurement alone is left out", {Measure{24000}}, 0},
         {"measured, from the second on", {Measure{24000}, Measure{131000}}, 131000},
         {"measured under 1 kbit/s: never shown", {Measure{500}, Measure{999}, Measure{0}}, 0},
-        {"a CBR waver is no change", {Measure{30000}, Measure{128000}, Measure{127000}, Measure{129000}, Measure{127500}}, 128000},
+        {"a CBR waver is no change",
+         {Measure{30000}, Measure{128000}, Measure{127000}, Measure{129000}, Measure{127500}},
+         128000},
         {"a later average further off than a few percent replaces it",
-         {Measure{30000}, Measure{128000}, Measure{64000}, Measure{64000}, Measure{64000}, Measure{64000}, Measure{64000},
-          Measure{64000}, Measure{64000}, Measure{64000}},
+         {Measure{30000}, Measure{128000}, Measure{64000}, Measure{64000}, Measure{64000}, Measure{64000},
+          Measure{64000}, Measure{64000}, Measure{64000}, Measure{64000}},
          64000},
         {"one odd measurement moves nothing",
-         {Measure{30000}, Measure{131000}, NewLink{}, Measure{140000}, Measure{90000}}, 131000},
+         {Measure{30000}, Measure{131000}, NewLink{}, Measure{140000}, Measure{90000}},
+         131000},
         {"a new link's first measurement is left out, its next ones count",
-         {Measure{30000}, Measure{131000}, Measure{131000}, NewLink{}, Measure{24000}, Measure{96000}, Measure{96000}}, 96000},
+         {Measure{30000}, Measure{131000}, Measure{131000}, NewLink{}, Measure{24000}, Measure{96000}, Measure{96000}},
+         96000},
         {"a new link keeps the shown rate until it is measured", {Measure{30000}, Measure{131000}, NewLink{}}, 131000},
     };
     for (const Case& c : cases) {

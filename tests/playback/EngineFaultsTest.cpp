@@ -52,11 +52,13 @@ TEST(EngineFaults, ItemOfKnownLengthIsPlayedOnceAndEnds)
     ASSERT_TRUE(listener.WaitFor(TPlayState::MediaEnded, 10000));
     EXPECT_GE(listener.clock.elapsed() - playingAt, 1000) << "played at its pace, not cut short";
     Spin(1200); // a try to open it again would come within a second
-    EXPECT_EQ(listener.states, (std::vector<TPlayState>{TPlayState::Transitioning, TPlayState::Playing, TPlayState::MediaEnded}));
+    EXPECT_EQ(listener.states,
+              (std::vector<TPlayState>{TPlayState::Transitioning, TPlayState::Playing, TPlayState::MediaEnded}));
     EXPECT_EQ(site.http.RequestsFor(QStringLiteral("two-seconds.wav")), 1);
     // The line is left as it was while it played.
     EXPECT_EQ(listener.lines.size(), 2);
-    EXPECT_TRUE(listener.lines.last().startsWith(QStringLiteral("Status: Slusate Tone"))) << qPrintable(listener.lines.last());
+    EXPECT_TRUE(listener.lines.last().startsWith(QStringLiteral("Status: Slusate Tone")))
+        << qPrintable(listener.lines.last());
 }
 
 TEST(EngineFaults, LiveStreamBehindAPlaylistWithALengthIsStillLive)
@@ -107,15 +109,15 @@ TEST(EngineFaults, PlaylistsLeadingBackOrTooDeepCostAFewRequests)
     WriteBytes(site.File(QStringLiteral("a.m3u")), "#EXTM3U\n" + url(QStringLiteral("b.m3u")) + "\n");
     WriteBytes(site.File(QStringLiteral("b.m3u")), "#EXTM3U\n" + url(QStringLiteral("a.m3u")) + "\n");
     WriteBytes(site.File(QStringLiteral("self.pls")),
-          "[playlist]\nNumberOfEntries=2\nFile1=" + url(QStringLiteral("self.pls")) + "\nFile2="
-              + url(QStringLiteral("self.pls")) + "\n");
+               "[playlist]\nNumberOfEntries=2\nFile1=" + url(QStringLiteral("self.pls"))
+                   + "\nFile2=" + url(QStringLiteral("self.pls")) + "\n");
     WriteBytes(site.File(QStringLiteral("self.m3u")), url(QStringLiteral("self.m3u")) + "\n");
     // Chains of nested playlists, the last one naming the stream.
     for (int depth = 1; depth <= 5; ++depth)
         for (int level = 1; level <= depth; ++level)
             WriteBytes(site.File(QStringLiteral("chain%1-%2.m3u").arg(depth).arg(level)),
-                  level == depth ? url(QStringLiteral("tone.mp3")) + "\n"
-                                 : url(QStringLiteral("chain%1-%2.m3u").arg(depth).arg(level + 1)) + "\n");
+                       level == depth ? url(QStringLiteral("tone.mp3")) + "\n"
+                                      : url(QStringLiteral("chain%1-%2.m3u").arg(depth).arg(level + 1)) + "\n");
 
     struct Case {
         const char* station;
@@ -204,12 +206,16 @@ TEST(EngineFaults, ImplausibleAnnouncedBitRateGivesWayToTheMeasuredOne)
     std::vector<Heard> heard(std::size(cases));
     for (size_t i = 0; i < heard.size(); ++i) {
         Heard& h = heard[i];
-        QObject::connect(h.engine.get(), &TEngine::Playing, [&h](int rate) { h.playing = true; h.rates.push_back(rate); });
+        QObject::connect(h.engine.get(), &TEngine::Playing, [&h](int rate) {
+            h.playing = true;
+            h.rates.push_back(rate);
+        });
         QObject::connect(h.engine.get(), &TEngine::BitRateChanged, [&h](int rate) { h.rates.push_back(rate); });
         h.engine->Open(cases[i].address);
     }
     const auto known = [&] {
-        return std::all_of(heard.begin(), heard.end(), [](const Heard& h) { return h.playing && h.engine->BitRate() != 0; });
+        return std::all_of(heard.begin(), heard.end(),
+                           [](const Heard& h) { return h.playing && h.engine->BitRate() != 0; });
     };
     EXPECT_TRUE(SpinUntil(known, 10000));
     for (size_t i = 0; i < heard.size(); ++i) {
@@ -241,13 +247,12 @@ struct TTestCertificates {
             && OpenSsl({"req", "-x509", "-newkey", key, "-nodes", "-days", "2", "-subj", "/CN=Kavora Test CA",
                         "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign",
                         "-keyout", Path("ca.key"), "-out", Path("ca.pem")})
-            && OpenSsl({"req", "-newkey", key, "-nodes", "-subj", "/CN=127.0.0.1", "-keyout", Path("good.key"),
-                        "-out", Path("good.csr")})
+            && OpenSsl({"req", "-newkey", key, "-nodes", "-subj", "/CN=127.0.0.1", "-keyout", Path("good.key"), "-out",
+                        Path("good.csr")})
             && OpenSsl({"x509", "-req", "-in", Path("good.csr"), "-CA", Path("ca.pem"), "-CAkey", Path("ca.key"),
                         "-CAcreateserial", "-days", "2", "-extfile", Path("good.ext"), "-out", Path("good.pem")})
-            && OpenSsl({"req", "-x509", "-newkey", key, "-nodes", "-days", "2", "-subj", "/CN=other.example",
-                        "-addext", "subjectAltName=DNS:other.example", "-keyout", Path("bad.key"), "-out",
-                        Path("bad.pem")});
+            && OpenSsl({"req", "-x509", "-newkey", key, "-nodes", "-days", "2", "-subj", "/CN=other.example", "-addext",
+                        "subjectAltName=DNS:other.example", "-keyout", Path("bad.key"), "-out", Path("bad.pem")});
     }
 
 private:
@@ -256,7 +261,8 @@ private:
         QProcess openssl;
         openssl.setProcessChannelMode(QProcess::MergedChannels); // and unread: its chatter is no news
         openssl.start(QStringLiteral("openssl"), QStringList(arguments));
-        return openssl.waitForFinished(20000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
+        return openssl.waitForFinished(20000) && openssl.exitStatus() == QProcess::NormalExit
+            && openssl.exitCode() == 0;
     }
 };
 
@@ -270,9 +276,9 @@ TEST(EngineFaults, HttpsStationsPlayOnlyFromCertificatesThatCheckOut)
     ASSERT_TRUE(EncodeTone(root.filePath(QStringLiteral("tone.mp3")), 440, 8, Mp3At(128)));
     const auto serve = [&](const char* certificate) {
         return std::make_unique<THttpTestServer>(
-            root.path(), QStringList{QStringLiteral("--tls-cert"), certificates.Path(certificate),
-                                     QStringLiteral("--tls-key"),
-                                     certificates.Path(QByteArray(certificate).replace(".pem", ".key").constData())});
+            root.path(),
+            QStringList{QStringLiteral("--tls-cert"), certificates.Path(certificate), QStringLiteral("--tls-key"),
+                        certificates.Path(QByteArray(certificate).replace(".pem", ".key").constData())});
     };
     const auto good = serve("good.pem");
     const auto bad = serve("bad.pem");
@@ -280,9 +286,11 @@ TEST(EngineFaults, HttpsStationsPlayOnlyFromCertificatesThatCheckOut)
     ASSERT_TRUE(bad->Started());
     // An ASX on each server naming that server's stream: the playlist resolver fetches it.
     WriteBytes(root.filePath(QStringLiteral("good.asx")),
-          "<asx version=\"3.0\"><entry><ref href=\"" + good->Url(QStringLiteral("tone.mp3")).toUtf8() + "\"/></entry></asx>");
+               "<asx version=\"3.0\"><entry><ref href=\"" + good->Url(QStringLiteral("tone.mp3")).toUtf8()
+                   + "\"/></entry></asx>");
     WriteBytes(root.filePath(QStringLiteral("bad.asx")),
-          "<asx version=\"3.0\"><entry><ref href=\"" + bad->Url(QStringLiteral("tone.mp3")).toUtf8() + "\"/></entry></asx>");
+               "<asx version=\"3.0\"><entry><ref href=\"" + bad->Url(QStringLiteral("tone.mp3")).toUtf8()
+                   + "\"/></entry></asx>");
 
     // The test authority is trusted only where a case says so: by the
     // engine through its options, by the resolver through this process's
@@ -302,7 +310,8 @@ TEST(EngineFaults, HttpsStationsPlayOnlyFromCertificatesThatCheckOut)
          TPlayState::Ready},
         {"a self-signed certificate for another name", bad->Url(QStringLiteral("tone.mp3")), true, TPlayState::Ready},
         {"a playlist from a trusted server", good->Url(QStringLiteral("good.asx")), true, TPlayState::Playing},
-        {"a playlist from a server with a bad certificate", bad->Url(QStringLiteral("good.asx")), true, TPlayState::Ready},
+        {"a playlist from a server with a bad certificate", bad->Url(QStringLiteral("good.asx")), true,
+         TPlayState::Ready},
         {"a trusted playlist naming a stream with a bad certificate", good->Url(QStringLiteral("bad.asx")), true,
          TPlayState::Ready},
     };
@@ -315,8 +324,8 @@ TEST(EngineFaults, HttpsStationsPlayOnlyFromCertificatesThatCheckOut)
         TListener listener(false, {}, engine);
         listener.player->Play({QString(), c.address});
         const std::optional<TPlayState> outcome = WaitForOutcome(listener, 10000);
-        ASSERT_TRUE(outcome.has_value())
-            << "states " << testing::PrintToString(listener.states) << " after " << listener.clock.elapsed() << " ms";
+        ASSERT_TRUE(outcome.has_value()) << "states " << testing::PrintToString(listener.states) << " after "
+                                         << listener.clock.elapsed() << " ms";
         EXPECT_EQ(*outcome, c.state);
         if (c.state == TPlayState::Playing) {
             // An 8 s file, written faster than real time: it may all be there

@@ -25,7 +25,8 @@ struct TRig {
     {
         TEngineSwitch* s = &engineSwitch;
         QObject::connect(s, &TEngine::Playing, [this](int rate) { told << QStringLiteral("Playing %1").arg(rate); });
-        QObject::connect(s, &TEngine::BitRateChanged, [this](int rate) { told << QStringLiteral("Rate %1").arg(rate); });
+        QObject::connect(s, &TEngine::BitRateChanged,
+                         [this](int rate) { told << QStringLiteral("Rate %1").arg(rate); });
         QObject::connect(s, &TEngine::Ended, [this] { told << QStringLiteral("Ended"); });
         QObject::connect(s, &TEngine::Failed, [this] { told << QStringLiteral("Failed"); });
         QObject::connect(s, &TEngine::TitleChanged, [this](const QString& t) { told << QStringLiteral("Title ") + t; });
@@ -62,21 +63,30 @@ TEST(EngineSwitch, OpensAheadLetsOutHandsOverAndDrops)
              r.On(kA).Play(128000);
              EXPECT_EQ(r.On(kA).outputNow, QList<bool>{false});
          },
-         P::ReadyAhead, {}, {}, 1},
+         P::ReadyAhead,
+         {},
+         {},
+         1},
         {"asked for when ready and nothing sounds, it is let out at once",
          [](TRig& r) {
              r.engineSwitch.OpenAhead(kA);
              r.On(kA).Play(128000);
              r.engineSwitch.Ask(kA, false);
          },
-         P::Idle, {"A+"}, {"Title ", "Playing 128000"}, 1},
+         P::Idle,
+         {"A+"},
+         {"Title ", "Playing 128000"},
+         1},
         {"asked for before it is ready, it is let out and heard once ready",
          [](TRig& r) {
              r.engineSwitch.OpenAhead(kA);
              r.engineSwitch.Ask(kA, false);
              r.On(kA).Play(128000);
          },
-         P::Idle, {"A+"}, {"Title ", "Playing 128000"}, 1},
+         P::Idle,
+         {"A+"},
+         {"Title ", "Playing 128000"},
+         1},
         {"a switch keeps the station before until the new one is ready, then stops it in the same turn",
          [](TRig& r) {
              r.PlayA();
@@ -85,7 +95,10 @@ TEST(EngineSwitch, OpensAheadLetsOutHandsOverAndDrops)
              EXPECT_EQ(r.heard, QStringList{"A+"});
              r.On(kB).Play(96000);
          },
-         P::Idle, {"A+", "A-", "B+"}, {"Playing 128000", "Title ", "Playing 96000"}, 2},
+         P::Idle,
+         {"A+", "A-", "B+"},
+         {"Playing 128000", "Title ", "Playing 96000"},
+         2},
         {"a switch to a station opened ahead and ready hands over at once",
          [](TRig& r) {
              r.PlayA();
@@ -93,7 +106,10 @@ TEST(EngineSwitch, OpensAheadLetsOutHandsOverAndDrops)
              r.On(kB).Play(96000);
              r.engineSwitch.Ask(kB, true);
          },
-         P::Idle, {"A+", "A-", "B+"}, {"Playing 128000", "Title ", "Playing 96000"}, 2},
+         P::Idle,
+         {"A+", "A-", "B+"},
+         {"Playing 128000", "Title ", "Playing 96000"},
+         2},
         {"a switch to a station opened ahead but not ready waits for it",
          [](TRig& r) {
              r.PlayA();
@@ -102,14 +118,20 @@ TEST(EngineSwitch, OpensAheadLetsOutHandsOverAndDrops)
              EXPECT_EQ(r.engineSwitch.Phase(), P::Switching);
              r.On(kB).Play(96000);
          },
-         P::Idle, {"A+", "A-", "B+"}, {"Playing 128000", "Title ", "Playing 96000"}, 2},
+         P::Idle,
+         {"A+", "A-", "B+"},
+         {"Playing 128000", "Title ", "Playing 96000"},
+         2},
         {"a switch whose new station fails stops the one before and passes the failure on",
          [](TRig& r) {
              r.PlayA();
              r.engineSwitch.Ask(kB, true);
              r.On(kB).Fail(TEngineFailure::CannotOpen);
          },
-         P::Idle, {"A+", "A-"}, {"Playing 128000", "Failed"}, 2},
+         P::Idle,
+         {"A+", "A-"},
+         {"Playing 128000", "Failed"},
+         2},
         {"the station before dropping during a switch is nobody's news",
          [](TRig& r) {
              r.PlayA();
@@ -117,7 +139,10 @@ TEST(EngineSwitch, OpensAheadLetsOutHandsOverAndDrops)
              r.On(kA).End(TEngineEnd::Dropped);
              r.On(kB).Play(96000);
          },
-         P::Idle, {"A+", "A-", "B+"}, {"Playing 128000", "Title ", "Playing 96000"}, 2},
+         P::Idle,
+         {"A+", "A-", "B+"},
+         {"Playing 128000", "Title ", "Playing 96000"},
+         2},
         {"the new station's title waits for its sound",
          [](TRig& r) {
              r.PlayA();
@@ -128,7 +153,10 @@ TEST(EngineSwitch, OpensAheadLetsOutHandsOverAndDrops)
              r.On(kB).Play(96000);
              EXPECT_EQ(r.engineSwitch.Title(), "b");
          },
-         P::Idle, {"A+", "A-", "B+"}, {"Playing 128000", "Title a", "Title b", "Playing 96000"}, 2},
+         P::Idle,
+         {"A+", "A-", "B+"},
+         {"Playing 128000", "Title a", "Title b", "Playing 96000"},
+         2},
         {"another station asked for during a switch takes the new one's place; the one before still sounds",
          [](TRig& r) {
              r.PlayA();
@@ -137,7 +165,10 @@ TEST(EngineSwitch, OpensAheadLetsOutHandsOverAndDrops)
              EXPECT_EQ(r.engineSwitch.Phase(), P::Switching);
              r.On(kC).Play(64000);
          },
-         P::Idle, {"A+", "A-", "C+"}, {"Playing 128000", "Title ", "Playing 64000"}, 3},
+         P::Idle,
+         {"A+", "A-", "C+"},
+         {"Playing 128000", "Title ", "Playing 64000"},
+         3},
         {"nothing is opened ahead during a switch",
          [](TRig& r) {
              r.PlayA();
@@ -145,7 +176,10 @@ TEST(EngineSwitch, OpensAheadLetsOutHandsOverAndDrops)
              r.engineSwitch.OpenAhead(kC);
              r.engineSwitch.DropAhead();
          },
-         P::Switching, {"A+"}, {"Playing 128000"}, 2},
+         P::Switching,
+         {"A+"},
+         {"Playing 128000"},
+         2},
         {"opened ahead and failed, it is forgotten; asked for later, it is opened anew with its sound",
          [](TRig& r) {
              r.engineSwitch.OpenAhead(kA);
@@ -154,7 +188,10 @@ TEST(EngineSwitch, OpensAheadLetsOutHandsOverAndDrops)
              r.engineSwitch.Ask(kA, false);
              r.On(kA).Play(128000);
          },
-         P::Idle, {"A+"}, {"Playing 128000"}, 2},
+         P::Idle,
+         {"A+"},
+         {"Playing 128000"},
+         2},
         {"dropped, the early connection is closed and its late news unheard",
          [](TRig& r) {
              r.engineSwitch.OpenAhead(kA);
@@ -162,7 +199,10 @@ TEST(EngineSwitch, OpensAheadLetsOutHandsOverAndDrops)
              EXPECT_EQ(r.On(kA).stops, 1);
              r.On(kA).Play(128000);
          },
-         P::Idle, {}, {}, 1},
+         P::Idle,
+         {},
+         {},
+         1},
         {"a plain open closes what is opened ahead",
          [](TRig& r) {
              r.engineSwitch.OpenAhead(kB);
@@ -170,7 +210,10 @@ TEST(EngineSwitch, OpensAheadLetsOutHandsOverAndDrops)
              EXPECT_EQ(r.On(kB).stops, 1);
              r.On(kB).Play(96000);
          },
-         P::Idle, {"A+"}, {"Playing 128000"}, 2},
+         P::Idle,
+         {"A+"},
+         {"Playing 128000"},
+         2},
         {"a rate measured later is passed on for the current station only",
          [](TRig& r) {
              r.engineSwitch.Open(kA);
@@ -179,7 +222,10 @@ TEST(EngineSwitch, OpensAheadLetsOutHandsOverAndDrops)
              r.engineSwitch.Ask(kB, true);
              r.On(kA).MeasureBitRate(128000);
          },
-         P::Switching, {"A+"}, {"Playing 0", "Rate 127000"}, 2},
+         P::Switching,
+         {"A+"},
+         {"Playing 0", "Rate 127000"},
+         2},
         {"stop during a switch silences both",
          [](TRig& r) {
              r.PlayA();
@@ -187,7 +233,10 @@ TEST(EngineSwitch, OpensAheadLetsOutHandsOverAndDrops)
              r.engineSwitch.Stop();
              EXPECT_GE(r.On(kB).stops, 1);
          },
-         P::Idle, {"A+", "A-"}, {"Playing 128000"}, 2},
+         P::Idle,
+         {"A+", "A-"},
+         {"Playing 128000"},
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

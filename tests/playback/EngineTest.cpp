@@ -270,17 +270,17 @@ TEST(Engine, TitlesFromTheStreamItselfFollowEachOggLinkAndGiveWayToIcy)
     // ("Artist N - Song N") and without ("Song N"); chained Opus, whose tags
     // the engine joins to the links' before ("Artist 1;Artist 2"); Vorbis
     // whose first link carries a 100 000-byte comment.
-    TTestStreams streams({QStringLiteral("/titles.ogg=titles:440,660,880:2"),
-                          QStringLiteral("/songs.ogg=songs:440,660,880:2"),
-                          QStringLiteral("/opus.ogg=opustitles:440,660,880:2"),
-                          QStringLiteral("/big.ogg=bigcomment:440,660,880:2")});
+    TTestStreams streams(
+        {QStringLiteral("/titles.ogg=titles:440,660,880:2"), QStringLiteral("/songs.ogg=songs:440,660,880:2"),
+         QStringLiteral("/opus.ogg=opustitles:440,660,880:2"), QStringLiteral("/big.ogg=bigcomment:440,660,880:2")});
     ASSERT_TRUE(streams.Ready());
     // An MP3 file with its own tags, served plainly and with an ICY title.
     TSite site;
     ASSERT_TRUE(site.http.Started());
     ASSERT_TRUE(EncodeTone(site.File(QStringLiteral("tagged.mp3")), 440, 8,
-                           Mp3At(128) + QStringList{QStringLiteral("-metadata"), QStringLiteral("title=Pjesma"),
-                                                    QStringLiteral("-metadata"), QStringLiteral("artist=Izvodjac")}));
+                           Mp3At(128)
+                               + QStringList{QStringLiteral("-metadata"), QStringLiteral("title=Pjesma"),
+                                             QStringLiteral("-metadata"), QStringLiteral("artist=Izvodjac")}));
     const QString icy = QStringLiteral("Đorđe - Čaša vode");
     struct Case {
         const char* what;
@@ -288,14 +288,21 @@ TEST(Engine, TitlesFromTheStreamItselfFollowEachOggLinkAndGiveWayToIcy)
         QStringList cycle; // the titles in the order they come round; one: the one it settles on
     };
     const Case cases[] = {
-        {"Ogg links with artists", streams.Url(QStringLiteral("/titles.ogg")),
-         {QStringLiteral("Artist 1 - Song 1"), QStringLiteral("Artist 2 - Song 2"), QStringLiteral("Artist 3 - Song 3")}},
-        {"Ogg links with titles only", streams.Url(QStringLiteral("/songs.ogg")),
+        {"Ogg links with artists",
+         streams.Url(QStringLiteral("/titles.ogg")),
+         {QStringLiteral("Artist 1 - Song 1"), QStringLiteral("Artist 2 - Song 2"),
+          QStringLiteral("Artist 3 - Song 3")}},
+        {"Ogg links with titles only",
+         streams.Url(QStringLiteral("/songs.ogg")),
          {QStringLiteral("Song 1"), QStringLiteral("Song 2"), QStringLiteral("Song 3")}},
-        {"chained Opus links", streams.Url(QStringLiteral("/opus.ogg")),
-         {QStringLiteral("Artist 1 - Song 1"), QStringLiteral("Artist 2 - Song 2"), QStringLiteral("Artist 3 - Song 3")}},
-        {"links after one with a 100 000-byte comment", streams.Url(QStringLiteral("/big.ogg")),
-         {QStringLiteral("Artist 1 - Song 1"), QStringLiteral("Artist 2 - Song 2"), QStringLiteral("Artist 3 - Song 3")}},
+        {"chained Opus links",
+         streams.Url(QStringLiteral("/opus.ogg")),
+         {QStringLiteral("Artist 1 - Song 1"), QStringLiteral("Artist 2 - Song 2"),
+          QStringLiteral("Artist 3 - Song 3")}},
+        {"links after one with a 100 000-byte comment",
+         streams.Url(QStringLiteral("/big.ogg")),
+         {QStringLiteral("Artist 1 - Song 1"), QStringLiteral("Artist 2 - Song 2"),
+          QStringLiteral("Artist 3 - Song 3")}},
         {"a file's own tags", site.http.Url(QStringLiteral("tagged.mp3")), {QStringLiteral("Izvodjac - Pjesma")}},
         {"ICY over the file's tags",
          site.http.Url(QStringLiteral("_icytitle/tagged.mp3?title=") + QString::fromUtf8(QUrl::toPercentEncoding(icy))),
@@ -316,8 +323,11 @@ TEST(Engine, TitlesFromTheStreamItselfFollowEachOggLinkAndGiveWayToIcy)
         h.engine->Open(cases[i].address);
     }
     // Four links of each chain; the files' titles by then too.
-    SpinUntil([&] { return std::all_of(heard.begin(), heard.begin() + 4, [](const Heard& h) { return h.titles.size() >= 4; }); },
-              20000);
+    SpinUntil(
+        [&] {
+            return std::all_of(heard.begin(), heard.begin() + 4, [](const Heard& h) { return h.titles.size() >= 4; });
+        },
+        20000);
     for (size_t i = 0; i < heard.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.what);
@@ -384,15 +394,18 @@ TEST(Engine, HeldBackOpenLetOutAfterARestStartsAsNearLiveAsAFreshOpen)
     for (Rest& rest : rests) {
         SCOPED_TRACE(testing::Message() << "rest of " << rest.seconds << " s");
         double held = -1, fresh = -1;
-        SpinUntil([&] {
-            held = SourceTimeOfFirstSound(ReadWav(rest.heldWav), Base, rest.writtenBefore);
-            fresh = SourceTimeOfFirstSound(ReadWav(rest.freshWav), Base);
-            return held >= 0 && fresh >= 0;
-        }, 10000);
+        SpinUntil(
+            [&] {
+                held = SourceTimeOfFirstSound(ReadWav(rest.heldWav), Base, rest.writtenBefore);
+                fresh = SourceTimeOfFirstSound(ReadWav(rest.freshWav), Base);
+                return held >= 0 && fresh >= 0;
+            },
+            10000);
         ASSERT_GE(held, 0);
         ASSERT_GE(fresh, 0);
         std::printf("[ figure ] rest of %d s: first sound at source second %.2f, a fresh open's %.2f: "
-                    "%.2f s further behind (goal: <= 0.5)\n", rest.seconds, held, fresh, fresh - held);
+                    "%.2f s further behind (goal: <= 0.5)\n",
+                    rest.seconds, held, fresh, fresh - held);
         EXPECT_LE(fresh - held, 0.5);
         // Not ahead of what the server had: no sound is skipped that a fresh open would play first.
         EXPECT_GE(fresh - held, -1.5);

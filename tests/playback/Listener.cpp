@@ -64,7 +64,6 @@ qint64 SoundByteRate(const QString& wav)
     return byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 | byte(at + 3) << 24;
 }
 
-
 bool WaitForMoreSound(const QString& wav, double seconds, int timeoutMs)
 {
     const qint64 before = QFileInfo(wav).size();

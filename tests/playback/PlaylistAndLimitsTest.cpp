@@ -121,14 +121,16 @@ TEST(Playlists, PlaysTheFirstPlayableEntry)
     QTemporaryDir root;
     // Local and engine-only entries come first: they must be passed over.
     WriteBytes(root.filePath(QStringLiteral("a.pls")),
-          "[playlist]\nNumberOfEntries=5\nFile1=file:///dev/zero\nFile2=/etc/passwd\n"
-          "File3=av://lavfi:sine=frequency=1000\nFile4=memory://x\nFile5=" + stream + "\n");
+               "[playlist]\nNumberOfEntries=5\nFile1=file:///dev/zero\nFile2=/etc/passwd\n"
+               "File3=av://lavfi:sine=frequency=1000\nFile4=memory://x\nFile5="
+                   + stream + "\n");
     WriteBytes(root.filePath(QStringLiteral("local.pls")),
-          "[playlist]\nNumberOfEntries=2\nFile1=/dev/zero\nFile2=lavfi://sine=frequency=1000\n");
+               "[playlist]\nNumberOfEntries=2\nFile1=/dev/zero\nFile2=lavfi://sine=frequency=1000\n");
     // An ASF reference as Windows Media servers serve it: the ASF streams'
     // type, no playlist ending. The engine reads it as a playlist of its
     // own and takes its http entries for mmsh.
-    WriteBytes(root.filePath(QStringLiteral("reference")), "[Reference]\r\nRef1=" + stream + "\r\nRef2=http://127.0.0.1:1/gone\r\n");
+    WriteBytes(root.filePath(QStringLiteral("reference")),
+               "[Reference]\r\nRef1=" + stream + "\r\nRef2=http://127.0.0.1:1/gone\r\n");
     // RealAudio metafiles: one address a line, by their ending or their type.
     const QByteArray ram = "# Radio Ton\n\n" + stream + "\nhttp://127.0.0.1:1/gone\n";
     WriteBytes(root.filePath(QStringLiteral("radio.ram")), ram);
@@ -138,7 +140,8 @@ TEST(Playlists, PlaysTheFirstPlayableEntry)
     // name such a kind go to the resolver at once: the station player's and
     // the resolver's own tests.)
     WriteBytes(root.filePath(QStringLiteral("station")),
-          "<asx version=\"3.0\"><entry><ref href=\"file:///dev/zero\"/><ref href=\"" + stream + "\"/></entry></asx>\n");
+               "<asx version=\"3.0\"><entry><ref href=\"file:///dev/zero\"/><ref href=\"" + stream
+                   + "\"/></entry></asx>\n");
     THttpTestServer http(root.path());
     ASSERT_TRUE(http.Started());
 
@@ -157,7 +160,12 @@ TEST(Playlists, PlaysTheFirstPlayableEntry)
     for (const Case& c : cases) {
         TListener p;
         p.player->Play({QString(), http.Url(QString::fromUtf8(c.file))});
-        ASSERT_TRUE(SpinUntil([&] { return p.player->Status().state == TPlayState::Playing || p.player->Status().state == TPlayState::Ready; }, 10000)) << c.file;
+        ASSERT_TRUE(SpinUntil(
+            [&] {
+                return p.player->Status().state == TPlayState::Playing || p.player->Status().state == TPlayState::Ready;
+            },
+            10000))
+            << c.file;
         EXPECT_EQ(p.player->Status().state, c.state) << c.file;
         if (c.state == TPlayState::Playing) {
             EXPECT_EQ(p.player->Status().bitRate, 128000) << c.file;
@@ -180,8 +188,8 @@ TEST(Playlists, GoesOnPastEntriesTheEngineCannotOpen)
                    + "\"/></entry></asx>\n");
     WriteBytes(site.File(QStringLiteral("dead-track-first.xspf")),
                "<?xml version=\"1.0\"?><playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\"><trackList>"
-               "<track><location>rtsp://127.0.0.1:1/gone</location></track><track><location>" + stream
-                   + "</location></track></trackList></playlist>\n");
+               "<track><location>rtsp://127.0.0.1:1/gone</location></track><track><location>"
+                   + stream + "</location></track></trackList></playlist>\n");
     WriteBytes(site.File(QStringLiteral("all-dead.asx")),
                "<asx version=\"3.0\"><entry><ref href=\"mms://127.0.0.1:1/gone\"/></entry>"
                "<entry><ref href=\"rtsp://127.0.0.1:1/gone\"/></entry></asx>\n");
@@ -198,14 +206,19 @@ TEST(Playlists, GoesOnPastEntriesTheEngineCannotOpen)
         SCOPED_TRACE(c.file);
         TListener p;
         p.player->Play({QString(), site.http.Url(QString::fromUtf8(c.file))});
-        ASSERT_TRUE(SpinUntil([&] { return p.player->Status().state == TPlayState::Playing || p.player->Status().state == TPlayState::Ready; }, 20000));
+        ASSERT_TRUE(SpinUntil(
+            [&] {
+                return p.player->Status().state == TPlayState::Playing || p.player->Status().state == TPlayState::Ready;
+            },
+            20000));
         EXPECT_EQ(p.player->Status().state, c.state);
         if (c.state == TPlayState::Playing) {
             Spin(800);
             EXPECT_NEAR(TailFrequency(ReadWav(p.wav), 0.5), 440, 5) << "the http entry is heard";
         }
         Spin(100); // and nothing more
-        EXPECT_EQ(std::count(p.states.begin(), p.states.end(), TPlayState::Ready), c.state == TPlayState::Ready ? 1 : 0);
+        EXPECT_EQ(std::count(p.states.begin(), p.states.end(), TPlayState::Ready),
+                  c.state == TPlayState::Ready ? 1 : 0);
     }
 }
 
@@ -240,10 +253,14 @@ TEST(Playlists, AnEntryThatHangsGivesWayToTheNext)
     for (size_t i = 0; i < listeners.size(); ++i) {
         SCOPED_TRACE(stations[i]);
         TListener& p = *listeners[i];
-        EXPECT_TRUE(SpinUntil([&] { return p.player->Status().state == TPlayState::Playing || p.player->Status().state == TPlayState::Ready; },
-                              30000));
+        EXPECT_TRUE(SpinUntil(
+            [&] {
+                return p.player->Status().state == TPlayState::Playing || p.player->Status().state == TPlayState::Ready;
+            },
+            30000));
         EXPECT_EQ(p.player->Status().state, TPlayState::Playing);
-        std::printf("[ figure ] %s: the second entry plays after %.1f s\n", stations[i], double(p.lastPlayingAt) / 1000);
+        std::printf("[ figure ] %s: the second entry plays after %.1f s\n", stations[i],
+                    double(p.lastPlayingAt) / 1000);
         ASSERT_TRUE(p.WaitForMoreSound(0.8));
         EXPECT_NEAR(p.Tone(), 440, 5);
         EXPECT_EQ(std::count(p.states.begin(), p.states.end(), TPlayState::Ready), 0);
@@ -307,7 +324,7 @@ TEST(Titles, StreamTitleIsDecodedAsUtf8OrElseWindows1250)
         QString shown;
     };
     const Case cases[] = {
-        {"%C4%8Ca%C5%A1a%20vode", QStringLiteral("\u010ca\u0161a vode")}, // UTF-8
+        {"%C4%8Ca%C5%A1a%20vode", QStringLiteral("\u010ca\u0161a vode")},                      // UTF-8
         {"%C8a%9Aa%20vode%20-%20%8Aaban", QStringLiteral("\u010ca\u0161a vode - \u0160aban")}, // Windows-1250
         {"Plain%20ASCII", QStringLiteral("Plain ASCII")},
     };
@@ -315,7 +332,8 @@ TEST(Titles, StreamTitleIsDecodedAsUtf8OrElseWindows1250)
         // Titles are timed with the audio: play in real time.
         TListener listener(true);
         TStationPlayer& player = *listener.player;
-        player.Play({QString(), site.http.Url(QStringLiteral("_icytitle/tone.mp3?title=") + QString::fromUtf8(c.encoded))});
+        player.Play(
+            {QString(), site.http.Url(QStringLiteral("_icytitle/tone.mp3?title=") + QString::fromUtf8(c.encoded))});
         EXPECT_TRUE(SpinUntil([&] { return player.Status().title == c.shown; }, 6000))
             << c.encoded << " shown as " << qPrintable(player.Status().title);
     }

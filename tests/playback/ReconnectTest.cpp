@@ -108,7 +108,11 @@ TEST(ReconnectPolicy, SteadySoundOrResetStartsAFreshRun)
         std::function<void(TReconnectPolicy&, int64_t& now)> between;
     };
     const Case cases[] = {
-        {"30 s of sound", [](TReconnectPolicy& p, int64_t& now) { p.Played(now); now += 30000; }},
+        {"30 s of sound",
+         [](TReconnectPolicy& p, int64_t& now) {
+             p.Played(now);
+             now += 30000;
+         }},
         {"reset (stop, another station)", [](TReconnectPolicy& p, int64_t&) { p.Reset(); }},
     };
     for (const Case& c : cases) {

@@ -10,25 +10,25 @@ namespace {
 
 // What happens to a station, 0.1 s at a time; Tick is asked after each step.
 enum class TStep {
-    Bytes,      // the heard engine read on
-    NoBytes,    // it reported, having read nothing new
-    Starved,    // it reported its sound ran out, nothing new read
+    Bytes,             // the heard engine read on
+    NoBytes,           // it reported, having read nothing new
+    Starved,           // it reported its sound ran out, nothing new read
     StarvedButReading, // its sound ran out, but bytes trickle in
-    Quiet,      // nothing reported (an open under way)
+    Quiet,             // nothing reported (an open under way)
 };
 
 struct TRun {
     TStallWatch watch;
     int64_t now = 0;
     double readUpTo = 0;
-    double buffered = 3; // seconds held, as an icecast stream's burst gives
+    double buffered = 3;             // seconds held, as an icecast stream's burst gives
     std::vector<int64_t> freshOpens; // when OpenAfresh was answered
     int64_t gaveUpAt = -1;
 
-    explicit TRun(TStallTimes times, std::function<double()> random = [] { return 0.0; })
+    explicit TRun(
+        TStallTimes times, std::function<double()> random = [] { return 0.0; })
         : watch(times, std::move(random))
-    {
-    }
+    {}
 
     void Step(TStep what, bool finite = false)
     {
@@ -36,14 +36,20 @@ struct TRun {
         if (what == TStep::Bytes || what == TStep::StarvedButReading)
             readUpTo += 0.1;
         if (what != TStep::Quiet)
-            watch.Intake(now, {.readUpTo = readUpTo,
-                               .buffered = buffered,
-                               .finite = finite,
-                               .starved = what == TStep::Starved || what == TStep::StarvedButReading});
+            watch.Intake(now,
+                         {.readUpTo = readUpTo,
+                          .buffered = buffered,
+                          .finite = finite,
+                          .starved = what == TStep::Starved || what == TStep::StarvedButReading});
         switch (watch.Tick(now)) {
-        case TStallStep::OpenAfresh: freshOpens.push_back(now); break;
-        case TStallStep::GiveUp: gaveUpAt = now; break;
-        case TStallStep::Nothing: break;
+        case TStallStep::OpenAfresh:
+            freshOpens.push_back(now);
+            break;
+        case TStallStep::GiveUp:
+            gaveUpAt = now;
+            break;
+        case TStallStep::Nothing:
+            break;
         }
     }
     void Steps(TStep what, int count, bool finite = false)
@@ -68,7 +74,9 @@ TEST(StallWatch, OpensAfreshOnlyWhenALiveStreamReadsNothing)
     const Case cases[] = {
         {"bytes keep coming: nothing", [](TRun& r) { r.Steps(TStep::Bytes, 100); }, {}, false},
         {"bytes stop: a fresh connection 1.5 s after the last one",
-         [](TRun& r) { r.Steps(TStep::NoBytes, 16); }, {2500}, false},
+         [](TRun& r) { r.Steps(TStep::NoBytes, 16); },
+         {2500},
+         false},
         {"a pause in bytes shorter than that: nothing",
          [](TRun& r) {
              for (int i = 0; i < 10; ++i) {
@@ -76,7 +84,8 @@ TEST(StallWatch, OpensAfreshOnlyWhenALiveStreamReadsNothing)
                  r.Step(TStep::Bytes);
              }
          },
-         {}, false},
+         {},
+         false},
         {"bytes in bursts (a segmented stream) while far more than 8 s is held: no alarm, until it is not",
          [](TRun& r) {
              r.buffered = 20;
@@ -87,25 +96,43 @@ TEST(StallWatch, OpensAfreshOnlyWhenALiveStreamReadsNothing)
              r.buffered = 7;
              r.Steps(TStep::NoBytes, 80); // the pauses seen were 4 s
          },
-         {29000}, false},
+         {29000},
+         false},
         {"bytes once 1.5 s apart: a pause of twice that is allowed, no longer",
          [](TRun& r) {
              r.Steps(TStep::NoBytes, 14);
              r.Steps(TStep::Bytes, 11); // the first 1.5 s after the one before
              r.Steps(TStep::NoBytes, 40);
          },
-         {6500}, false},
+         {6500},
+         false},
         {"a finite item (a file) whose bytes stop: never",
-         [](TRun& r) { r.Steps(TStep::NoBytes, 100, true); }, {}, false},
+         [](TRun& r) { r.Steps(TStep::NoBytes, 100, true); },
+         {},
+         false},
         {"paused for its buffer while bytes still trickle in (a slow path): nothing, and silent",
-         [](TRun& r) { r.Steps(TStep::StarvedButReading, 100); }, {}, true},
+         [](TRun& r) { r.Steps(TStep::StarvedButReading, 100); },
+         {},
+         true},
         {"paused for its buffer with nothing read: a fresh connection, silent",
-         [](TRun& r) { r.Steps(TStep::Starved, 16); }, {2500}, true},
+         [](TRun& r) { r.Steps(TStep::Starved, 16); },
+         {2500},
+         true},
         {"the engine stops reporting altogether: time alone tells",
-         [](TRun& r) { r.Steps(TStep::Quiet, 16); }, {2500}, false},
-        {"Stop: nothing more", [](TRun& r) { r.watch.Stop(); r.Steps(TStep::NoBytes, 100); }, {}, false},
+         [](TRun& r) { r.Steps(TStep::Quiet, 16); },
+         {2500},
+         false},
+        {"Stop: nothing more",
+         [](TRun& r) {
+             r.watch.Stop();
+             r.Steps(TStep::NoBytes, 100);
+         },
+         {},
+         false},
         {"a try that never sounds is replaced each 1.5 s",
-         [](TRun& r) { r.Steps(TStep::Starved, 16 + 15 + 15); }, {2500, 4000, 5500}, true},
+         [](TRun& r) { r.Steps(TStep::Starved, 16 + 15 + 15); },
+         {2500, 4000, 5500},
+         true},
         {"the fresh connection sounds: watched afresh, from its own bytes",
          [](TRun& r) {
              r.Steps(TStep::NoBytes, 16);
@@ -114,7 +141,8 @@ TEST(StallWatch, OpensAfreshOnlyWhenALiveStreamReadsNothing)
              r.Steps(TStep::Bytes, 50);
              r.Steps(TStep::NoBytes, 15);
          },
-         {2500, 9100}, false},
+         {2500, 9100},
+         false},
         {"a try refused: the reconnect policy's to space, nothing here until its try",
          [](TRun& r) {
              r.Steps(TStep::NoBytes, 16);
@@ -123,7 +151,8 @@ TEST(StallWatch, OpensAfreshOnlyWhenALiveStreamReadsNothing)
              r.watch.TryStarted(r.now);
              r.Steps(TStep::Quiet, 15);
          },
-         {2500, 9100}, false},
+         {2500, 9100},
+         false},
         {"a drop the policy handles, its try hanging: cut short as well",
          [](TRun& r) {
              r.watch.Dropped();
@@ -131,7 +160,8 @@ TEST(StallWatch, OpensAfreshOnlyWhenALiveStreamReadsNothing)
              r.watch.TryStarted(r.now);
              r.Steps(TStep::Quiet, 15);
          },
-         {3000}, false},
+         {3000},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

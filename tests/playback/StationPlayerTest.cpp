@@ -21,7 +21,7 @@ const TReconnectTimes kFast{20, 80, 400};
 
 using S = std::vector<TPlayState>;
 constexpr TPlayState Stopped = TPlayState::Stopped, Playing = TPlayState::Playing, Ended = TPlayState::MediaEnded,
-              Trying = TPlayState::Transitioning, Failed = TPlayState::Ready;
+                     Trying = TPlayState::Transitioning, Failed = TPlayState::Ready;
 
 // A station player on fake engines, every state it reported and what was
 // heard ("A+": station .../a.mp3 heard from now, "A-": no more).
@@ -29,7 +29,7 @@ struct TPlayerOnFakes {
     QList<TFakeEngine*> engines;
     QStringList heard;
     std::unique_ptr<TStationPlayer> player;
-    S states;      // each status change that is not a new title
+    S states;           // each status change that is not a new title
     QStringList titles; // each new title
     QString title;
 
@@ -83,18 +83,23 @@ protected:
         write("list.pls", "[playlist]\nNumberOfEntries=1\nFile1=" + Url("_stream/audio/mpeg?pls").toUtf8() + "\n");
         write("list.m3u", "#EXTM3U\n#EXTINF:-1,Radio\n_stream/audio/mpeg?m3u\n");
         write("list.ram", "# Radio\n" + Url("_stream/audio/mpeg?ram").toUtf8() + "\n");
-        write("a.xspf", "<?xml version=\"1.0\"?><playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\"><trackList>"
-                        "<track><location>" + xspfStream + "</location></track></trackList></playlist>\n");
+        write("a.xspf",
+              "<?xml version=\"1.0\"?><playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\"><trackList>"
+              "<track><location>"
+                  + xspfStream + "</location></track></trackList></playlist>\n");
         write("page", "<html><body>Not a stream</body></html>\n");
         write("local.asx", "<asx version=\"3.0\"><entry><ref href=\"file:///dev/zero\"/></entry></asx>\n");
         // Entries whose address says "dead" the fake engine cannot open; "odd" it does not recognise.
-        write("dead-ref-first.asx", "<asx version=\"3.0\"><entry><ref href=\"mms://127.0.0.1:1/dead\"/>"
-                                    "<ref href=\"" + stream + "\"/></entry></asx>\n");
+        write("dead-ref-first.asx",
+              "<asx version=\"3.0\"><entry><ref href=\"mms://127.0.0.1:1/dead\"/>"
+              "<ref href=\""
+                  + stream + "\"/></entry></asx>\n");
         write("dead-entry-first.asx", asxOf({"mms://127.0.0.1:1/dead", stream}));
         write("dead-track-first.xspf",
               "<?xml version=\"1.0\"?><playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\"><trackList>"
               "<track><location>rtsp://127.0.0.1:1/dead</location></track>"
-              "<track><location>" + stream + "</location></track></trackList></playlist>\n");
+              "<track><location>"
+                  + stream + "</location></track></trackList></playlist>\n");
         write("dead-http-first.asx", asxOf({stream + "?dead", stream}));
         write("odd-first.asx", asxOf({stream + "?odd", stream}));
         write("all-dead.asx", asxOf({"mms://127.0.0.1:1/dead", "rtsp://127.0.0.1:1/dead", refused}));
@@ -136,28 +141,56 @@ TEST_F(StationPlayer, HandsEachKindOfAddressToTheEngineOrTheResolver)
     const QString stream = QStringLiteral("http://127.0.0.1:1/live");
     const Case cases[] = {
         {"a stream plays", stream, plays, {stream}, {Trying, Playing}},
-        {"PLS goes to the resolver at once", Url("list.pls"), plays, {Url("_stream/audio/mpeg?pls")}, {Trying, Playing}},
-        {"M3U goes to the resolver at once", Url("list.m3u"), plays, {Url("_stream/audio/mpeg?m3u")}, {Trying, Playing}},
-        {"a RealAudio metafile goes to the resolver at once", Url("list.ram"), plays, {Url("_stream/audio/mpeg?ram")},
+        {"PLS goes to the resolver at once",
+         Url("list.pls"),
+         plays,
+         {Url("_stream/audio/mpeg?pls")},
+         {Trying, Playing}},
+        {"M3U goes to the resolver at once",
+         Url("list.m3u"),
+         plays,
+         {Url("_stream/audio/mpeg?m3u")},
+         {Trying, Playing}},
+        {"a RealAudio metafile goes to the resolver at once",
+         Url("list.ram"),
+         plays,
+         {Url("_stream/audio/mpeg?ram")},
          {Trying, Playing}},
         {"a stream that cannot be opened fails", stream, cannotOpen, {stream}, {Trying, Failed}},
-        {"no audio output fails", stream, [](TFakeEngine& e) { e.Fail(TEngineFailure::NoAudioOutput); }, {stream},
+        {"no audio output fails",
+         stream,
+         [](TFakeEngine& e) { e.Fail(TEngineFailure::NoAudioOutput); },
+         {stream},
          {Trying, Failed}},
-        {"a start that never reaches sound fails", stream, [](TFakeEngine& e) { e.Fail(TEngineFailure::TimedOut); },
-         {stream}, {Trying, Failed}},
-        {"an address the engine refuses fails", QStringLiteral("file:///etc/passwd"), cannotOpen,
-         {QStringLiteral("file:///etc/passwd")}, {Trying, Failed}},
-        {"ASX goes to the resolver at once", Url("a.asx"), plays, {Url("_stream/audio/mpeg?asx")},
+        {"a start that never reaches sound fails",
+         stream,
+         [](TFakeEngine& e) { e.Fail(TEngineFailure::TimedOut); },
+         {stream},
+         {Trying, Failed}},
+        {"an address the engine refuses fails",
+         QStringLiteral("file:///etc/passwd"),
+         cannotOpen,
+         {QStringLiteral("file:///etc/passwd")},
+         {Trying, Failed}},
+        {"ASX goes to the resolver at once", Url("a.asx"), plays, {Url("_stream/audio/mpeg?asx")}, {Trying, Playing}},
+        {"XSPF goes to the resolver at once",
+         Url("a.xspf"),
+         plays,
+         {Url("_stream/audio/mpeg?xspf")},
          {Trying, Playing}},
-        {"XSPF goes to the resolver at once", Url("a.xspf"), plays, {Url("_stream/audio/mpeg?xspf")},
-         {Trying, Playing}},
-        {"what the engine does not recognise goes to the resolver", Url("asx-without-extension"), unrecognized,
-         {Url("asx-without-extension"), Url("_stream/audio/mpeg?asx")}, {Trying}},
+        {"what the engine does not recognise goes to the resolver",
+         Url("asx-without-extension"),
+         unrecognized,
+         {Url("asx-without-extension"), Url("_stream/audio/mpeg?asx")},
+         {Trying}},
         {"a page the engine does not recognise fails", Url("page"), unrecognized, {Url("page")}, {Trying, Failed}},
         {"a playlist whose entries may not be played fails", Url("local.asx"), plays, {}, {Trying, Failed}},
         {"a playlist that is not there fails", Url("gone.asx"), plays, {}, {Trying, Failed}},
-        {"a named playlist outside the stream schemes goes to the engine", QStringLiteral("file:///tmp/x.asx"),
-         cannotOpen, {QStringLiteral("file:///tmp/x.asx")}, {Trying, Failed}},
+        {"a named playlist outside the stream schemes goes to the engine",
+         QStringLiteral("file:///tmp/x.asx"),
+         cannotOpen,
+         {QStringLiteral("file:///tmp/x.asx")},
+         {Trying, Failed}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -205,28 +238,41 @@ TEST_F(StationPlayer, TriesAPlaylistsEntriesInOrderUntilOnePlays)
     };
     const Case cases[] = {
         {"ASX: a dead mms ref, then an http ref", Url("dead-ref-first.asx"), {deadMms, stream}, {Trying, Playing}},
-        {"ASX: a dead mms entry, then an http entry", Url("dead-entry-first.asx"), {deadMms, stream}, {Trying, Playing}},
-        {"XSPF: a dead rtsp track, then an http track", Url("dead-track-first.xspf"), {deadRtsp, stream},
+        {"ASX: a dead mms entry, then an http entry",
+         Url("dead-entry-first.asx"),
+         {deadMms, stream},
          {Trying, Playing}},
-        {"an http entry the engine cannot open leads to the next", Url("dead-http-first.asx"),
-         {stream + "?dead", stream}, {Trying, Playing}},
-        {"an entry the engine does not recognise leads to the next", Url("odd-first.asx"), {stream + "?odd", stream},
+        {"XSPF: a dead rtsp track, then an http track",
+         Url("dead-track-first.xspf"),
+         {deadRtsp, stream},
          {Trying, Playing}},
-        {"the station's own address not recognised: the entries of the playlist behind it", Url("odd-station"),
-         {Url("odd-station"), deadMms, stream}, {Trying, Playing}},
-        {"every entry dead (a refused http one never reaches the engine): failed, once", Url("all-dead.asx"),
-         {deadMms, deadRtsp}, {Trying, Failed}},
-        {"twenty dead entries: given up at the limit of addresses for one activation", Url("twenty-dead.asx"),
-         twentyDead.mid(0, 15), {Trying, Failed}},
+        {"an http entry the engine cannot open leads to the next",
+         Url("dead-http-first.asx"),
+         {stream + "?dead", stream},
+         {Trying, Playing}},
+        {"an entry the engine does not recognise leads to the next",
+         Url("odd-first.asx"),
+         {stream + "?odd", stream},
+         {Trying, Playing}},
+        {"the station's own address not recognised: the entries of the playlist behind it",
+         Url("odd-station"),
+         {Url("odd-station"), deadMms, stream},
+         {Trying, Playing}},
+        {"every entry dead (a refused http one never reaches the engine): failed, once",
+         Url("all-dead.asx"),
+         {deadMms, deadRtsp},
+         {Trying, Failed}},
+        {"twenty dead entries: given up at the limit of addresses for one activation",
+         Url("twenty-dead.asx"),
+         twentyDead.mid(0, 15),
+         {Trying, Failed}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TPlayerOnFakes s;
         s.player->Play({QString(), c.address});
         // The engine answers each open as the address says.
-        const auto settled = [&] {
-            return s.player->Status().state == Playing || s.player->Status().state == Failed;
-        };
+        const auto settled = [&] { return s.player->Status().state == Playing || s.player->Status().state == Failed; };
         for (qsizetype answered = 0;
              SpinUntil([&] { return s.Engine().opened.size() > answered || settled(); }, 3000) && !settled();
              ++answered) {
@@ -263,14 +309,29 @@ TEST(StationPlayerRetries, WhatHappensAfterAStreamPlayed)
              s.Engine().Play(64000);
              Spin(150);
          },
-         {live, live, live}, {Trying, Playing, Trying, Playing}},
+         {live, live, live},
+         {Trying, Playing, Trying, Playing}},
         {"Stop during the tries ends them",
-         [](TPlayerOnFakes& s) { s.player->stop(); Spin(150); }, {live}, {Trying, Playing, Trying, Stopped}},
+         [](TPlayerOnFakes& s) {
+             s.player->stop();
+             Spin(150);
+         },
+         {live},
+         {Trying, Playing, Trying, Stopped}},
         {"another station during the tries ends them, and the window is told of it",
-         [&other](TPlayerOnFakes& s) { s.player->Play({QString(), other}); Spin(150); }, {live, other},
+         [&other](TPlayerOnFakes& s) {
+             s.player->Play({QString(), other});
+             Spin(150);
+         },
+         {live, other},
          {Trying, Playing, Trying, Trying}},
         {"closing during the tries ends them",
-         [](TPlayerOnFakes& s) { s.player->close(); Spin(150); }, {live}, {Trying, Playing, Trying, Stopped}},
+         [](TPlayerOnFakes& s) {
+             s.player->close();
+             Spin(150);
+         },
+         {live},
+         {Trying, Playing, Trying, Stopped}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -393,7 +454,13 @@ TEST(StationPlayerHeadStart, OpensAheadAndSwitchesWithoutSilenceOnlyWhereItCan)
     };
     const Case cases[] = {
         {"opened ahead, the window hears nothing",
-         [a](TPlayerOnFakes& s) { s.player->HeadStart(a); s.On(a).Play(128000); }, {}, {}, 1},
+         [a](TPlayerOnFakes& s) {
+             s.player->HeadStart(a);
+             s.On(a).Play(128000);
+         },
+         {},
+         {},
+         1},
         {"opened ahead and ready, asked for: trying then playing, and not opened twice",
          [a](TPlayerOnFakes& s) {
              s.player->HeadStart(a);
@@ -401,7 +468,9 @@ TEST(StationPlayerHeadStart, OpensAheadAndSwitchesWithoutSilenceOnlyWhereItCan)
              s.player->Play({QString(), a});
              EXPECT_EQ(s.player->Status().bitRate, 128000);
          },
-         {Trying, Playing}, {"A+"}, 1},
+         {Trying, Playing},
+         {"A+"},
+         1},
         {"opened ahead, asked for before it is ready: playing once it is",
          [a](TPlayerOnFakes& s) {
              s.player->HeadStart(a);
@@ -409,7 +478,9 @@ TEST(StationPlayerHeadStart, OpensAheadAndSwitchesWithoutSilenceOnlyWhereItCan)
              EXPECT_EQ(s.states, S{Trying});
              s.On(a).Play(128000);
          },
-         {Trying, Playing}, {"A+"}, 1},
+         {Trying, Playing},
+         {"A+"},
+         1},
         {"a switch: trying at once, the station before heard until the new one sounds",
          [playA, b](TPlayerOnFakes& s) {
              playA(s);
@@ -418,21 +489,27 @@ TEST(StationPlayerHeadStart, OpensAheadAndSwitchesWithoutSilenceOnlyWhereItCan)
              s.On(b).Play(96000);
              EXPECT_EQ(s.player->Status().bitRate, 96000);
          },
-         {Trying, Playing}, {"A-", "B+"}, 2},
+         {Trying, Playing},
+         {"A-", "B+"},
+         2},
         {"a switch to a station that cannot be opened stops the one before and says so",
          [playA, b](TPlayerOnFakes& s) {
              playA(s);
              s.player->Play({QString(), b});
              s.On(b).Fail(TEngineFailure::CannotOpen);
          },
-         {Trying, Failed}, {"A-"}, 2},
+         {Trying, Failed},
+         {"A-"},
+         2},
         {"a switch to a station that reaches the start limit stops the one before and says so",
          [playA, b](TPlayerOnFakes& s) {
              playA(s);
              s.player->Play({QString(), b});
              s.On(b).Fail(TEngineFailure::TimedOut);
          },
-         {Trying, Failed}, {"A-"}, 2},
+         {Trying, Failed},
+         {"A-"},
+         2},
         {"the station before is not brought back when it drops during a switch",
          [playA, a, b](TPlayerOnFakes& s) {
              playA(s);
@@ -441,7 +518,9 @@ TEST(StationPlayerHeadStart, OpensAheadAndSwitchesWithoutSilenceOnlyWhereItCan)
              Spin(100);
              s.On(b).Play(96000);
          },
-         {Trying, Playing}, {"A-", "B+"}, 2},
+         {Trying, Playing},
+         {"A-", "B+"},
+         2},
         {"and back again, on the engine the station before played on",
          [playA, a, b](TPlayerOnFakes& s) {
              playA(s);
@@ -450,14 +529,18 @@ TEST(StationPlayerHeadStart, OpensAheadAndSwitchesWithoutSilenceOnlyWhereItCan)
              s.player->Play({QString(), a});
              s.On(a).Play(128000);
          },
-         {Trying, Playing, Trying, Playing}, {"A-", "B+", "B-", "A+"}, 3},
+         {Trying, Playing, Trying, Playing},
+         {"A-", "B+", "B-", "A+"},
+         3},
         {"stop during a switch silences both",
          [playA, b](TPlayerOnFakes& s) {
              playA(s);
              s.player->Play({QString(), b});
              s.player->stop();
          },
-         {Trying, Stopped}, {"A-"}, 2},
+         {Trying, Stopped},
+         {"A-"},
+         2},
         {"close during a switch ends both engines",
          [playA, b](TPlayerOnFakes& s) {
              playA(s);
@@ -466,9 +549,17 @@ TEST(StationPlayerHeadStart, OpensAheadAndSwitchesWithoutSilenceOnlyWhereItCan)
              for (const TFakeEngine* engine : s.engines)
                  EXPECT_EQ(engine->closes, 1);
          },
-         {Trying, Stopped}, {"A-"}, 2},
+         {Trying, Stopped},
+         {"A-"},
+         2},
         {"the station that plays is not opened ahead again",
-         [playA, a](TPlayerOnFakes& s) { playA(s); s.player->HeadStart(a); }, {}, {}, 1},
+         [playA, a](TPlayerOnFakes& s) {
+             playA(s);
+             s.player->HeadStart(a);
+         },
+         {},
+         {},
+         1},
         {"a named playlist is not opened ahead; asked for, it stops what sounds at once",
          [playA, named](TPlayerOnFakes& s) {
              playA(s);
@@ -476,7 +567,9 @@ TEST(StationPlayerHeadStart, OpensAheadAndSwitchesWithoutSilenceOnlyWhereItCan)
              EXPECT_EQ(s.Opens(), 1);
              s.player->Play({QString(), named});
          },
-         {Trying}, {"A-"}, 1},
+         {Trying},
+         {"A-"},
+         1},
         {"opened ahead, then another station asked for: the early connection is closed",
          [a, b](TPlayerOnFakes& s) {
              s.player->HeadStart(b);
@@ -484,7 +577,9 @@ TEST(StationPlayerHeadStart, OpensAheadAndSwitchesWithoutSilenceOnlyWhereItCan)
              EXPECT_EQ(s.On(b).stops, 1);
              s.On(a).Play(128000);
          },
-         {Trying, Playing}, {"A+"}, 2},
+         {Trying, Playing},
+         {"A+"},
+         2},
         {"the early connection dropped and asked for later: a fresh open with its sound",
          [a](TPlayerOnFakes& s) {
              s.player->HeadStart(a);
@@ -493,7 +588,9 @@ TEST(StationPlayerHeadStart, OpensAheadAndSwitchesWithoutSilenceOnlyWhereItCan)
              EXPECT_EQ(s.On(a).outputNow.back(), true);
              s.On(a).Play(128000);
          },
-         {Trying, Playing}, {"A+"}, 2},
+         {Trying, Playing},
+         {"A+"},
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -513,8 +610,13 @@ TEST(StationPlayerHeadStart, OpensAheadAndSwitchesWithoutSilenceOnlyWhereItCan)
 // and it is given up.
 TEST(StationPlayerDeadPath, OpensAfreshBesideTheBufferAndTellsTheSilenceAsItIs)
 {
-    const TStallTimes quick{.silentAfterMs = 150, .tryShortestMs = 300, .tryLongestMs = 300, .slowAfterMs = 60000,
-                            .slowTryShortestMs = 60000, .slowTryLongestMs = 60000, .giveUpAfterMs = 1200,
+    const TStallTimes quick{.silentAfterMs = 150,
+                            .tryShortestMs = 300,
+                            .tryLongestMs = 300,
+                            .slowAfterMs = 60000,
+                            .slowTryShortestMs = 60000,
+                            .slowTryLongestMs = 60000,
+                            .giveUpAfterMs = 1200,
                             .tickMs = 5};
     const QString a = QStringLiteral("http://127.0.0.1:9/a.mp3");
     // What an engine reports every 10 ms: bytes read or not, its sound run out or not.
@@ -549,7 +651,10 @@ TEST(StationPlayerDeadPath, OpensAfreshBesideTheBufferAndTellsTheSilenceAsItIs)
     };
     const Case cases[] = {
         {"bytes keep coming: nothing opened again",
-         [](TPlayerOnFakes& s, TFeed& feed) { feed(*s.engines[0], 500); }, {Trying, Playing}, {"A+"}, 1},
+         [](TPlayerOnFakes& s, TFeed& feed) { feed(*s.engines[0], 500); },
+         {Trying, Playing},
+         {"A+"},
+         1},
         {"bytes stop while sound is buffered: opened beside it, held back; the handover costs no silence",
          [&](TPlayerOnFakes& s, TFeed& feed) {
              feed.bytes = false;
@@ -562,7 +667,9 @@ TEST(StationPlayerDeadPath, OpensAfreshBesideTheBufferAndTellsTheSilenceAsItIs)
              feed.bytes = true;
              feed(*s.engines[1], 300);
          },
-         {Trying, Playing}, {"A+", "A-", "A+"}, 2},
+         {Trying, Playing},
+         {"A+", "A-", "A+"},
+         2},
         {"the buffer runs dry first: the connecting state over the silence, playing with the sound",
          [&](TPlayerOnFakes& s, TFeed& feed) {
              feed.bytes = false;
@@ -573,7 +680,9 @@ TEST(StationPlayerDeadPath, OpensAfreshBesideTheBufferAndTellsTheSilenceAsItIs)
              feed = TFeed{};
              feed(*s.engines[1], 300);
          },
-         {Trying, Playing, Trying, Playing}, {"A+", "A-", "A+"}, 2},
+         {Trying, Playing, Trying, Playing},
+         {"A+", "A-", "A+"},
+         2},
         {"tries into a dead path are replaced, never the failure state until the limit",
          [&](TPlayerOnFakes& s, TFeed& feed) {
              feed.bytes = false;
@@ -582,7 +691,9 @@ TEST(StationPlayerDeadPath, OpensAfreshBesideTheBufferAndTellsTheSilenceAsItIs)
              ASSERT_TRUE(feed(*s.engines[0], 3000, [&s] { return s.engines[1]->opened.size() == 3; }));
              s.engines[1]->Play(128000);
          },
-         {Trying, Playing, Trying, Playing}, {"A+", "A-", "A+"}, 4},
+         {Trying, Playing, Trying, Playing},
+         {"A+", "A-", "A+"},
+         4},
         {"bytes stop when nothing is buffered any more: tried again in place, on the one engine",
          [](TPlayerOnFakes& s, TFeed& feed) {
              feed.bytes = false;
@@ -591,14 +702,18 @@ TEST(StationPlayerDeadPath, OpensAfreshBesideTheBufferAndTellsTheSilenceAsItIs)
              EXPECT_EQ(s.engines.size(), 1);
              s.engines[0]->Play(128000);
          },
-         {Trying, Playing, Trying, Playing}, {"A+", "A-", "A+"}, 3},
+         {Trying, Playing, Trying, Playing},
+         {"A+", "A-", "A+"},
+         3},
         {"no sound for the whole limit: the failure state",
          [](TPlayerOnFakes& s, TFeed& feed) {
              feed.bytes = false;
              feed.starved = true;
              ASSERT_TRUE(feed(*s.engines[0], 5000, [&s] { return s.player->Status().state == Failed; }));
          },
-         {Trying, Playing, Trying, Failed}, {"A+", "A-"}, -1},
+         {Trying, Playing, Trying, Failed},
+         {"A+", "A-"},
+         -1},
         {"a fresh connection refused: the reconnect policy's spacing, then sound",
          [&](TPlayerOnFakes& s, TFeed& feed) {
              feed.bytes = false;
@@ -609,7 +724,9 @@ TEST(StationPlayerDeadPath, OpensAfreshBesideTheBufferAndTellsTheSilenceAsItIs)
              EXPECT_EQ(s.engines[1]->outputNow.back(), true);
              s.engines[1]->Play(128000);
          },
-         {Trying, Playing, Trying, Playing}, {"A+", "A-", "A+"}, 3},
+         {Trying, Playing, Trying, Playing},
+         {"A+", "A-", "A+"},
+         3},
         {"slow bytes (its buffer ran out but it reads on): the connecting state, no new connection",
          [](TPlayerOnFakes& s, TFeed& feed) {
              feed.starved = true;
@@ -617,20 +734,26 @@ TEST(StationPlayerDeadPath, OpensAfreshBesideTheBufferAndTellsTheSilenceAsItIs)
              feed.starved = false;
              feed(*s.engines[0], 200);
          },
-         {Trying, Playing, Trying, Playing}, {"A+"}, 1},
+         {Trying, Playing, Trying, Playing},
+         {"A+"},
+         1},
         {"a file whose bytes stop: not opened again",
          [](TPlayerOnFakes& s, TFeed& feed) {
              feed.bytes = false;
              feed.finite = true;
              feed(*s.engines[0], 500);
          },
-         {Trying, Playing}, {"A+"}, 1},
+         {Trying, Playing},
+         {"A+"},
+         1},
         {"Stop: nothing opened again",
          [](TPlayerOnFakes& s, TFeed&) {
              s.player->stop();
              Spin(500);
          },
-         {Trying, Playing, Stopped}, {"A+", "A-"}, 1},
+         {Trying, Playing, Stopped},
+         {"A+", "A-"},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

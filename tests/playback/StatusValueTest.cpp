@@ -49,16 +49,22 @@ TEST(StatusValue, EachChangeCarriesStateRateNameAndTitle)
         Steps steps;
         std::vector<TPlayerStatus> told;
     } cases[] = {
-        {"a station asked for is named at once", {}, [](TRig& r) { r.player.Play({kTuzla, kA}); },
+        {"a station asked for is named at once",
+         {},
+         [](TRig& r) {
+             r.player.Play({kTuzla, kA});
+         },
          {Value(TPlayState::Transitioning, 0, kTuzla)}},
-        {"the first sound carries the rate the engine gave with it", {},
+        {"the first sound carries the rate the engine gave with it",
+         {},
          [](TRig& r) {
              r.player.Play({kTuzla, kA});
              r.On(kA).Play(128000);
          },
          {Value(TPlayState::Transitioning, 0, kTuzla), Value(TPlayState::Playing, 128000, kTuzla)}},
         // The engine reports a rate change only when it is more than a waver.
-        {"a rate unknown at the first sound comes when measured, then follows the engine's", {},
+        {"a rate unknown at the first sound comes when measured, then follows the engine's",
+         {},
          [](TRig& r) {
              r.player.Play({kTuzla, kA});
              r.On(kA).Play(0);
@@ -68,30 +74,38 @@ TEST(StatusValue, EachChangeCarriesStateRateNameAndTitle)
          },
          {Value(TPlayState::Transitioning, 0, kTuzla), Value(TPlayState::Playing, 0, kTuzla),
           Value(TPlayState::Playing, 127000, kTuzla), Value(TPlayState::Playing, 96000, kTuzla)}},
-        {"a new title is told once, with the rest as it was", playA,
+        {"a new title is told once, with the rest as it was",
+         playA,
          [](TRig& r) {
              r.Heard().SetTitle(QStringLiteral("Pjesma"));
              r.Heard().SetTitle(QStringLiteral("Pjesma"));
          },
          {Value(TPlayState::Playing, 128000, kTuzla, QStringLiteral("Pjesma"))}},
-        {"Stop keeps the station's name and title, drops the rate", playA, [](TRig& r) { r.player.stop(); },
+        {"Stop keeps the station's name and title, drops the rate",
+         playA,
+         [](TRig& r) { r.player.stop(); },
          {Value(TPlayState::Stopped, 0, kTuzla)}},
-        {"a station that cannot be opened is named in its failure", {},
+        {"a station that cannot be opened is named in its failure",
+         {},
          [](TRig& r) {
              r.player.Play({kTuzla, kA});
              r.On(kA).Fail(TEngineFailure::CannotOpen);
          },
          {Value(TPlayState::Transitioning, 0, kTuzla), Value(TPlayState::Ready, 0, kTuzla)}},
-        {"another station while one plays: the new name, no rate until its sound", playA,
+        {"another station while one plays: the new name, no rate until its sound",
+         playA,
          [](TRig& r) {
              r.player.Play({kZenica, kB});
              r.On(kB).Play(64000);
          },
          {Value(TPlayState::Transitioning, 0, kZenica), Value(TPlayState::Playing, 64000, kZenica)}},
-        {"a live stream that drops is tried again under the same name", playA,
+        {"a live stream that drops is tried again under the same name",
+         playA,
          [](TRig& r) { r.Heard().End(TEngineEnd::Dropped); },
          {Value(TPlayState::Transitioning, 0, kTuzla)}},
-        {"an item of known length that ends", playA, [](TRig& r) { r.Heard().End(TEngineEnd::FinishedItem); },
+        {"an item of known length that ends",
+         playA,
+         [](TRig& r) { r.Heard().End(TEngineEnd::FinishedItem); },
          {Value(TPlayState::MediaEnded, 0, kTuzla)}},
     };
     for (const auto& c : cases) {

@@ -21,8 +21,8 @@ TEST(WindowPlayback, DoubleClickPlaysTheStationAndStopEmptiesTheLine)
     QTemporaryDir dir;
     const QString wav = SoundFileIn(dir);
 
-    const QByteArray directory = "[INFO]\r\nVerzija=v1.1\r\n[BiH]\r\nRadio Ton=" + streams.Url(QStringLiteral("/tone.mp3")).toUtf8()
-        + "\r\n";
+    const QByteArray directory =
+        "[INFO]\r\nVerzija=v1.1\r\n[BiH]\r\nRadio Ton=" + streams.Url(QStringLiteral("/tone.mp3")).toUtf8() + "\r\n";
     const QString localCopy = dir.filePath(QStringLiteral("lista.dat"));
     {
         QFile file(localCopy);

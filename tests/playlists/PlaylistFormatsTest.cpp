@@ -36,8 +36,9 @@ TEST(PlaylistFormats, EachSignLeadsTheSnifferToItsFormat)
         for (const QString& extension : format.extensions) {
             SCOPED_TRACE(extension.toStdString());
             EXPECT_EQ(SniffedFormat("", kUnmarkedText, "http://h.example/dir/list." + extension), format.name);
-            EXPECT_EQ(SniffedFormat(kNeutralType, kUnmarkedText, "http://h.example/LIST." + extension.toUpper() + "?a=b"),
-                      format.name);
+            EXPECT_EQ(
+                SniffedFormat(kNeutralType, kUnmarkedText, "http://h.example/LIST." + extension.toUpper() + "?a=b"),
+                format.name);
         }
         for (const QByteArray& type : format.contentTypes) {
             SCOPED_TRACE(type.toStdString());
@@ -51,7 +52,8 @@ TEST(PlaylistFormats, EachSignLeadsTheSnifferToItsFormat)
         }
         if (!format.xmlRoot.isEmpty()) {
             const QByteArray root = format.xmlRoot;
-            EXPECT_EQ(SniffedFormat(kNeutralType, "<?xml version=\"1.0\"?>\n<" + root + " version=\"1\"></" + root + ">",
+            EXPECT_EQ(SniffedFormat(kNeutralType,
+                                    "<?xml version=\"1.0\"?>\n<" + root + " version=\"1\"></" + root + ">",
                                     kNeutralAddress),
                       format.name);
             EXPECT_EQ(SniffedFormat("text/xml", "<x:" + root.toUpper() + " xmlns:x=\"urn:x\"/>", kNeutralAddress),

@@ -50,7 +50,8 @@ protected:
     TAnswers Resolve(const QString& address, int waitMs = 5000, TResolverTimes times = {})
     {
         TPlaylistResolver resolver(times);
-        return Run(resolver, [&] { resolver.Resolve(address); }, waitMs);
+        return Run(
+            resolver, [&] { resolver.Resolve(address); }, waitMs);
     }
 
     static TAnswers Run(TPlaylistResolver& resolver, const std::function<void()>& start, int waitMs, int afterMs = 300)
@@ -102,16 +103,20 @@ void ExpectFailed(const TAnswers& answers)
 TEST_F(PlaylistResolverTest, EachKindResolvesToItsFirstPlayableEntry)
 {
     // Each playlist starts with entries that must be passed over.
-    Write("list.pls", "[playlist]\nNumberOfEntries=3\nFile3=mms://127.0.0.1/third\nFile1=file:///etc/passwd\n"
-                      "File2=_stream/audio/mpeg\n");
+    Write("list.pls",
+          "[playlist]\nNumberOfEntries=3\nFile3=mms://127.0.0.1/third\nFile1=file:///etc/passwd\n"
+          "File2=_stream/audio/mpeg\n");
     Write("plain.m3u", "C:\\Music\\local.mp3\n/nowhere/local.mp3\n_stream/audio/aacp\nmms://127.0.0.1/later\n");
-    Write("ext.txt", "#EXTM3U\n#EXTINF:-1,Radio\ndata:audio/mpeg;base64,AAAA\n#EXTINF:-1,Radio\nrtsp://127.0.0.1/live\n");
-    Write("list.asx", "<ASX version=\"3.0\"><Entry><Ref href=\"file:///dev/zero\"/><Ref href=\"mms://127.0.0.1/asx\"/>"
-                      "</Entry></ASX>");
+    Write("ext.txt",
+          "#EXTM3U\n#EXTINF:-1,Radio\ndata:audio/mpeg;base64,AAAA\n#EXTINF:-1,Radio\nrtsp://127.0.0.1/live\n");
+    Write("list.asx",
+          "<ASX version=\"3.0\"><Entry><Ref href=\"file:///dev/zero\"/><Ref href=\"mms://127.0.0.1/asx\"/>"
+          "</Entry></ASX>");
     Write("ref.asf", "[Reference]\r\nRef2=mms://127.0.0.1/second\r\nRef1=%URL%_stream/video/x-ms-asf\r\n");
-    Write("list.xspf", "<?xml version=\"1.0\"?><playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\"><trackList>"
-                       "<track><location>av://lavfi:sine</location><location>%URL%_stream/none</location></track>"
-                       "</trackList></playlist>");
+    Write("list.xspf",
+          "<?xml version=\"1.0\"?><playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\"><trackList>"
+          "<track><location>av://lavfi:sine</location><location>%URL%_stream/none</location></track>"
+          "</trackList></playlist>");
     Write("abs.pls", "[playlist]\nFile1=%URL%_stream/audio/mpeg\n");
     Write("sub/list.m3u", "stream.mp3\n");
     Write("sub/stream.mp3", QByteArray("\xFF\xFB\x90\x64", 4) + QByteArray(4000, '\0'));
@@ -125,7 +130,8 @@ TEST_F(PlaylistResolverTest, EachKindResolvesToItsFirstPlayableEntry)
         {"plain M3U by type", Url("plain.m3u"), Url("_stream/audio/aacp")},
         {"extended M3U as text/plain", Url("_typed/text/plain/ext.txt"), "rtsp://127.0.0.1/live"},
         {"ASX under the ASF type", Url("_typed/video/x-ms-asf/list.asx"), "mms://127.0.0.1/asx"},
-        {"ASF reference, its http entry kept as given", Url("_typed/video/x-ms-asf/ref.asf"), Url("_stream/video/x-ms-asf")},
+        {"ASF reference, its http entry kept as given", Url("_typed/video/x-ms-asf/ref.asf"),
+         Url("_stream/video/x-ms-asf")},
         {"XSPF by type", Url("list.xspf"), Url("_stream/none")},
         {"relative to where a redirect ended", Url("_redirect/2/sub/list.m3u"), Url("sub/stream.mp3")},
         {"a playlist read to its end without a length", Url("_nolength/abs.pls"), Url("_stream/audio/mpeg")},
@@ -168,7 +174,8 @@ TEST_F(PlaylistResolverTest, NestsThreeLevelsDeepButNotFour)
     Write("one.pls", "[playlist]\nFile1=two.m3u\n");
     Write("two.m3u", "#EXTM3U\nthree.asx\n");
     Write("three.asx", "<asx><entryref href=\"three.xspf\"/></asx>");
-    Write("three.xspf", "<playlist><trackList><track><location>mms://127.0.0.1/deep</location></track></trackList></playlist>");
+    Write("three.xspf",
+          "<playlist><trackList><track><location>mms://127.0.0.1/deep</location></track></trackList></playlist>");
     ExpectResolved(Resolve(Url("two.m3u")), "mms://127.0.0.1/deep"); // 3 levels
     ExpectFailed(Resolve(Url("one.pls")));                           // 4 levels
 
@@ -210,14 +217,15 @@ TEST_F(PlaylistResolverTest, PlaylistsAreCappedAtOneMebibyte)
     Write("fits.m3u", padded(1024 * 1024));
     Write("over.m3u", padded(1024 * 1024 + 1));
     ExpectResolved(Resolve(Url("fits.m3u")), "mms://127.0.0.1/after-padding");
-    ExpectFailed(Resolve(Url("over.m3u")));              // refused by its announced length
-    ExpectFailed(Resolve(Url("_nolength/over.m3u")));    // refused while reading
+    ExpectFailed(Resolve(Url("over.m3u")));           // refused by its announced length
+    ExpectFailed(Resolve(Url("_nolength/over.m3u"))); // refused while reading
 }
 
 TEST_F(PlaylistResolverTest, FailsWhenNothingPlayable)
 {
-    Write("local.m3u", "/home/listener/music.mp3\nC:\\Radio\\local.mp3\n..\\..\\secret.mp3\nfile:///etc/passwd\n"
-                       "data:audio/mpeg;base64,AAAA\nav://lavfi:sine\n");
+    Write("local.m3u",
+          "/home/listener/music.mp3\nC:\\Radio\\local.mp3\n..\\..\\secret.mp3\nfile:///etc/passwd\n"
+          "data:audio/mpeg;base64,AAAA\nav://lavfi:sine\n");
     Write("empty.pls", "[playlist]\nNumberOfEntries=0\n");
     Write("dead.pls", "[playlist]\nFile1=missing.mp3\nFile2=_status/500\n");
     const QString refused = QStringLiteral("http://127.0.0.1:%1/").arg(kRefusingPort);
@@ -283,17 +291,28 @@ TEST_F(PlaylistResolverTest, GivesUpOnServersThatNeverAnswer)
 
 TEST_F(PlaylistResolverTest, NextGoesOnAfterTheEntryThatDidNotPlay)
 {
-    Write("three.asx", "<asx><entry><ref href=\"mms://127.0.0.1:1/first\"/><ref href=\"rtsp://127.0.0.1:1/second\"/>"
-                       "</entry><entry><ref href=\"%URL%_stream/audio/mpeg\"/></entry></asx>");
+    Write("three.asx",
+          "<asx><entry><ref href=\"mms://127.0.0.1:1/first\"/><ref href=\"rtsp://127.0.0.1:1/second\"/>"
+          "</entry><entry><ref href=\"%URL%_stream/audio/mpeg\"/></entry></asx>");
     TPlaylistResolver resolver;
-    ExpectResolved(Run(resolver, [&] { resolver.Resolve(Url("three.asx")); }, 5000), "mms://127.0.0.1:1/first");
-    ExpectResolved(Run(resolver, [&] { resolver.Next(); }, 5000), "rtsp://127.0.0.1:1/second");
-    ExpectResolved(Run(resolver, [&] { resolver.Next(); }, 5000), Url("_stream/audio/mpeg"));
-    ExpectFailed(Run(resolver, [&] { resolver.Next(); }, 5000));
+    ExpectResolved(Run(
+                       resolver, [&] { resolver.Resolve(Url("three.asx")); }, 5000),
+                   "mms://127.0.0.1:1/first");
+    ExpectResolved(Run(
+                       resolver, [&] { resolver.Next(); }, 5000),
+                   "rtsp://127.0.0.1:1/second");
+    ExpectResolved(Run(
+                       resolver, [&] { resolver.Next(); }, 5000),
+                   Url("_stream/audio/mpeg"));
+    ExpectFailed(Run(
+        resolver, [&] { resolver.Next(); }, 5000));
 
     // A stream resolves to itself, with nothing after it.
-    ExpectResolved(Run(resolver, [&] { resolver.Resolve(Url("_stream/audio/mpeg")); }, 5000), Url("_stream/audio/mpeg"));
-    ExpectFailed(Run(resolver, [&] { resolver.Next(); }, 5000));
+    ExpectResolved(Run(
+                       resolver, [&] { resolver.Resolve(Url("_stream/audio/mpeg")); }, 5000),
+                   Url("_stream/audio/mpeg"));
+    ExpectFailed(Run(
+        resolver, [&] { resolver.Next(); }, 5000));
 }
 
 TEST_F(PlaylistResolverTest, CancelAndANewResolveSilenceTheOldOne)
@@ -301,18 +320,43 @@ TEST_F(PlaylistResolverTest, CancelAndANewResolveSilenceTheOldOne)
     // A fetch left to itself fails within 300 ms: a wait past that shows it was silenced.
     TPlaylistResolver resolver({300, 30'000});
     // Cancelled while fetching, and while an answer is already on its way.
-    EXPECT_EQ(Run(resolver, [&] { resolver.Resolve(Url("_never")); QTimer::singleShot(100, &resolver, [&] { resolver.Cancel(); }); },
-                  1000).Count(),
+    EXPECT_EQ(Run(
+                  resolver,
+                  [&] {
+                      resolver.Resolve(Url("_never"));
+                      QTimer::singleShot(100, &resolver, [&] { resolver.Cancel(); });
+                  },
+                  1000)
+                  .Count(),
               0);
-    EXPECT_EQ(Run(resolver, [&] { resolver.Resolve("mms://127.0.0.1/x"); resolver.Cancel(); }, 1000).Count(), 0);
-    EXPECT_EQ(Run(resolver, [&] { resolver.Resolve(Url("_stream/audio/mpeg")); resolver.Cancel(); }, 1500).Count(), 0);
+    EXPECT_EQ(Run(
+                  resolver,
+                  [&] {
+                      resolver.Resolve("mms://127.0.0.1/x");
+                      resolver.Cancel();
+                  },
+                  1000)
+                  .Count(),
+              0);
+    EXPECT_EQ(Run(
+                  resolver,
+                  [&] {
+                      resolver.Resolve(Url("_stream/audio/mpeg"));
+                      resolver.Cancel();
+                  },
+                  1500)
+                  .Count(),
+              0);
 
     // Only the last of several answers, and the resolver stays usable.
-    const TAnswers answers = Run(resolver, [&] {
-        resolver.Resolve(Url("_never"));
-        resolver.Resolve(Url("_stream/audio/mpeg"));
-        resolver.Resolve("mms://127.0.0.1/last");
-    }, 3000, 1000);
+    const TAnswers answers = Run(
+        resolver,
+        [&] {
+            resolver.Resolve(Url("_never"));
+            resolver.Resolve(Url("_stream/audio/mpeg"));
+            resolver.Resolve("mms://127.0.0.1/last");
+        },
+        3000, 1000);
     ExpectResolved(answers, "mms://127.0.0.1/last");
 
     // Destroyed in the middle of a fetch.
@@ -323,5 +367,7 @@ TEST_F(PlaylistResolverTest, CancelAndANewResolveSilenceTheOldOne)
         QTimer::singleShot(300, &loop, &QEventLoop::quit);
         loop.exec();
     }
-    ExpectResolved(Run(resolver, [&] { resolver.Resolve(Url("_stream/none")); }, 3000), Url("_stream/none"));
+    ExpectResolved(Run(
+                       resolver, [&] { resolver.Resolve(Url("_stream/none")); }, 3000),
+                   Url("_stream/none"));
 }

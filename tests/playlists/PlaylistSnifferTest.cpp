@@ -22,9 +22,11 @@ std::string Verdict(const TPlaylistSniff& sniff)
 const QByteArray kPls = "[playlist]\nNumberOfEntries=1\nFile1=http://a.example:8000/\n";
 const QByteArray kExtM3u = "#EXTM3U\n#EXTINF:-1,Radio\nhttp://a.example:8000/stream\n";
 const QByteArray kHls = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nseg1.aac\n";
-const QByteArray kAsx = "<?xml version=\"1.0\"?>\n<!-- made by hand -->\n<ASX version=\"3.0\"><Entry><Ref href=\"mms://a/\"/></Entry></ASX>";
-const QByteArray kXspf = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\">"
-                         "<trackList><track><location>http://a/</location></track></trackList></playlist>";
+const QByteArray kAsx = "<?xml version=\"1.0\"?>\n<!-- made by hand -->\n<ASX version=\"3.0\"><Entry><Ref "
+                        "href=\"mms://a/\"/></Entry></ASX>";
+const QByteArray kXspf =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\">"
+    "<trackList><track><location>http://a/</location></track></trackList></playlist>";
 const QByteArray kAsfReference = "[Reference]\r\nRef1=http://a.example/live?MSWMExt=.asf\r\n";
 const QByteArray kAsfStream("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16);
 const QByteArray kMp3Frames("\xFF\xFB\x90\x64\x00\x00\x00\x00\xFF\xFB\x90\x64\x00\x00", 14);
@@ -65,7 +67,8 @@ TEST(PlaylistSniffer, TellsPlaylistsFromStreams)
         {"ASF type, no byte yet", "video/x-ms-asf", "", false, "", "need more"},
         // First bytes without a telling type
         {"PLS as text/plain", "text/plain", kPls, false, "", "PLS"},
-        {"PLS, any letter case, after BOM and blank lines", "", "\xEF\xBB\xBF\r\n\r\n  [Playlist]\r\nFile1=x", false, "", "PLS"},
+        {"PLS, any letter case, after BOM and blank lines", "", "\xEF\xBB\xBF\r\n\r\n  [Playlist]\r\nFile1=x", false,
+         "", "PLS"},
         {"reference file", "application/octet-stream", kAsfReference, false, "", "ASF reference"},
         {"ASX after prolog and comment", "", kAsx, false, "", "ASX"},
         {"ASX as UTF-16", "", QByteArray("\xFF\xFE<\0a\0s\0x\0>\0", 12), false, "", "ASX"},
@@ -73,7 +76,8 @@ TEST(PlaylistSniffer, TellsPlaylistsFromStreams)
         {"extended M3U waits for its end", "", kExtM3u, false, "", "need more"},
         {"extended M3U", "", kExtM3u, true, "", "M3U"},
         {"HLS is a stream", "application/vnd.apple.mpegurl", kHls, true, "http://h/live.m3u8", "not a playlist"},
-        {"HLS master as text", "text/plain", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nlow.m3u8\n", true, "", "not a playlist"},
+        {"HLS master as text", "text/plain", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nlow.m3u8\n", true, "",
+         "not a playlist"},
         {"plain M3U: a line of address", "text/plain", "http://a.example:8000/stream\r\n", true, "", "M3U"},
         {"plain M3U: relative line with .m3u hint", "application/octet-stream", "stream.mp3\n", true, "http://h/x.M3U",
          "M3U"},
@@ -111,8 +115,13 @@ TEST(PlaylistSniffer, NoCutMisjudgesAPlaylist)
         QByteArray contentType;
         QByteArray body;
     } playlists[] = {
-        {"", kPls}, {"", kExtM3u}, {"", kAsx}, {"", kXspf}, {"video/x-ms-asf", kAsfReference},
-        {"text/plain", "http://a.example:8000/stream\n"}, {"audio/x-mpegurl", "stream.mp3\n"},
+        {"", kPls},
+        {"", kExtM3u},
+        {"", kAsx},
+        {"", kXspf},
+        {"video/x-ms-asf", kAsfReference},
+        {"text/plain", "http://a.example:8000/stream\n"},
+        {"audio/x-mpegurl", "stream.mp3\n"},
         {"", QByteArray("\xFF\xFE<\0a\0s\0x\0>\0", 12)},
     };
     for (const auto& p : playlists) {

@@ -41,6 +41,8 @@ TEST(StreamAddress, MmsIsPlayedAsMmsh)
 {
     EXPECT_EQ(EngineAddress(QStringLiteral("mms://media.example/radio")), QStringLiteral("mmsh://media.example/radio"));
     EXPECT_EQ(EngineAddress(QStringLiteral("MMS://media.example/radio")), QStringLiteral("mmsh://media.example/radio"));
-    EXPECT_EQ(EngineAddress(QStringLiteral("mmst://media.example/radio")), QStringLiteral("mmst://media.example/radio"));
-    EXPECT_EQ(EngineAddress(QStringLiteral(" http://radio.example/live ")), QStringLiteral("http://radio.example/live"));
+    EXPECT_EQ(EngineAddress(QStringLiteral("mmst://media.example/radio")),
+              QStringLiteral("mmst://media.example/radio"));
+    EXPECT_EQ(EngineAddress(QStringLiteral(" http://radio.example/live ")),
+              QStringLiteral("http://radio.example/live"));
 }

@@ -11,10 +11,7 @@ struct TReplay {
     void (*body)(std::string_view);
 };
 
-void PrintTo(const TReplay& replay, std::ostream* out)
-{
-    *out << replay.target;
-}
+void PrintTo(const TReplay& replay, std::ostream* out) { *out << replay.target; }
 
 class ReplayFuzzInputs : public ::testing::TestWithParam<TReplay> {};
 
@@ -43,8 +40,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, ReplayFuzzInputs,
                          ::testing::Values(TReplay{"directory_file", FuzzDirectoryFile},
                                            TReplay{"extract_field", FuzzExtractField},
                                            TReplay{"text_decoding", FuzzTextDecoding},
-                                           TReplay{"section_scan", FuzzSectionScan},
-                                           TReplay{"playlist", FuzzPlaylist},
+                                           TReplay{"section_scan", FuzzSectionScan}, TReplay{"playlist", FuzzPlaylist},
                                            TReplay{"content_decoding", FuzzContentDecoding}),
                          [](const auto& testCase) { return std::string(testCase.param.target); });
 

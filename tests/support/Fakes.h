@@ -42,7 +42,7 @@ public:
     void SetTitle(const QString& title);
 
     QString url = QStringLiteral("mms://");
-    QStringList assigned; // every address assigned, in order
+    QStringList assigned;   // every address assigned, in order
     QStringList headStarts; // every address opened ahead, in order
     TPlayerStatus status;
     int buffering = 0;
@@ -80,7 +80,7 @@ public:
     // What it has read: `upTo` seconds of the stream; starved: its sound ran out.
     void Read(double upTo, bool starved = false, bool finite = false);
 
-    QStringList opened; // every address opened, in order
+    QStringList opened;    // every address opened, in order
     QList<bool> outputNow; // the outputNow of each open
     int outputStarts = 0;
     int stops = 0;
@@ -111,7 +111,7 @@ int OpensOf(const QList<TFakeEngine*>& made);
 class TFakeShell : public TShell {
 public:
     bool Open(const QString& address) override;
-    QStringList opened; // every address handed over, web address or not
+    QStringList opened;  // every address handed over, web address or not
     bool throws = false; // Open fails with an exception, as a broken shell would
 };
 

@@ -43,8 +43,9 @@ void MakeCurrent(QAbstractItemView& list, int row, bool selected)
 {
     list.clearSelection();
     const QModelIndex index = row < 0 ? QModelIndex() : list.model()->index(row, 0);
-    list.selectionModel()->setCurrentIndex(index, selected ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
-                                                           : QItemSelectionModel::NoUpdate);
+    list.selectionModel()->setCurrentIndex(index,
+                                           selected ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                                                    : QItemSelectionModel::NoUpdate);
 }
 
 bool CurrentIsSelected(const QAbstractItemView& list)

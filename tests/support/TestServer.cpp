@@ -6,9 +6,10 @@ THttpTestServer::THttpTestServer(const QString& root, const QStringList& options
 {
     if (options.contains(QStringLiteral("--tls-cert")))
         scheme_ = QStringLiteral("https");
-    if (!process_.Start(QStringLiteral("/usr/bin/python3"),
-                        QStringList{QStringLiteral(KAVORA_TEST_HARNESS_DIR "/http_server.py"), QStringLiteral("--root"), root}
-                            + options))
+    if (!process_.Start(
+            QStringLiteral("/usr/bin/python3"),
+            QStringList{QStringLiteral(KAVORA_TEST_HARNESS_DIR "/http_server.py"), QStringLiteral("--root"), root}
+                + options))
         return;
     if (const auto port = process_.LineAfter("PORT ", 10000))
         port_ = port->toInt();

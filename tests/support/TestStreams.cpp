@@ -23,7 +23,10 @@ TTestStreams::TTestStreams(const QStringList& sources)
 
 TTestStreams::~TTestStreams() = default;
 
-QString TTestStreams::Url(const QString& mount) const { return QStringLiteral("http://127.0.0.1:%1").arg(port_) + mount; }
+QString TTestStreams::Url(const QString& mount) const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(port_) + mount;
+}
 
 bool TTestStreams::Command(const QString& line, int timeoutMs)
 {
@@ -35,19 +38,21 @@ bool TTestStreams::Command(const QString& line, int timeoutMs)
 bool EncodeTone(const QString& path, int frequency, double seconds, const QStringList& codec)
 {
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                             QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                             QStringLiteral("-i"),
-                             QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(frequency).arg(seconds),
-                             QStringLiteral("-ac"), QStringLiteral("2")}
-                     + codec + QStringList{path});
+    ffmpeg.start(
+        QStringLiteral("ffmpeg"),
+        QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                    QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                    QStringLiteral("-i"),
+                    QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(frequency).arg(seconds),
+                    QStringLiteral("-ac"), QStringLiteral("2")}
+            + codec + QStringList{path});
     return ffmpeg.waitForFinished(20000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
 }
 
 QStringList Mp3At(int kbps)
 {
-    return {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("%1k").arg(kbps)};
+    return {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
+            QStringLiteral("%1k").arg(kbps)};
 }
 
 TWavSound ReadWav(const QString& path)

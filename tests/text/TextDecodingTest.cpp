@@ -15,7 +15,12 @@ TEST(TextDecoding, ShowsTheRegionsLettersFromWindows1250)
     const TCase cases[] = {
         {"\x8A\x8E\xC6\xD0\xE8\xE6\xF0\x9A\x9E", QStringLiteral(u"ŠŽĆĐčćđšž")},
         {"\xC8\xE8", QStringLiteral(u"Čč")},
-        {"\x8A" "tampa \x8E" "ivot \xC6" "evapi \xD0" "ak", QStringLiteral(u"Štampa Život Ćevapi Đak")},
+        {"\x8A"
+         "tampa \x8E"
+         "ivot \xC6"
+         "evapi \xD0"
+         "ak",
+         QStringLiteral(u"Štampa Život Ćevapi Đak")},
         {"\xA4 \x95 \x80", QStringLiteral(u"¤ • €")},
         {"plain ASCII\t\x01", QStringLiteral(u"plain ASCII\t\x01")},
         {"\x81\x83\x88\x90\x98", QString(5, QChar(0xFFFD))},
@@ -59,31 +64,39 @@ TEST(TextDecoding, AcceptsOnlyWellFormedUtf8)
     const TCase cases[] = {
         {"", true},
         {"plain ASCII, longer than one word", true},
-        {"\xC5\xA0", true},                 // Š
-        {"\xC2\x80", true},                 // lowest two-byte form
-        {"\xE2\x82\xAC", true},             // €
-        {"\xE0\xA0\x80", true},             // lowest three-byte form
-        {"\xED\x9F\xBF", true},             // U+D7FF, just below the surrogates
-        {"\xEE\x80\x80", true},             // U+E000, just above them
-        {"\xF0\x90\x80\x80", true},         // lowest four-byte form
-        {"\xF4\x8F\xBF\xBF", true},         // U+10FFFF
-        {"0123456789\xC5\xA0" "0123456789", true},
-        {"\xC0\x80", false},                // overlong NUL
-        {"\xC1\xBF", false},                // overlong
-        {"\xE0\x80\x80", false},            // overlong
-        {"\xE0\x9F\xBF", false},            // overlong
-        {"\xF0\x8F\xBF\xBF", false},        // overlong
-        {"\xED\xA0\x80", false},            // surrogate U+D800
-        {"\xED\xBF\xBF", false},            // surrogate U+DFFF
-        {"\xF4\x90\x80\x80", false},        // U+110000
+        {"\xC5\xA0", true},         // Š
+        {"\xC2\x80", true},         // lowest two-byte form
+        {"\xE2\x82\xAC", true},     // €
+        {"\xE0\xA0\x80", true},     // lowest three-byte form
+        {"\xED\x9F\xBF", true},     // U+D7FF, just below the surrogates
+        {"\xEE\x80\x80", true},     // U+E000, just above them
+        {"\xF0\x90\x80\x80", true}, // lowest four-byte form
+        {"\xF4\x8F\xBF\xBF", true}, // U+10FFFF
+        {"0123456789\xC5\xA0"
+         "0123456789",
+         true},
+        {"\xC0\x80", false},         // overlong NUL
+        {"\xC1\xBF", false},         // overlong
+        {"\xE0\x80\x80", false},     // overlong
+        {"\xE0\x9F\xBF", false},     // overlong
+        {"\xF0\x8F\xBF\xBF", false}, // overlong
+        {"\xED\xA0\x80", false},     // surrogate U+D800
+        {"\xED\xBF\xBF", false},     // surrogate U+DFFF
+        {"\xF4\x90\x80\x80", false}, // U+110000
         {"\xF5\x80\x80\x80", false},
         {"\xFF", false},
-        {"\x80", false},                    // continuation without a lead
-        {"\xC5", false},                    // cut short at the end
-        {"abcdefgh\xE2\x82", false},        // cut short after a run of ASCII
-        {"\xC5" "A", false},                // lead followed by ASCII
-        {"\x8A" "tampa", false},            // Windows-1250 Š
-        {"\xE8" "evapi", false},            // Windows-1250 č
+        {"\x80", false},             // continuation without a lead
+        {"\xC5", false},             // cut short at the end
+        {"abcdefgh\xE2\x82", false}, // cut short after a run of ASCII
+        {"\xC5"
+         "A",
+         false}, // lead followed by ASCII
+        {"\x8A"
+         "tampa",
+         false}, // Windows-1250 Š
+        {"\xE8"
+         "evapi",
+         false}, // Windows-1250 č
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -116,9 +129,16 @@ TEST(TextDecoding, TakesAFileForUtf8OnlyWhenValidAndMultiByte)
 
 TEST(TextDecoding, DecodesTitlesAsUtf8WhenTheyAreUtf8)
 {
-    EXPECT_EQ(DecodeStreamTitle("\xC5\xA0" "aban - Pjesma"), QStringLiteral(u"Šaban - Pjesma"));
-    EXPECT_EQ(DecodeStreamTitle("\x8A" "aban - Pjesma"), QStringLiteral(u"Šaban - Pjesma"));
-    EXPECT_EQ(DecodeStreamTitle("\xE8" "a\xE6" "a"), QStringLiteral(u"čaća"));
+    EXPECT_EQ(DecodeStreamTitle("\xC5\xA0"
+                                "aban - Pjesma"),
+              QStringLiteral(u"Šaban - Pjesma"));
+    EXPECT_EQ(DecodeStreamTitle("\x8A"
+                                "aban - Pjesma"),
+              QStringLiteral(u"Šaban - Pjesma"));
+    EXPECT_EQ(DecodeStreamTitle("\xE8"
+                                "a\xE6"
+                                "a"),
+              QStringLiteral(u"čaća"));
     EXPECT_EQ(DecodeStreamTitle("Artist - Title"), QStringLiteral(u"Artist - Title"));
     EXPECT_EQ(DecodeText("\xC4\x8D\xC4\x87", TTextEncoding::Utf8), QStringLiteral(u"čć"));
 }

@@ -120,7 +120,7 @@ protected:
         ASSERT_TRUE(SpinUntil(
             [&] {
                 return completions->count() > before && View()->url() == target
-                       && Evaluate(Page(), "document.readyState").toString() == "complete";
+                    && Evaluate(Page(), "document.readyState").toString() == "complete";
             },
             10000))
             << path.toStdString();
@@ -140,17 +140,15 @@ protected:
     {
         QTest::mouseDClick(radio->windowHandle(), button, {}, InWindow(widget, at));
     }
-    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers)
-    {
-        QTest::keyClick(radio->windowHandle(), key, modifiers);
-    }
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers) { QTest::keyClick(radio->windowHandle(), key, modifiers); }
     // A left click at the middle of the page's element `id`.
     void ClickElement(const QString& id)
     {
-        const QVariantList at = Evaluate(Page(), QStringLiteral("(function () { var r = document.getElementById('%1')"
-                                                               ".getBoundingClientRect(); return [r.left + 5, r.top + "
-                                                               "r.height / 2]; })()")
-                                                     .arg(id))
+        const QVariantList at = Evaluate(Page(),
+                                         QStringLiteral("(function () { var r = document.getElementById('%1')"
+                                                        ".getBoundingClientRect(); return [r.left + 5, r.top + "
+                                                        "r.height / 2]; })()")
+                                             .arg(id))
                                     .toList();
         ASSERT_EQ(at.size(), 2) << id.toStdString();
         const QPoint point(at[0].toInt(), at[1].toInt());
@@ -175,8 +173,9 @@ protected:
         return shown;
     }
 
-    static inline const QByteArray kDirectory = "[INFO]\r\nVerzija=v1.1\r\n[BiH]\r\nRadio Jedan=http://127.0.0.1:9/a\r\n"
-                                                "Radio Dva=http://127.0.0.1:9/b\r\n";
+    static inline const QByteArray kDirectory =
+        "[INFO]\r\nVerzija=v1.1\r\n[BiH]\r\nRadio Jedan=http://127.0.0.1:9/a\r\n"
+        "Radio Dva=http://127.0.0.1:9/b\r\n";
     THttpTestServer server{kPages};
     QTemporaryDir dir;
     TFakes fakes;
@@ -209,10 +208,10 @@ TEST_F(WebPaneTest, OtherModesGiveThePageItsOwnBorderBack)
 
 TEST_F(WebPaneTest, BorderValueCannotBreakOutOfItsScript)
 {
-    for (const QString& value : {QStringLiteral("\"; document.title = 'taken'; \""),
-                                 QStringLiteral("'; document.title = 'taken'; '"),
-                                 QStringLiteral("\\\"; document.title = 'taken'; //\n"),
-                                 QStringLiteral("</script>\u2028\u2029"), QString::fromUtf8("dotted \xF0\x9F\x93\xBB")}) {
+    for (const QString& value :
+         {QStringLiteral("\"; document.title = 'taken'; \""), QStringLiteral("'; document.title = 'taken'; '"),
+          QStringLiteral("\\\"; document.title = 'taken'; //\n"), QStringLiteral("</script>\u2028\u2029"),
+          QString::fromUtf8("dotted \xF0\x9F\x93\xBB")}) {
         pane->SetBodyBorderStyle(value);
         EXPECT_EQ(Evaluate(Page(), "document.title").toString(), QStringLiteral("Home")) << value.toStdString();
     }
@@ -220,10 +219,7 @@ TEST_F(WebPaneTest, BorderValueCannotBreakOutOfItsScript)
     EXPECT_EQ(Evaluate(Page(), "document.body.style.borderStyle").toString(), QStringLiteral("dotted"));
 }
 
-TEST_F(WebPaneTest, KeepsNothingOnDisk)
-{
-    EXPECT_TRUE(Page()->profile()->isOffTheRecord());
-}
+TEST_F(WebPaneTest, KeepsNothingOnDisk) { EXPECT_TRUE(Page()->profile()->isOffTheRecord()); }
 
 TEST_F(WebPaneTest, DocumentWithoutBodyIsLeftAsItWas)
 {
@@ -410,7 +406,8 @@ TEST_F(WebPaneTest, PageThatCannotBeLoadedGivesWayToOurs)
               QStringLiteral("rgb(47, 47, 47)"));
     // A reload tries the server's address again; the border step ran on our page too.
     EXPECT_EQ(View()->url(), refusing);
-    ASSERT_TRUE(SpinUntil([&] { return Evaluate(Page(), "document.body.style.borderStyle").toString() == "none"; }, 10000));
+    ASSERT_TRUE(
+        SpinUntil([&] { return Evaluate(Page(), "document.body.style.borderStyle").toString() == "none"; }, 10000));
 
     // A server that answers with a page of its own, error or not, is shown as it is.
     NavigateAndWait(QStringLiteral("_status/404"));
@@ -470,12 +467,13 @@ TEST_F(WebPaneTest, RendererThatEndsIsReplacedOnceThenGivesWayToOurPage)
     ASSERT_TRUE(SpinUntil(
         [&] {
             return Evaluate(Page(), "document.readyState").toString() == "complete"
-                   && Evaluate(Page(), "document.title").toString() == "Home";
+                && Evaluate(Page(), "document.title").toString() == "Home";
         },
         20000));
     std::printf("[ figure ] renderer killed: the page back after %lld ms\n", static_cast<long long>(clock.elapsed()));
     EXPECT_EQ(View()->url(), QUrl(server.Url()));
-    ASSERT_TRUE(SpinUntil([&] { return Evaluate(Page(), "document.body.style.borderStyle").toString() == "none"; }, 10000));
+    ASSERT_TRUE(
+        SpinUntil([&] { return Evaluate(Page(), "document.body.style.borderStyle").toString() == "none"; }, 10000));
 
     // Killed again soon after: our page, not a loop of reloads.
     ASSERT_EQ(kill(pid_t(second), SIGKILL), 0);
@@ -484,7 +482,7 @@ TEST_F(WebPaneTest, RendererThatEndsIsReplacedOnceThenGivesWayToOurPage)
         [&] {
             const qint64 now = RendererOf(Page());
             return now != 0 && now != second
-                   && Evaluate(Page(), "document.body ? document.body.innerText : ''").toString().contains("ucitati");
+                && Evaluate(Page(), "document.body ? document.body.innerText : ''").toString().contains("ucitati");
         },
         20000));
     EXPECT_EQ(View()->url(), QUrl(server.Url())) << "a reload tries the server's page again";

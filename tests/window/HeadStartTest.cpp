@@ -33,7 +33,8 @@ struct TPlayerOnFakes {
 
     TPlayerOnFakes()
     {
-        QObject::connect(player.get(), &TPlayer::StatusChange, [this](const TPlayerStatus& status) { states.push_back(status.state); });
+        QObject::connect(player.get(), &TPlayer::StatusChange,
+                         [this](const TPlayerStatus& status) { states.push_back(status.state); });
     }
     TFakeEngine* OpenedWith(const QString& address) { return EngineOpenedWith(engines, address); }
     int Opens() const { return OpensOf(engines); }
@@ -101,7 +102,12 @@ TEST(HeadStart, WhatIsOpenedAheadAndNeverAskedForIsClosedUnheard)
         bool byItsTimer; // closed when its time runs out, not at once
     };
     const Case cases[] = {
-        {"the selection moves to a heading", [](THeadStart& h) { const auto r = Row({}, TRowKind::Heading); h.Selected(&r); }, false},
+        {"the selection moves to a heading",
+         [](THeadStart& h) {
+             const auto r = Row({}, TRowKind::Heading);
+             h.Selected(&r);
+         },
+         false},
         {"the selection goes away", [](THeadStart& h) { h.Selected(nullptr); }, false},
         {"nobody asks for it within the hold", [](THeadStart&) {}, true},
     };

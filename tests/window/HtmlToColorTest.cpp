@@ -9,14 +9,8 @@ TEST(HtmlToColor, ReadsRedGreenBlueIntoLowToHighBytes)
         const char* text;
         std::uint32_t value;
     } cases[] = {
-        {"#ff9900", 0x0099FF},
-        {"ff9900", 0x0099FF},
-        {"#FF9900", 0x0099FF},
-        {"FF9900", 0x0099FF},
-        {"#000000", 0x000000},
-        {"#ffffff", 0xFFFFFF},
-        {"#123456", 0x563412},
-        {"#Ab0C1d", 0x1D0CAB},
+        {"#ff9900", 0x0099FF}, {"ff9900", 0x0099FF},  {"#FF9900", 0x0099FF}, {"FF9900", 0x0099FF},
+        {"#000000", 0x000000}, {"#ffffff", 0xFFFFFF}, {"#123456", 0x563412}, {"#Ab0C1d", 0x1D0CAB},
     };
     for (const auto& c : cases)
         EXPECT_EQ(HtmlToColor(c.text), c.value) << c.text;

@@ -33,8 +33,8 @@ struct TWindow {
     }
     QWidget* Target(const std::string& name)
     {
-        const std::map<std::string, QWidget*> targets = {
-            {"window", &window}, {"list", list}, {"pane", pane}, {"page", pane->page}, {"deep", deep}, {"popup", popup}};
+        const std::map<std::string, QWidget*> targets = {{"window", &window},  {"list", list}, {"pane", pane},
+                                                         {"page", pane->page}, {"deep", deep}, {"popup", popup}};
         return targets.at(name);
     }
     QWidget window;
@@ -52,16 +52,23 @@ struct TCase {
 };
 
 const std::vector<TCase> kCases = {
-    {"Ctrl+N", [] { return Key(Qt::Key_N, Qt::ControlModifier); }, {"window", "list", "pane", "page", "deep", "popup"}, {}},
+    {"Ctrl+N",
+     [] { return Key(Qt::Key_N, Qt::ControlModifier); },
+     {"window", "list", "pane", "page", "deep", "popup"},
+     {}},
     {"Ctrl+Shift+N", [] { return Key(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier); }, {"list", "page"}, {}},
     {"Ctrl+Alt+N", [] { return Key(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier); }, {"list", "page"}, {}},
     {"N", [] { return Key(Qt::Key_N, Qt::NoModifier); }, {}, {"list", "page"}},
     {"Shift+N", [] { return Key(Qt::Key_N, Qt::ShiftModifier); }, {}, {"list", "page"}},
     {"Ctrl+M", [] { return Key(Qt::Key_M, Qt::ControlModifier); }, {}, {"list", "page"}},
     {"Ctrl+N released", [] { return Key(Qt::Key_N, Qt::ControlModifier, QEvent::KeyRelease); }, {}, {"list", "page"}},
-    {"right press", [] { return Mouse(QEvent::MouseButtonPress, Qt::RightButton); }, {"page", "deep"},
+    {"right press",
+     [] { return Mouse(QEvent::MouseButtonPress, Qt::RightButton); },
+     {"page", "deep"},
      {"window", "list", "pane", "popup"}},
-    {"right double click", [] { return Mouse(QEvent::MouseButtonDblClick, Qt::RightButton); }, {"page", "deep"},
+    {"right double click",
+     [] { return Mouse(QEvent::MouseButtonDblClick, Qt::RightButton); },
+     {"page", "deep"},
      {"list", "pane"}},
     {"right release", [] { return Mouse(QEvent::MouseButtonRelease, Qt::RightButton); }, {}, {"list", "page", "deep"}},
     {"left press", [] { return Mouse(QEvent::MouseButtonPress, Qt::LeftButton); }, {}, {"list", "page"}},
@@ -73,9 +80,11 @@ TEST(InputFilter, DropsCtrlNEverywhereAndRightPressesBelowThePane)
     TWindow window;
     for (const TCase& c : kCases) {
         for (const std::string& target : c.dropped)
-            EXPECT_TRUE(ShouldDropEvent(window.Target(target), c.event().get(), window.pane)) << c.what << " on " << target;
+            EXPECT_TRUE(ShouldDropEvent(window.Target(target), c.event().get(), window.pane))
+                << c.what << " on " << target;
         for (const std::string& target : c.passed)
-            EXPECT_FALSE(ShouldDropEvent(window.Target(target), c.event().get(), window.pane)) << c.what << " on " << target;
+            EXPECT_FALSE(ShouldDropEvent(window.Target(target), c.event().get(), window.pane))
+                << c.what << " on " << target;
     }
 }
 

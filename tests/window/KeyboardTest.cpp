@@ -31,23 +31,20 @@ QStringList Visits(TRadio& radio, int count, bool forward)
         QWidget* focus = QApplication::focusWidget();
         // The page's own widget counts as the page.
         visited << (focus != nullptr && radio.web->isAncestorOf(focus) ? radio.web->objectName()
-                    : focus != nullptr                                  ? focus->objectName()
-                                                                        : QStringLiteral("(none)"));
+                        : focus != nullptr                             ? focus->objectName()
+                                                                       : QStringLiteral("(none)"));
     }
     return visited;
 }
 
-TEST_F(KeyboardTest, TheStationListHasTheFocusFirst)
-{
-    EXPECT_EQ(QApplication::focusWidget(), radio->Lista);
-}
+TEST_F(KeyboardTest, TheStationListHasTheFocusFirst) { EXPECT_EQ(QApplication::focusWidget(), radio->Lista); }
 
 // The panels' orders, and within the region bar CRO before CG though CG
 // stands left of it.
 TEST_F(KeyboardTest, TabVisitsTheControlsInTheWindowsOrderAndShiftTabGoesBack)
 {
-    const QStringList forward = {"web", "PlayBTN", "StopBTN", "HideIT", "Lirovid", "BiH", "CRO", "CG",
-                                 "MK",  "SLO",     "SRB",     "OSTALI", "Logo",    "Lista"};
+    const QStringList forward = {"web", "PlayBTN", "StopBTN", "HideIT", "Lirovid", "BiH",  "CRO",
+                                 "CG",  "MK",      "SLO",     "SRB",    "OSTALI",  "Logo", "Lista"};
     EXPECT_EQ(Visits(*radio, forward.size(), true), forward);
 
     QStringList back(forward.rbegin() + 1, forward.rend());
@@ -96,8 +93,8 @@ TEST_F(KeyboardTest, LogoAndPartnerLinkOpenThePartnerSiteFromTheKeyboard)
         Qt::KeyboardModifiers modifiers;
         bool opens;
     } cases[] = {
-        {Qt::Key_Return, Qt::NoModifier, true},  {Qt::Key_Enter, Qt::KeypadModifier, true},
-        {Qt::Key_Space, Qt::NoModifier, true},   {Qt::Key_A, Qt::NoModifier, false},
+        {Qt::Key_Return, Qt::NoModifier, true},       {Qt::Key_Enter, Qt::KeypadModifier, true},
+        {Qt::Key_Space, Qt::NoModifier, true},        {Qt::Key_A, Qt::NoModifier, false},
         {Qt::Key_Return, Qt::ControlModifier, false},
     };
     for (TClickLabel* link : {static_cast<TClickLabel*>(radio->Logo), static_cast<TClickLabel*>(radio->Lirovid)}) {
@@ -154,18 +151,25 @@ TEST_F(KeyboardTest, EnterAndPlayPlayTheCurrentRowSelectedOrNot)
         if (c.current >= 0) {
             radio->Lista->clearSelection();
             const QModelIndex row = radio->Lista->model()->index(c.current, 0);
-            radio->Lista->selectionModel()->setCurrentIndex(
-                row, c.selected ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
-                                : QItemSelectionModel::NoUpdate);
+            radio->Lista->selectionModel()->setCurrentIndex(row,
+                                                            c.selected ? QItemSelectionModel::ClearAndSelect
+                                                                    | QItemSelectionModel::Rows
+                                                                       : QItemSelectionModel::NoUpdate);
         }
         ASSERT_EQ(!radio->Lista->selectionModel()->hasSelection(), !c.selected);
         ASSERT_TRUE(radio->Lista->currentIndex().isValid());
         fakes.player->assigned.clear();
         switch (c.press) {
-        case TPress::Enter: QTest::keyClick(radio->Lista, Qt::Key_Return); break;
-        case TPress::KeypadEnter: QTest::keyClick(radio->Lista, Qt::Key_Enter, Qt::KeypadModifier); break;
+        case TPress::Enter:
+            QTest::keyClick(radio->Lista, Qt::Key_Return);
+            break;
+        case TPress::KeypadEnter:
+            QTest::keyClick(radio->Lista, Qt::Key_Enter, Qt::KeypadModifier);
+            break;
         // A click would take the focus from the list; the button's own signal does not.
-        case TPress::PlayButton: radio->PlayBTN->click(); break;
+        case TPress::PlayButton:
+            radio->PlayBTN->click();
+            break;
         }
         EXPECT_EQ(fakes.player->assigned, QStringList{c.plays});
         EXPECT_TRUE(CurrentIsSelected(*radio->Lista)) << "the row played is the selection";

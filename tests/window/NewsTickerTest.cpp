@@ -34,7 +34,9 @@ struct TTickCase {
 };
 
 const std::vector<TTickCase> kTickCases = {
-    {"hold 51 ticks, then blank and reveal again", 300, 300,
+    {"hold 51 ticks, then blank and reveal again",
+     300,
+     300,
      {{1, 300}, {50, 300}, {51, 0}, {52, 6}, {101, 300}, {102, 300}, {151, 300}, {152, 0}}},
     {"a 300-pixel text is revealed in 50 ticks", 300, 0, {{1, 6}, {49, 294}, {50, 300}, {100, 300}, {101, 0}}},
     {"overshoot counts as full", 298, 0, {{49, 294}, {50, 300}, {51, 300}, {100, 300}, {101, 0}, {102, 6}}},
@@ -276,7 +278,7 @@ TEST_F(NewsLabelTest, TheTickerMovesWhileTheStartUpNoticesWait)
     const QString path = dir.filePath(QStringLiteral("lista.dat"));
     WriteBytes(path, "[INFO]\r\nVerzija=v1.0\r\nInfo=Vijesti dana\r\nPoruka=Dobro dosli\r\n");
     TRadioPlatform platform = FakePlatform(path, fakes);
-    std::vector<int> widths; // the label's width after each tick
+    std::vector<int> widths;        // the label's width after each tick
     std::vector<QString> boxOfTick; // the box that was up at each tick
     fakes.boxes->whileShown = [&](const QString& text) {
         TRadio* radio = WindowBeingMade();
@@ -335,16 +337,32 @@ TEST_F(NewsLabelTest, TheNewsAndTheMessageReadInTheFilesOwnCodePage)
         QString news;
         QStringList boxes;
     } cases[] = {
-        {"Windows-1250, the news valid UTF-8 by chance", "Info=Uskoro: KOLA\xC8\x85",
-         "[Kavora]\r\nRadio \xC8" "a\xE8" "ak=http://127.0.0.1:9/cacak\r\n", QStringLiteral(u"Uskoro: KOLAČ…"), {}},
-        {"Windows-1250, the message valid UTF-8 by chance", "Info=Vijesti\r\nPoruka=Do\x9Ali smo do KOLA\xC8\x85",
-         "[Kavora]\r\nRadio \xC8" "a\xE8" "ak=http://127.0.0.1:9/cacak\r\n", QStringLiteral("Vijesti"),
+        {"Windows-1250, the news valid UTF-8 by chance",
+         "Info=Uskoro: KOLA\xC8\x85",
+         "[Kavora]\r\nRadio \xC8"
+         "a\xE8"
+         "ak=http://127.0.0.1:9/cacak\r\n",
+         QStringLiteral(u"Uskoro: KOLAČ…"),
+         {}},
+        {"Windows-1250, the message valid UTF-8 by chance",
+         "Info=Vijesti\r\nPoruka=Do\x9Ali smo do KOLA\xC8\x85",
+         "[Kavora]\r\nRadio \xC8"
+         "a\xE8"
+         "ak=http://127.0.0.1:9/cacak\r\n",
+         QStringLiteral("Vijesti"),
          {QStringLiteral(u"Došli smo do KOLAČ…")}},
-        {"UTF-8", "Info=Uskoro: KOLA\xC4\x8C\xE2\x80\xA6\r\nPoruka=Dobro do\xC5\xA1li",
-         "[Kavora]\r\nRadio \xC4\x8C" "a\xC4\x8D" "ak=http://127.0.0.1:9/cacak\r\n", QStringLiteral(u"Uskoro: KOLAČ…"),
+        {"UTF-8",
+         "Info=Uskoro: KOLA\xC4\x8C\xE2\x80\xA6\r\nPoruka=Dobro do\xC5\xA1li",
+         "[Kavora]\r\nRadio \xC4\x8C"
+         "a\xC4\x8D"
+         "ak=http://127.0.0.1:9/cacak\r\n",
+         QStringLiteral(u"Uskoro: KOLAČ…"),
          {QStringLiteral(u"Dobro došli")}},
-        {"ASCII", "Info=Vijesti dana", "[Kavora]\r\nRadio Jedan=http://127.0.0.1:9/jedan\r\n",
-         QStringLiteral("Vijesti dana"), {}},
+        {"ASCII",
+         "Info=Vijesti dana",
+         "[Kavora]\r\nRadio Jedan=http://127.0.0.1:9/jedan\r\n",
+         QStringLiteral("Vijesti dana"),
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

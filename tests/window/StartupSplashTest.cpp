@@ -61,7 +61,12 @@ TEST(StartupSplash, StaysUntilTheStartUpClosesIt)
     };
     const TCase cases[] = {
         {"the start-up closes it", [](TStartupSplash& splash) { splash.Finish(); }, false},
-        {"and again", [](TStartupSplash& splash) { splash.Finish(); splash.Finish(); }, false},
+        {"and again",
+         [](TStartupSplash& splash) {
+             splash.Finish();
+             splash.Finish();
+         },
+         false},
         {"a window is shown meanwhile",
          [](TStartupSplash&) {
              QWidget other;

@@ -43,7 +43,7 @@ QByteArray Entries(const char* section, int count)
     QByteArray bytes = QByteArray("[") + section + "]\r\n";
     for (int i = 0; i < count; ++i)
         bytes += QByteArray("Radio ") + section + ' ' + QByteArray::number(i) + "=http://127.0.0.1:1/"
-                 + QByteArray::number(i) + "\r\n";
+            + QByteArray::number(i) + "\r\n";
     return bytes;
 }
 
@@ -200,7 +200,7 @@ TEST_F(StationListTest, ANewerLoadReplacesTheRunningOneAtOnce)
 
     ASSERT_TRUE(firstRunningWhenClicked); // the clicks came during the first load
     ASSERT_LT(rowsWhenClicked, kLongRegion);
-    EXPECT_EQ(rowsAfterTheClicks, 3);  // a short list is whole before its click returns
+    EXPECT_EQ(rowsAfterTheClicks, 3); // a short list is whole before its click returns
     EXPECT_EQ(ran, (QStringList{QStringLiteral("newer click"), QStringLiteral("clicks returned")}));
     EXPECT_EQ(loaded, 1);
     ASSERT_EQ(list.RowCount(), 3);

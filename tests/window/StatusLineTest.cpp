@@ -100,14 +100,22 @@ TEST(StatusLine, ThePlayingTextComesWithAKnownRate)
     };
     const Case cases[] = {
         {"the rate is announced with the first sound",
-         [a](TStationPlayer& p, QList<TFakeEngine*>& e) { p.Play({QStringLiteral("Radio Tuzla"), a}); e.front()->Play(128000); }, playing(128),
-         [](TFakeEngine&) {}, playing(128)},
+         [a](TStationPlayer& p, QList<TFakeEngine*>& e) {
+             p.Play({QStringLiteral("Radio Tuzla"), a});
+             e.front()->Play(128000);
+         },
+         playing(128), [](TFakeEngine&) {}, playing(128)},
         {"the rate is measured after the first sound", plainOpen, trying,
          [](TFakeEngine& e) { e.MeasureBitRate(127000); }, playing(127)},
         // The engine reports a change only when it is more than a waver.
         {"a measured rate the engine moves later is named anew", plainOpen, trying,
-         [](TFakeEngine& e) { e.MeasureBitRate(127000); e.MeasureBitRate(96000); }, playing(96)},
-        {"a rate named at the first sound follows the engine's", [a](TStationPlayer& p, QList<TFakeEngine*>& e) {
+         [](TFakeEngine& e) {
+             e.MeasureBitRate(127000);
+             e.MeasureBitRate(96000);
+         },
+         playing(96)},
+        {"a rate named at the first sound follows the engine's",
+         [a](TStationPlayer& p, QList<TFakeEngine*>& e) {
              p.Play({QStringLiteral("Radio Tuzla"), a});
              e.front()->Play(128000);
          },
@@ -192,12 +200,23 @@ TEST(ActivateSelection, ActsByRowKind)
         {"no selection", std::nullopt, {}, {}, before},
         {"heading", row(TRowKind::Heading, "\u00a4 BiH", "http://radio.example/"), {}, {}, before},
         {"link http", row(TRowKind::Link, "\u2022 News", "http://news.example/"), {}, {"http://news.example/"}, before},
-        {"link https", row(TRowKind::Link, "\u2022 News", "https://news.example/"), {}, {"https://news.example/"}, before},
-        {"link HTTPS", row(TRowKind::Link, "\u2022 News", "HTTPS://NEWS.example/"), {}, {"HTTPS://NEWS.example/"}, before},
+        {"link https",
+         row(TRowKind::Link, "\u2022 News", "https://news.example/"),
+         {},
+         {"https://news.example/"},
+         before},
+        {"link HTTPS",
+         row(TRowKind::Link, "\u2022 News", "HTTPS://NEWS.example/"),
+         {},
+         {"HTTPS://NEWS.example/"},
+         before},
         {"link to a program", row(TRowKind::Link, "\u2022 Tool", "C:\\Windows\\system32\\calc.exe"), {}, {}, before},
         {"link to a local file", row(TRowKind::Link, "\u2022 Tool", "file:///usr/bin/xterm"), {}, {}, before},
-        {"station", row(TRowKind::Station, "Radio Tuzla", "http://stream.example/tuzla"),
-         {"http://stream.example/tuzla"}, {}, QStringLiteral("Radio Tuzla")},
+        {"station",
+         row(TRowKind::Station, "Radio Tuzla", "http://stream.example/tuzla"),
+         {"http://stream.example/tuzla"},
+         {},
+         QStringLiteral("Radio Tuzla")},
     };
     for (const Case& c : cases) {
         TFakePlayer player;

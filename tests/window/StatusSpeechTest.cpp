@@ -17,7 +17,10 @@ TEST(StatusSpeech, ANewTitleOnceAndAStopInAWord)
     } cases[] = {
         {"a new title", at(TPlayState::Playing), at(TPlayState::Playing, song), {song}},
         {"the same title told again", at(TPlayState::Playing, song), at(TPlayState::Playing, song), {}},
-        {"the rate comes, the title stays", at(TPlayState::Playing, song), {TPlayState::Playing, 128000, name, song}, {}},
+        {"the rate comes, the title stays",
+         at(TPlayState::Playing, song),
+         {TPlayState::Playing, 128000, name, song},
+         {}},
         {"the title goes", at(TPlayState::Playing, song), at(TPlayState::Playing), {}},
         {"stopped while playing", at(TPlayState::Playing, song), at(TPlayState::Stopped, song), {"Zaustavljeno"}},
         {"stopped while opening", at(TPlayState::Transitioning), at(TPlayState::Stopped), {"Zaustavljeno"}},

@@ -37,8 +37,8 @@ TEST(VolumeSteps, StepsOfFiveHeldWithinTheScale)
     const struct {
         int volume, steps, expected;
     } cases[] = {
-        {50, 1, 55}, {50, -1, 45}, {50, 0, 50}, {98, 1, 100}, {100, 1, 100},
-        {3, -1, 0},  {0, -1, 0},   {50, INT_MAX, 100},        {50, INT_MIN, 0},
+        {50, 1, 55}, {50, -1, 45}, {50, 0, 50},        {98, 1, 100},     {100, 1, 100},
+        {3, -1, 0},  {0, -1, 0},   {50, INT_MAX, 100}, {50, INT_MIN, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SteppedVolume(c.volume, c.steps), c.expected) << c.volume << " by " << c.steps;
@@ -73,10 +73,10 @@ TEST_F(VolumeTest, PlusAndMinusKeysStepTheVolumeWhereverTheFocusIs)
         Qt::KeyboardModifiers modifiers;
         int change;
     } cases[] = {
-        {Qt::Key_Plus, Qt::NoModifier, 5},         {Qt::Key_Minus, Qt::NoModifier, -5},
-        {Qt::Key_Plus, Qt::ShiftModifier, 5},      {Qt::Key_Plus, Qt::KeypadModifier, 5},
-        {Qt::Key_Minus, Qt::KeypadModifier, -5},   {Qt::Key_Plus, Qt::ControlModifier, 0},
-        {Qt::Key_Minus, Qt::AltModifier, 0},       {Qt::Key_Equal, Qt::NoModifier, 0},
+        {Qt::Key_Plus, Qt::NoModifier, 5},       {Qt::Key_Minus, Qt::NoModifier, -5},
+        {Qt::Key_Plus, Qt::ShiftModifier, 5},    {Qt::Key_Plus, Qt::KeypadModifier, 5},
+        {Qt::Key_Minus, Qt::KeypadModifier, -5}, {Qt::Key_Plus, Qt::ControlModifier, 0},
+        {Qt::Key_Minus, Qt::AltModifier, 0},     {Qt::Key_Equal, Qt::NoModifier, 0},
     };
     ASSERT_EQ(fakes.player->vol, 50) << "the start value";
     for (QWidget* focus : std::initializer_list<QWidget*>{radio->Lista, radio->PlayBTN, radio->BiH, radio->Lirovid}) {
@@ -124,11 +124,8 @@ TEST_F(VolumeTest, TheWheelOverTheBottomBarStepsTheVolume)
         std::vector<int> deltas;
         int volume;
     } cases[] = {
-        {"Dno", {120}, 55},
-        {"PlayBTN", {-120, -120}, 40},
-        {"Status", {240}, 60},
-        {"Lirovid", {60, 60}, 55},
-        {"Lista", {120}, 50}, // the list scrolls
+        {"Dno", {120}, 55},        {"PlayBTN", {-120, -120}, 40}, {"Status", {240}, 60},
+        {"Lirovid", {60, 60}, 55}, {"Lista", {120}, 50}, // the list scrolls
         {"BiH", {120}, 50},
     };
     for (const auto& c : cases) {

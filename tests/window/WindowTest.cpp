@@ -33,8 +33,7 @@ struct Row {
 
 std::ostream& operator<<(std::ostream& out, const Row& row)
 {
-    return out << "{" << row.caption.toStdString() << ", " << row.address.toStdString() << ", " << row.image
-               << "}";
+    return out << "{" << row.caption.toStdString() << ", " << row.address.toStdString() << ", " << row.image << "}";
 }
 
 std::vector<Row> Rows(const TRadio& radio)
@@ -85,10 +84,7 @@ protected:
         WriteBytes(path, localCopy);
         return StartedRadio(FakePlatform(path, fakes), &outcome);
     }
-    std::unique_ptr<TRadio> StartOnFixture()
-    {
-        return Start(ReadBytes(kFixture));
-    }
+    std::unique_ptr<TRadio> StartOnFixture() { return Start(ReadBytes(kFixture)); }
 
     QTemporaryDir dir;
     TFakes fakes;
@@ -100,9 +96,9 @@ protected:
 TEST_F(WindowTest, ListsEverySectionInOrderAfterStartUp)
 {
     const auto radio = StartOnFixture();
-    const std::vector<Row> expected = Concat({&kLinks, &kKavora, &kRegions.at("BiH"), &kRegions.at("CG"),
-                                              &kRegions.at("CRO"), &kRegions.at("MK"), &kRegions.at("SLO"),
-                                              &kRegions.at("SRB"), &kRegions.at("OSTALI")});
+    const std::vector<Row> expected =
+        Concat({&kLinks, &kKavora, &kRegions.at("BiH"), &kRegions.at("CG"), &kRegions.at("CRO"), &kRegions.at("MK"),
+                &kRegions.at("SLO"), &kRegions.at("SRB"), &kRegions.at("OSTALI")});
     EXPECT_EQ(Rows(*radio), expected);
     EXPECT_EQ(radio->Status->text(), QStringLiteral("Status: Lista uspjesno ucitana.."));
     for (QPushButton* button : radio->RegionButtons())
@@ -117,8 +113,8 @@ TEST_F(WindowTest, RegionButtonShowsLinksOwnSectionAndItsRegionLatched)
         button->click();
         EXPECT_EQ(Rows(*radio), Concat({&kLinks, &kKavora, &kRegions.at(name)})) << name.toStdString();
         for (QPushButton* other : radio->RegionButtons())
-            EXPECT_EQ(other->isChecked(), other == button) << name.toStdString() << " / "
-                                                           << other->objectName().toStdString();
+            EXPECT_EQ(other->isChecked(), other == button)
+                << name.toStdString() << " / " << other->objectName().toStdString();
         EXPECT_EQ(radio->Status->text(), QStringLiteral("Status: Lista uspjesno ucitana.."));
     }
 }
@@ -156,8 +152,9 @@ TEST_F(WindowTest, DirectoryWithOnlyInfoGivesAnEmptyListAndTheLoadedText)
 
 TEST_F(WindowTest, UtfEightDirectoryMarksRowsByTheUtfEightSigns)
 {
-    const auto radio = Start(QByteArray("[BiH]\n\xC2\xA4 Naslov=\n\xE2\x80\xA2 Web=http://w.example/\nRadio \xC5\xA0=http://s/\n"
-                                        "[LINKS]\nPortal=http://p.example/\n"));
+    const auto radio =
+        Start(QByteArray("[BiH]\n\xC2\xA4 Naslov=\n\xE2\x80\xA2 Web=http://w.example/\nRadio \xC5\xA0=http://s/\n"
+                         "[LINKS]\nPortal=http://p.example/\n"));
     const std::vector<Row> expected = {{kBullet + "Portal", "http://p.example/", 2},
                                        {kHeading + " Naslov", "", 1},
                                        {kBullet + "Web", "http://w.example/", 2},
@@ -222,16 +219,13 @@ TEST_F(WindowTest, ComponentsSitWhereTheWindowPlacesThem)
     EXPECT_EQ(radio->minimumSize(), radio->maximumSize()); // fixed size
 
     const std::vector<std::pair<QWidget*, QRect>> places = {
-        {radio->Vrh, {0, 0, 756, 23}},        {radio->Dugmici, {0, 23, 756, 25}},
-        {radio->Lijevi, {0, 48, 160, 421}},   {radio->Desni, {160, 48, 596, 421}},
-        {radio->Dno, {0, 469, 756, 23}},      {radio->Logo, {3, 3, 154, 60}},
-        {radio->Lista, {3, 63, 154, 355}},    {radio->web, {3, 3, 590, 415}},
-        {radio->HideIT, {6, 3, 16, 17}},      {radio->PlayBTN, {23, 3, 66, 17}},
-        {radio->StopBTN, {90, 3, 66, 17}},    {radio->Lirovid, {648, 1, 107, 21}},
-        {radio->BiH, {3, 3, 75, 19}},         {radio->CG, {83, 3, 75, 19}},
-        {radio->CRO, {163, 3, 75, 19}},       {radio->MK, {243, 3, 75, 19}},
-        {radio->SLO, {323, 3, 75, 19}},       {radio->SRB, {403, 3, 75, 19}},
-        {radio->OSTALI, {483, 3, 75, 19}},    {radio->Autor, {639, 3, 114, 19}},
+        {radio->Vrh, {0, 0, 756, 23}},       {radio->Dugmici, {0, 23, 756, 25}}, {radio->Lijevi, {0, 48, 160, 421}},
+        {radio->Desni, {160, 48, 596, 421}}, {radio->Dno, {0, 469, 756, 23}},    {radio->Logo, {3, 3, 154, 60}},
+        {radio->Lista, {3, 63, 154, 355}},   {radio->web, {3, 3, 590, 415}},     {radio->HideIT, {6, 3, 16, 17}},
+        {radio->PlayBTN, {23, 3, 66, 17}},   {radio->StopBTN, {90, 3, 66, 17}},  {radio->Lirovid, {648, 1, 107, 21}},
+        {radio->BiH, {3, 3, 75, 19}},        {radio->CG, {83, 3, 75, 19}},       {radio->CRO, {163, 3, 75, 19}},
+        {radio->MK, {243, 3, 75, 19}},       {radio->SLO, {323, 3, 75, 19}},     {radio->SRB, {403, 3, 75, 19}},
+        {radio->OSTALI, {483, 3, 75, 19}},   {radio->Autor, {639, 3, 114, 19}},
     };
     for (const auto& [widget, rect] : places)
         EXPECT_EQ(widget->geometry(), rect) << widget->objectName().toStdString();
@@ -377,8 +371,8 @@ TEST_F(WindowTest, PartnerLinkAndLogoOpenThePartnerSite)
         const QPointF at(5, 5);
         QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
         QApplication::sendEvent(target, &press);
         QApplication::sendEvent(target, &release);
     }
@@ -412,8 +406,8 @@ TEST_F(WindowTest, AnExceptionInAHandlerIsShownAndTheProgramGoesOn)
     fakes.shell->throws = true;
     radio->show();
     const QPointF at(5, 5);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, radio->Lirovid->mapToGlobal(at), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, radio->Lirovid->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QApplication::sendEvent(radio->Lirovid, &release);
     EXPECT_EQ(fakes.boxes->errors, QStringList{QStringLiteral("shell failed")});
     radio->SRB->click();

@@ -12,9 +12,9 @@ const QString kBusService = QStringLiteral("org.a11y.Bus");
 // The session's accessibility switch, read as Qt's own AT-SPI bridge reads it.
 bool StatusSays(const QDBusConnection& bus, const QString& property)
 {
-    QDBusMessage get = QDBusMessage::createMethodCall(kBusService, QStringLiteral("/org/a11y/bus"),
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(kBusService, QStringLiteral("/org/a11y/bus"),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << QStringLiteral("org.a11y.Status") << property;
     const QDBusMessage reply = bus.call(get, QDBus::Block, 1000);
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()

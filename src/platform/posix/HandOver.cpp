@@ -60,8 +60,8 @@ THandOver AskOverSessionBus(const std::string& name, const std::string& path, co
     }
     dbus_connection_set_exit_on_disconnect(connection, FALSE);
     THandOver outcome = THandOver::NotAnswered;
-    if (DBusMessage* call = dbus_message_new_method_call(name.c_str(), path.c_str(), interface.c_str(),
-                                                         method.c_str())) {
+    if (DBusMessage* call =
+            dbus_message_new_method_call(name.c_str(), path.c_str(), interface.c_str(), method.c_str())) {
         dbus_message_set_auto_start(call, FALSE);
         DBusMessage* reply = dbus_connection_send_with_reply_and_block(connection, call, timeoutMs, &error);
         outcome = BusOutcome(reply != nullptr, dbus_error_is_set(&error) ? error.name : "");
@@ -75,8 +75,7 @@ THandOver AskOverSessionBus(const std::string& name, const std::string& path, co
     return outcome;
 }
 
-THandOver AskOverSocket(const std::string& socketPath, std::string_view request, std::string_view answer,
-                        int timeoutMs)
+THandOver AskOverSocket(const std::string& socketPath, std::string_view request, std::string_view answer, int timeoutMs)
 {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -133,7 +132,7 @@ std::string PrivateRuntimeFolder()
     const char* folder = std::getenv("XDG_RUNTIME_DIR");
     if (folder == nullptr || *folder == '\0')
         return {};
-    struct stat info{};
+    struct stat info {};
     if (stat(folder, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid()
         || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return {};

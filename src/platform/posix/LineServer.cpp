@@ -44,8 +44,7 @@ struct TLineServer::TPeer {
 
 TLineServer::TLineServer(TLimits limits, TAnswer answer, QObject* parent)
     : QObject(parent), limits_(limits), answer_(std::move(answer))
-{
-}
+{}
 
 TLineServer::~TLineServer()
 {

@@ -70,7 +70,7 @@ bool EmptyFolder(int fd, int depth)
 {
     bool emptied = true;
     for (const std::string& name : Entries(fd)) {
-        struct stat info{};
+        struct stat info {};
         if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
             emptied = errno == ENOENT && emptied;
             continue;
@@ -81,7 +81,7 @@ bool EmptyFolder(int fd, int depth)
         }
         const TDescriptor child(depth < kMaxDepth ? OpenFolderAt(fd, name.c_str()) : -1);
         emptied = child.Get() >= 0 && EmptyFolder(child.Get(), depth + 1)
-                  && unlinkat(fd, name.c_str(), AT_REMOVEDIR) == 0 && emptied;
+            && unlinkat(fd, name.c_str(), AT_REMOVEDIR) == 0 && emptied;
     }
     return emptied;
 }
@@ -90,11 +90,11 @@ bool EmptyFolder(int fd, int depth)
 // folder open as `fd`.
 bool RemoveEmptied(int base, const std::string& name, int fd)
 {
-    struct stat opened{};
-    struct stat named{};
+    struct stat opened {};
+    struct stat named {};
     return fstat(fd, &opened) == 0 && fstatat(base, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0
-           && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino
-           && unlinkat(base, name.c_str(), AT_REMOVEDIR) == 0;
+        && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino
+        && unlinkat(base, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 bool WriteMarker(int folder)
@@ -102,20 +102,20 @@ bool WriteMarker(int folder)
     const TDescriptor marker(
         openat(folder, kMarkerName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
     return marker.Get() >= 0
-           && write(marker.Get(), kMarkerText.data(), kMarkerText.size()) == ssize_t(kMarkerText.size());
+        && write(marker.Get(), kMarkerText.data(), kMarkerText.size()) == ssize_t(kMarkerText.size());
 }
 
 bool HoldsMarker(int folder)
 {
     // Non-blocking: a FIFO in the marker's place must not hold the start.
     const TDescriptor marker(openat(folder, kMarkerName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat info{};
+    struct stat info {};
     if (marker.Get() < 0 || fstat(marker.Get(), &info) != 0 || !S_ISREG(info.st_mode) || !IsOwnedByUs(info)
         || info.st_size != off_t(kMarkerText.size()))
         return false;
     char text[kMarkerText.size()];
     return read(marker.Get(), text, sizeof(text)) == ssize_t(sizeof(text))
-           && std::string_view(text, sizeof(text)) == kMarkerText;
+        && std::string_view(text, sizeof(text)) == kMarkerText;
 }
 
 // The hand-over's rule for the runtime folder: this user's, and nobody else
@@ -123,9 +123,9 @@ bool HoldsMarker(int folder)
 // put an entry of any name there.
 bool IsPrivateToUs(int folder)
 {
-    struct stat info{};
+    struct stat info {};
     return fstat(folder, &info) == 0 && S_ISDIR(info.st_mode) && IsOwnedByUs(info)
-           && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+        && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 // The folders of this process still on disk. A static object's destructor
@@ -218,7 +218,7 @@ int RemoveStaleScratchFolders(const std::string& base, const std::string& prefix
         if (!IsScratchName(name, prefix))
             continue;
         const TDescriptor folder(OpenFolderAt(baseFolder.Get(), name.c_str()));
-        struct stat info{};
+        struct stat info {};
         if (folder.Get() < 0 || fstat(folder.Get(), &info) != 0 || !IsOwnedByUs(info) || !HoldsMarker(folder.Get()))
             continue; // a link, a file, someone else's, or a folder that only looks like ours
         if (flock(folder.Get(), LOCK_EX | LOCK_NB) != 0)

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int64_t MinRate = 1'000;         // 1 kbit/s: anything lower is no radio stream
-constexpr int64_t MaxRate = 100'000'000;   // 100 Mbit/s
+constexpr int64_t MinRate = 1'000;       // 1 kbit/s: anything lower is no radio stream
+constexpr int64_t MaxRate = 100'000'000; // 100 Mbit/s
 // The average is taken over this many of a link's measurements (about as
 // many seconds)...
 constexpr size_t AveragedMeasurements = 8;

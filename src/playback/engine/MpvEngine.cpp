@@ -31,7 +31,14 @@ constexpr uint64_t LoadBase = 1000;
 // Observed properties: the load's number times ObservedKinds plus the kind,
 // so that a change still queued for the load before is told apart.
 enum Observed : uint64_t {
-    IcyBitRate = 1, AudioBitRate, NominalBitRate, IcyTitle, Tags, FileSize, PausedForCache, ObservedKinds
+    IcyBitRate = 1,
+    AudioBitRate,
+    NominalBitRate,
+    IcyTitle,
+    Tags,
+    FileSize,
+    PausedForCache,
+    ObservedKinds
 };
 
 // How often a sounding open says what it has read: a dead path is noticed
@@ -219,8 +226,7 @@ TMpvEngine::TMpvEngine(TMpvOptions options, QObject* parent) : TEngine(parent)
     mpv_set_wakeup_callback(
         mpv_,
         [](void* self) {
-            QMetaObject::invokeMethod(static_cast<TMpvEngine*>(self), &TMpvEngine::DrainEvents,
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(static_cast<TMpvEngine*>(self), &TMpvEngine::DrainEvents, Qt::QueuedConnection);
         },
         this);
 }
@@ -400,7 +406,9 @@ void TMpvEngine::DrainEvents()
             else
                 OnCommandReply(*event);
             break;
-        case MPV_EVENT_HOOK: OnOpenHook(*event); break;
+        case MPV_EVENT_HOOK:
+            OnOpenHook(*event);
+            break;
         case MPV_EVENT_GET_PROPERTY_REPLY:
             if (event->reply_userdata == OpenCheck)
                 OnOpenAddress(*event);
@@ -409,18 +417,29 @@ void TMpvEngine::DrainEvents()
             else if (event->reply_userdata == IntakeCheck)
                 OnIntakeReply(*event);
             break;
-        case MPV_EVENT_START_FILE: OnStartFile(*event); break;
-        case MPV_EVENT_PLAYBACK_RESTART: OnPlaybackRestart(); break;
+        case MPV_EVENT_START_FILE:
+            OnStartFile(*event);
+            break;
+        case MPV_EVENT_PLAYBACK_RESTART:
+            OnPlaybackRestart();
+            break;
         case MPV_EVENT_AUDIO_RECONFIG:
             // A new audio output (the sound server's stream) starts at the
             // server's own idea of our volume.
             if (volumeAt_ == TVolumeAt::SoundServer)
                 ApplyVolume();
             break;
-        case MPV_EVENT_END_FILE: OnEndFile(*event); break;
-        case MPV_EVENT_IDLE: OnIdle(); break;
-        case MPV_EVENT_PROPERTY_CHANGE: OnPropertyChange(*event); break;
-        default: break;
+        case MPV_EVENT_END_FILE:
+            OnEndFile(*event);
+            break;
+        case MPV_EVENT_IDLE:
+            OnIdle();
+            break;
+        case MPV_EVENT_PROPERTY_CHANGE:
+            OnPropertyChange(*event);
+            break;
+        default:
+            break;
         }
     }
 }
@@ -573,9 +592,9 @@ void TMpvEngine::OnIdle()
     // Nothing left to try: every entry of this load failed.
     if (load_.phase != TPhase::Opening)
         return;
-    Fail(load_.lastError == MPV_ERROR_UNKNOWN_FORMAT    ? TEngineFailure::Unrecognized
-         : load_.lastError == MPV_ERROR_AO_INIT_FAILED ? TEngineFailure::NoAudioOutput
-                                                       : TEngineFailure::CannotOpen);
+    Fail(load_.lastError == MPV_ERROR_UNKNOWN_FORMAT       ? TEngineFailure::Unrecognized
+             : load_.lastError == MPV_ERROR_AO_INIT_FAILED ? TEngineFailure::NoAudioOutput
+                                                           : TEngineFailure::CannotOpen);
 }
 
 void TMpvEngine::OnPropertyChange(const mpv_event& event)
@@ -599,9 +618,15 @@ void TMpvEngine::OnPropertyChange(const mpv_event& event)
         load_.bitRate.Nominal(number);
         ReportBitRate();
         break;
-    case IcyTitle: OnIcyTitle(text); break;
-    case Tags: OnTags(property->format == MPV_FORMAT_NODE ? static_cast<const mpv_node*>(property->data) : nullptr); break;
-    case FileSize: load_.finite = number > 0; break;
+    case IcyTitle:
+        OnIcyTitle(text);
+        break;
+    case Tags:
+        OnTags(property->format == MPV_FORMAT_NODE ? static_cast<const mpv_node*>(property->data) : nullptr);
+        break;
+    case FileSize:
+        load_.finite = number > 0;
+        break;
     case PausedForCache:
         load_.starved = property->format == MPV_FORMAT_FLAG && *static_cast<int*>(property->data) != 0;
         break;

@@ -86,8 +86,8 @@ private:
     };
     // Where its sound stands.
     enum class TOutput {
-        Live,      // out as it comes
-        Held,      // held back until StartOutput
+        Live,       // out as it comes
+        Held,       // held back until StartOutput
         LettingOut, // StartOutput asked how much was read meanwhile
         Skipping    // skipping that, out once the engine has restarted there
     };
@@ -99,18 +99,18 @@ private:
         // The engine's playlist entry for it (what it still says of the
         // entries before is old news); until the engine says, none is ours.
         int64_t firstEntry = std::numeric_limits<int64_t>::max();
-        int lastError = 0;     // the engine's error for it, if any
-        bool finite = false;   // the medium announced its length (a file, not a live stream)
-        bool starved = false;  // its buffered sound ran out: the engine waits for bytes
+        int lastError = 0;    // the engine's error for it, if any
+        bool finite = false;  // the medium announced its length (a file, not a live stream)
+        bool starved = false; // its buffered sound ran out: the engine waits for bytes
         TBitRateChoice bitRate{};
-        int reportedBitRate = 0;      // what Playing or BitRateChanged said last
+        int reportedBitRate = 0; // what Playing or BitRateChanged said last
         QString icyTitle{};
-        QString tagTitle{};           // from the Ogg link's comments
+        QString tagTitle{}; // from the Ogg link's comments
         // The comments as the engine last gave them: chained Opus links'
         // pile up ("A1;A2"), and this tells the link's own from them.
         QByteArray tagArtists{};
         QByteArray tagTitles{};
-        QElapsedTimer opened{};       // since Open: how long a held open read on
+        QElapsedTimer opened{}; // since Open: how long a held open read on
     };
 
     void DrainEvents();
@@ -155,8 +155,8 @@ private:
     uint64_t loads_ = 0;
     TLoad load_;
     QString title_;
-    uint64_t observedFor_ = 0;    // the load the property observations answer
-    uint64_t pendingHook_ = 0;    // the engine's open waiting for our check
+    uint64_t observedFor_ = 0; // the load the property observations answer
+    uint64_t pendingHook_ = 0; // the engine's open waiting for our check
     std::future<void> engineEnded_;
     QTimer startLimit_;
     QTimer intakePoll_; // while it sounds: what it has read, for the station player's dead-path watch
