@@ -30,13 +30,13 @@ from harness.accessibility import find_application, wait_for_window
 from harness.checks import Checks
 from harness.waiting import wait_for
 from harness.desktop import Desktop
-from harness.outage import StampedRecording, play_outage
+from harness.outage import play_outage
 from harness.relay import FreezingRelay
 from harness.servers import DirectoryServer
+from harness.sound import SinkRecorder
 from harness.streams import Icecast
 from harness.titles import MAIN_TITLE
 
-RATE = 44100
 NAME = "Radio Relej"
 PLAYING = "Status: Slusate " + NAME + " sa brzinom od 128 Kbit/s.."
 CONNECTING = "Status: Kavora Radio pokusava otvoriti " + NAME + ".."
@@ -49,9 +49,9 @@ NO_SILENCE_BELOW = 0.25   # what a short outage may cost: the handover's gap
 SINK_LAG = 0.7
 
 
-def one_outage(checks, recording, relay, status, seconds, short):
+def one_outage(checks, recorder, relay, status, seconds, short):
     texts = []  # (time, status text)
-    result = play_outage(recording, relay, seconds,
+    result = play_outage(recorder, relay, seconds,
                          on_tick=lambda now: texts.append((now, status.name)))
     label = "%d s outage" % seconds
     print("figure: %s: sound for %s s after the freeze, silence %s s, back %s s after the path, %d connection(s)"
@@ -97,8 +97,7 @@ def run(binary, checks, keep, outages):
             directory = DirectoryServer(("[INFO]\r\nVerzija=v1.1\r\n[Kavora]\r\n%s=%s\r\n"
                                          % (NAME, relay.url("/relej.mp3"))).encode())
             os.environ.update(desktop.environ())  # the AT-SPI client needs the session bus
-            recording = StampedRecording(os.path.join(work, "sink.raw"), RATE)
-            desktop.record_sink(recording.path, RATE)
+            recorder = SinkRecorder(desktop)
             env = desktop.environ({"KAVORA_DIRECTORY_URL": directory.url, "TEMP": temp,
                                    "QT_QPA_PLATFORM": "xcb", "HOME": work})
             app = subprocess.Popen([binary], env=env, stdout=log, stderr=log)
@@ -119,10 +118,9 @@ def run(binary, checks, keep, outages):
                     return
                 for seconds in outages:
                     # A station on air for a while: the player holds what it holds.
-                    recording.wait_for_more(4, 15)
-                    one_outage(checks, recording, relay, status, seconds, short=seconds < 3)
+                    recorder.wait_for_more(4, 15)
+                    one_outage(checks, recorder, relay, status, seconds, short=seconds < 3)
             finally:
-                recording.close()
                 directory.close()
                 app.kill()
                 app.wait()

@@ -1,70 +1,17 @@
 """A dead network path played to a listener, and the silence it costs,
-heard at the sink.
+heard at the sink (harness.sound.SinkRecorder: each sample has a time).
 
-The sink's recorder (Desktop.record_sink) writes in real time; a thread
-stamps how much it has written every 20 ms, so that a moment of the run
-maps to a place in the recording and back.
-
-  from harness.outage import StampedRecording, play_outage
-  recording = StampedRecording(path, 44100)   # after desktop.record_sink(path)
-  result = play_outage(recording, relay, 6)   # freeze 6 s, thaw, wait for sound
-  result.silence, result.back_after_path      # seconds; None: never back
+  from harness.outage import play_outage
+  recorder = SinkRecorder(desktop)
+  result = play_outage(recorder, relay, 6)   # freeze 6 s, thaw, wait for sound
+  result.silence, result.back_after_path     # seconds; None: never back
 """
-import threading
 import time
 
-from harness.sound import Recording, rms
+from harness.sound import RATE
 
-BLOCK = 0.02  # seconds of sound judged at a time
+BLOCK = RATE // 50  # samples (20 ms) of sound judged at a time
 LOUD = 50    # rms of a block that sounds (the test tones at the sink: about 240; the null sink gives 0)
-
-
-class StampedRecording(Recording):
-    def __init__(self, path, rate):
-        super().__init__(path, rate)
-        self.stamps = []  # (monotonic time, samples written by then)
-        self._done = threading.Event()
-        threading.Thread(target=self._stamp, daemon=True).start()
-
-    def close(self):
-        self._done.set()
-
-    def _stamp(self):
-        while not self._done.wait(0.02):
-            try:
-                self.stamps.append((time.monotonic(), int(self.seconds() * self.rate)))
-            except OSError:
-                pass
-
-    def index_at(self, moment):
-        """The sample written at `moment` (the last stamp at or before it)."""
-        best = 0
-        for stamp, index in self.stamps:
-            if stamp > moment:
-                break
-            best = index
-        return best
-
-    def time_at(self, index):
-        """When sample `index` was written (the first stamp that holds it)."""
-        for stamp, written in self.stamps:
-            if written >= index:
-                return stamp
-        return self.stamps[-1][0] if self.stamps else time.monotonic()
-
-    def blocks(self, first, last):
-        """(sample index, sounds) of each block from sample `first` to `last`."""
-        samples = self.between(first, last)
-        size = int(BLOCK * self.rate)
-        return [(first + at, rms(samples[at:at + size]) >= LOUD) for at in range(0, len(samples) - size + 1, size)]
-
-    def between(self, first, last):
-        import array
-        with open(self.path, "rb") as f:
-            f.seek(first * 2)
-            samples = array.array("h")
-            samples.frombytes(f.read(max(0, last - first) * 2 // 2 * 2))
-        return samples
 
 
 class OutageResult:
@@ -78,20 +25,26 @@ class OutageResult:
         self.thawed_at = None
 
 
-def sounds_steadily(recording, since, seconds=0.3):
+def _blocks(recorder, since):
+    """(sample index, sounds) of each block recorded after `since`."""
+    return [(index, level >= LOUD)
+            for index, level, _cross in recorder.windows(recorder.index_at(since), recorder.now_index(), BLOCK)]
+
+
+def sounds_steadily(recorder, since, seconds=0.3):
     """The monotonic time from which the sink sounded for `seconds` without a
     break, after `since`; None when it has not yet."""
-    blocks = recording.blocks(recording.index_at(since), int(recording.seconds() * recording.rate))
-    need = int(seconds / BLOCK)
+    blocks = _blocks(recorder, since)
+    need = int(seconds * RATE / BLOCK)
     run = 0
-    for i, (index, loud) in enumerate(blocks):
+    for i, (_index, loud) in enumerate(blocks):
         run = run + 1 if loud else 0
         if run >= need:
-            return recording.time_at(blocks[i - need + 1][0])
+            return recorder.time_of(blocks[i - need + 1][0])
     return None
 
 
-def play_outage(recording, relay, seconds, back_within=20, on_tick=None):
+def play_outage(recorder, relay, seconds, back_within=20, on_tick=None):
     """Freezes the relay's path for `seconds` (the outage is the scenario's
     length, not a wait), thaws it, then waits until the sink sounds steadily
     again (at most `back_within` s). on_tick(now) is called every 50 ms
@@ -114,14 +67,13 @@ def play_outage(recording, relay, seconds, back_within=20, on_tick=None):
         if on_tick:
             on_tick(time.monotonic())
         time.sleep(0.05)
-        blocks = recording.blocks(recording.index_at(result.frozen_at), int(recording.seconds() * recording.rate))
-        silent_from = next((index for index, loud in blocks if not loud), None)
+        silent_from = next((index for index, loud in _blocks(recorder, result.frozen_at) if not loud), None)
         if silent_from is None:
             # No silence yet: once the path has been back for a while, there will be none.
             if time.monotonic() - result.thawed_at > 3:
                 break
             continue
-        back = sounds_steadily(recording, recording.time_at(silent_from))
+        back = sounds_steadily(recorder, recorder.time_of(silent_from))
         if back is not None:
             break
     time.sleep(0.1)
@@ -131,7 +83,7 @@ def play_outage(recording, relay, seconds, back_within=20, on_tick=None):
         result.silence = 0.0
         result.back_after_path = 0.0
         return result
-    result.silent_from = recording.time_at(silent_from)
+    result.silent_from = recorder.time_of(silent_from)
     if back is not None:
         result.back_at = back
         result.silence = back - result.silent_from

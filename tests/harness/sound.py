@@ -2,8 +2,8 @@
 
 Recording reads back raw mono signed 16-bit little-endian samples that parec
 wrote to a file (Desktop.record_sink); SinkRecorder records the null sink
-live and stamps each block with the clock, for the benchmarks that time a
-sound.
+live and stamps each block with the clock, for the tests and benchmarks that
+time a sound.
 """
 import array
 import audioop
@@ -138,17 +138,23 @@ class SinkRecorder:
                 return stamp - (end - 1 - index) / RATE
         return None
 
-    def windows(self, start, end):
-        """(index, rms, zero crossings) per 2 ms from sample start to end."""
+    def windows(self, start, end, size=WINDOW):
+        """(index, rms, zero crossings) per `size` samples (2 ms unless told)
+        from sample start to end."""
         with self.lock:
             data = self.samples[start:end].tobytes()
-        step = self.WINDOW * 2
+        step = size * 2
         return [(start + i // 2, audioop.rms(data[i:i + step], 2), audioop.cross(data[i:i + step], 2))
                 for i in range(0, len(data) - step + 1, step)]
 
     def now_index(self):
         with self.lock:
             return len(self.samples)
+
+    def wait_for_more(self, seconds, timeout):
+        """Waits until `seconds` more sound arrived than there is now."""
+        target = self.now_index() + int(seconds * RATE)
+        return wait_for(lambda: self.now_index() >= target, timeout, 0.05)
 
     def wait_heard(self, since, timeout, tone=None):
         """The time (monotonic) of the first sound after `since` (of `tone`,
