@@ -1,10 +1,7 @@
 #pragma once
 #include <QAccessibleWidget>
 #include <QHash>
-#include <QPersistentModelIndex>
-#include <QPointer>
 
-class QAbstractItemView;
 class QTreeView;
 
 // The station list (a TStationView) as assistive technology sees it: a tree
