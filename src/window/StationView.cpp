@@ -1,6 +1,9 @@
 #include "window/StationView.h"
 
 #include "directory/StationListModel.h"
+#include "window/RowsAccessible.h"
+
+#include <QAccessible>
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -52,6 +55,7 @@ private:
 
 TStationView::TStationView(QList<QIcon> icons, QWidget* parent) : QTreeView(parent)
 {
+    InstallRowsAccessible();
     setItemDelegate(new TRowDelegate(std::move(icons), this));
 }
 
@@ -105,4 +109,22 @@ void TStationView::focusInEvent(QFocusEvent* event)
     QTreeView::focusInEvent(event);
     if (rows_ != nullptr && !hadCurrent && !station && currentIndex().isValid())
         selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
+}
+
+void TStationView::focusOutEvent(QFocusEvent* event)
+{
+    QTreeView::focusOutEvent(event);
+    // The current row is focused only with the list: a screen reader that
+    // keeps the row's states learns that it no longer is.
+    const QModelIndex current = currentIndex();
+    if (!QAccessible::isActive() || !current.isValid())
+        return;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this);
+    QAccessibleInterface* row = list != nullptr ? list->child(TRowsAccessible::ChildIndex(*this, current)) : nullptr;
+    if (row == nullptr)
+        return;
+    QAccessible::State changed;
+    changed.focused = true;
+    QAccessibleStateChangeEvent left(row, changed);
+    QAccessible::updateAccessibility(&left);
 }

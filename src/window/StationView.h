@@ -16,6 +16,9 @@ class TStationListModel;
 // is being typed, spaces ("radio c"), each within a second of the one
 // before; heading and link markers are skipped, so those rows are reached
 // too. Space with no search being typed selects, as in any list.
+//
+// Its accessibility is a TRowsAccessible: the current row is focused only
+// while the list has the focus.
 class TStationView : public QTreeView {
     Q_OBJECT
 public:
@@ -29,6 +32,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     // True when the key went into the search.

@@ -3,7 +3,7 @@
 followed by events (as a magnifier or a script asks), while the web page
 builds its accessibility tree as it does for a screen reader
 (--force-renderer-accessibility). One control at a time: the one that has
-the focus on screen. The page's document, whose engine calls it focused
+the focus on screen (the station list with its current row). The page's document, whose engine calls it focused
 whenever nothing inside the page is, claims it only while the page has it.
 A page without a title is named as the pane is, "Stranica servera". Tab
 and Shift+Tab move the focus, and a click moves it out of the page.
@@ -36,16 +36,13 @@ def write_site(site, head):
 
 
 def focused(tree, Atspi):
-    """(role, name) of every node that says it is focused, but the station
-    list's rows: Qt marks the list's current row focused whether or not the
-    list has the focus, which the rows' own accessibility answers for."""
+    """(role, name) of every node that says it is focused, the station list's
+    rows included: the list's current row is focused with the list, and only
+    while the list has the focus."""
     found = []
     for node in tree.walk():
         try:
             if not node.accessible.get_state_set().contains(Atspi.StateType.FOCUSED):
-                continue
-            parent = node.accessible.get_parent()
-            if node.role == "table cell" and parent is not None and parent.get_name() == "Lista stanica":
                 continue
         except Exception:  # the node went away
             continue
@@ -77,7 +74,7 @@ def drive(desktop, app, what, name, checks):
         checks.check("%s: %s, only %r claims the focus" % (what, step, expected), seen is not None,
                      "focused: %r" % focused(tree, Atspi))
 
-    claims([("tree", "Lista stanica")], "at the opening")
+    claims([("tree", "Lista stanica"), ("table cell", "Kavora Prva")], "at the opening")
     desktop.run("xdotool", "key", "--clearmodifiers", "Tab")
     claims([("link", "Vijesti dana")], "Tab into the page")
     desktop.run("xdotool", "key", "--clearmodifiers", "Tab")

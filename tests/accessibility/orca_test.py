@@ -4,20 +4,26 @@ the keyboard alone.
 
 Runs the program and Orca 43 on a private X display (Xvfb) and session bus
 with its accessibility bus, against a directory server on 127.0.0.1 whose
-stations never answer (so a started station stays "connecting"). Orca's debug
-log, read as it is written, holds every utterance as "SPEECH OUTPUT"; each
-key press must bring speech that names what it reached:
+stations never answer (so a started station stays "connecting") but one,
+icecast2's tone, whose title the test changes. Orca's debug log, read as it
+is written, holds every utterance as "SPEECH OUTPUT"; each key press must
+bring speech that names what it reached:
 
+  first focus      the station list and its current row
+  Up               a heading row, then a link row: each says what it is
+                   ("naslov", "veza"), and its marker (¤, •) is not read
   Down             the next station row
   Enter            the status line's new text
-  first focus      the station list and its current row
   Tab              the web page (its title) and its first link, then the next
   Shift+Tab        from Play back to the page's last link
   Tab ...          Play, Stop, the station-list toggle, the partner link, the
                    region buttons (radio buttons), the logo, the list's row
-  Enter on Stop, then on Play   the station starts again, the status line said
+  Enter on Stop, then on Play   "Zaustavljeno"; the station starts again, the
+                   status line said
   Enter on a link  a page without a title; Shift+Tab into it names it as the pane
   + and -          the new volume (the keypad minus is Orca's own key)
+  Enter on Play    the station that plays; a new title, said once; Stop
+                   after it, "Zaustavljeno"
   Ctrl+Q           the program ends with status 0
 
   orca_test.py --binary PATH [--keep]   (KAVORA_E2E_BINARY=PATH, when set, wins)
@@ -37,11 +43,14 @@ from harness.checks import program_test_main
 from harness.waiting import wait_for
 from harness.desktop import Desktop
 from harness.servers import HttpServer
-from harness.titles import MAIN_TITLE as TITLE
+from harness.streams import Icecast
+from harness.titles import MAIN_TITLE as TITLE, SONG, STOPPED, playing_status
 
 ORCA = os.path.join(HERE, "orca_alone.py")  # Orca, whatever other Orca runs on the machine
 SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)'\s*\{'established'")
 WAIT = 12  # seconds for each utterance: generous, a loaded machine is slow
+MOUNT = "/slager.mp3"
+TITLE_WAIT = 30  # seconds: the title follows the sound about one burst (4 s) behind
 
 
 class SpeechLog:
@@ -102,12 +111,16 @@ class SpeechLog:
         self.copy.close()
 
 
-def write_site(site, port):
+def write_site(site, port, stream):
     never = "http://127.0.0.1:%d/_never/" % port
     with open(os.path.join(site, "lista.txt"), "wb") as f:
-        f.write(("[INFO]\r\nVerzija=v1.1\r\n[Kavora]\r\n"
-                 "Kavora Prva=%sprva\r\nKavora Druga=%sdruga\r\n"
-                 "[BiH]\r\nRadio Sarajevo=%ssarajevo\r\n" % (never, never, never)).encode())
+        # Windows-1250, as the directory's file is: A4 is the heading's marker.
+        f.write(("[INFO]\r\nVerzija=v1.1\r\n"
+                 "[LINKS]\r\nPocetna stranica=http://127.0.0.1:%d/index.html\r\n"
+                 "[Kavora]\r\n\xa4 Kavora uzivo=\r\n"
+                 "Kavora Prva=%sprva\r\nKavora Druga=%sdruga\r\nKavora Slager=%s\r\n"
+                 "[BiH]\r\nRadio Sarajevo=%ssarajevo\r\n"
+                 % (port, never, never, stream, never)).encode("cp1250"))
     with open(os.path.join(site, "index.html"), "w") as f:
         f.write("<html><head><title>Kavora pocetna</title></head>"
                 "<body><p>Dobrodosli</p><p><a href=\"vijesti.html\">Vijesti dana</a></p>"
@@ -117,7 +130,7 @@ def write_site(site, port):
         f.write("<html><body><p>Forum</p><p><a href=\"index.html\">Nazad</a></p></body></html>")
 
 
-def drive(desktop, speech, app, checks):
+def drive(desktop, speech, app, icecast, checks):
     window = desktop.find_window(TITLE, 60)
     if not checks.check("window shown", window is not None):
         return
@@ -142,6 +155,20 @@ def drive(desktop, speech, app, checks):
     checks.check("and the list's current row with it", speech.wait_for(mark, "Kavora Prva") is not None,
                  "heard %r" % speech.since(mark))
 
+    # Above the first station: its heading, and above that the link row.
+    for key, caption, kind, marker in (("Up", "Kavora uzivo", "naslov", "currency sign"),
+                                       ("Up", "Pocetna stranica", "veza", "bullet")):
+        mark = speech.mark()
+        said = press(key, caption, "%s onto a %s row speaks its caption" % (key, kind))
+        heard = speech.since(mark)
+        spoken = [s for s in heard if caption in s]
+        checks.check("the %s row says what it is (%r)" % (kind, kind),
+                     said and any(kind in s for s in heard), "heard %r" % heard)
+        checks.check("the %s row's marker is not read (%r)" % (kind, marker),
+                     said and not any(marker in s or "\u00a4" in s or "\u2022" in s for s in spoken),
+                     "heard %r" % heard)
+    press("Down", "Kavora uzivo", "Down from the link row to the heading")
+    press("Down", "Kavora Prva", "Down from the heading to the first station")
     press("Down", "Kavora Druga", "Down in the list speaks the station row")
     press("Return", "Status: Kavora Radio pokusava otvoriti Kavora Druga",
           "the status line's change is spoken")
@@ -163,9 +190,9 @@ def drive(desktop, speech, app, checks):
     press("shift+Tab", "Forum slusalaca link", "Shift+Tab from Play back into the page speaks its last link")
     press("Tab", "Play push button", "Tab from the page's last link reaches Play again")
     press("Tab", "Stop push button", "Tab to Stop is spoken")
-    # Enter presses a focused button: Stop stops, and Play then starts the
-    # list's station again, which the status line says.
-    desktop.run("xdotool", "key", "--clearmodifiers", "Return")
+    # Enter presses a focused button: Stop stops, which is said, and Play
+    # then starts the list's station again, which the status line says.
+    press("Return", STOPPED, "Enter on Stop stops a starting station, spoken")
     press("shift+Tab", "Play push button", "Shift+Tab from Stop back to Play is spoken")
     press("Return", "Status: Kavora Radio pokusava otvoriti Kavora Druga",
           "Enter on Play (after Enter on Stop) starts the station again, spoken")
@@ -183,6 +210,8 @@ def drive(desktop, speech, app, checks):
 
     press("plus", "Jacina zvuka: 55%", "+ raises the volume, spoken")
     press("minus", "Jacina zvuka: 50%", "- lowers it again, spoken")
+    # The station that plays, for Play at the end.
+    press("Down", "Kavora Slager", "Down to the station that plays")
 
     # A page without a title is named by the pane's own name.
     press("shift+Tab", "Kavora Radio link", "Shift+Tab from the list to the logo")
@@ -204,6 +233,26 @@ def drive(desktop, speech, app, checks):
     checks.check("an untitled page is spoken by the pane's name",
                  any("Stranica servera document" in s for s in speech.since(mark)), "heard %r" % speech.since(mark))
 
+    # Back to Play, which plays the list's current station; a new title is
+    # said once, and Stop is said.
+    for _attempt in range(6):
+        mark = speech.mark()
+        desktop.run("xdotool", "key", "--clearmodifiers", "Tab")
+        if speech.wait_for(mark, "Play push button", 4) is not None:
+            break
+    checks.check("Tab from the page reaches Play", any("Play push button" in s for s in speech.since(mark)),
+                 "heard %r" % speech.since(mark))
+    played = speech.mark()
+    if press("Return", playing_status("Kavora Slager"), "Enter on Play plays the station, spoken"):
+        mark = speech.mark()
+        icecast.set_title(MOUNT, SONG)
+        said = speech.wait_for(mark, SONG, TITLE_WAIT)
+        checks.check("the new title is spoken", said is not None, "heard %r" % speech.since(mark))
+        press("Tab", "Stop push button", "Tab to Stop while the station plays")
+        press("Return", STOPPED, "Enter on Stop stops the station that plays, spoken")
+        heard = speech.since(played)
+        checks.check("the title was spoken once", sum(SONG in s for s in heard) == 1, "heard %r" % heard)
+
     desktop.run("xdotool", "key", "--clearmodifiers", "ctrl+q")
     ended = wait_for(lambda: app.poll() is not None, 15)
     checks.check("Ctrl+Q ends the program with status 0", ended and app.returncode == 0,
@@ -219,19 +268,23 @@ def run(binary, checks, keep):
     log = open(os.path.join(work, "log.txt"), "w")
     speech = SpeechLog(os.path.join(work, "orca.log"))
     http = HttpServer(site, log)
+    icecast = Icecast()
     try:
         port = http.start().port
-        write_site(site, port)
+        icecast.start()
+        icecast.add_source(MOUNT, "mp3", [440])
+        write_site(site, port, icecast.url(MOUNT))
         with Desktop(work, log=log, sound=False) as desktop:
             private = {"HOME": work, "XDG_CONFIG_HOME": os.path.join(work, "config"),
                        "XDG_DATA_HOME": os.path.join(work, "data"), "XDG_CACHE_HOME": os.path.join(work, "cache")}
             app = desktop.spawn([binary], env=desktop.environ(dict(private, **{
                 "KAVORA_DIRECTORY_URL": "http://127.0.0.1:%d/" % port, "TEMP": temp,
-                "QT_QPA_PLATFORM": "xcb"})))
+                "QT_QPA_PLATFORM": "xcb", "KAVORA_MPV_AO": "null"})))
             desktop.spawn(["/usr/bin/python3", ORCA, "--debug-file=" + speech.path],
                           env=desktop.environ(dict(private, GSETTINGS_BACKEND="memory")))
-            drive(desktop, speech, app, checks)
+            drive(desktop, speech, app, icecast, checks)
     finally:
+        icecast.stop()
         http.stop()
         speech.close()
         log.close()

@@ -72,6 +72,32 @@ TEST_F(StationViewTest, EachKindOfRowSaysWhatItIsWithoutItsMarker)
     }
 }
 
+// Only the current row is focused, and only while the list has the focus
+// (Qt's own cells said so wherever the focus was, beside the focused Play),
+// and it follows the keyboard.
+TEST_F(StationViewTest, TheCurrentRowIsFocusedOnlyWithTheList)
+{
+    ASSERT_EQ(QApplication::focusWidget(), radio->Lista);
+    QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(radio->Lista)->tableInterface();
+    const auto focusedRows = [&] {
+        QStringList names;
+        for (int row = 0; row < table->rowCount(); ++row)
+            for (int column = 0; column < table->columnCount(); ++column)
+                if (QAccessibleInterface* cell = table->cellAt(row, column); cell->state().focused)
+                    names << cell->text(QAccessible::Name);
+        return names;
+    };
+    EXPECT_EQ(focusedRows(), QStringList{"Kavora Pop"});
+    radio->PlayBTN->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), radio->PlayBTN);
+    EXPECT_EQ(focusedRows(), QStringList{}) << "the focus is on Play";
+    radio->Lista->setFocus();
+    EXPECT_EQ(focusedRows(), QStringList{"Kavora Pop"});
+
+    QTest::keyClick(radio->Lista, Qt::Key_Up);
+    EXPECT_EQ(focusedRows(), QStringList{QString::fromUtf8("Kavora uživo")});
+}
+
 // WCAG's contrast ratio of two colours.
 double ContrastRatio(const QColor& a, const QColor& b)
 {

@@ -21,12 +21,11 @@ from harness.checks import program_test_main
 from harness.waiting import wait_for
 from harness.desktop import Desktop
 from harness.servers import DemoServers
-from harness.titles import MAIN_TITLE as TITLE
+from harness.titles import MAIN_TITLE as TITLE, SONG, STOPPED, playing_status
 
 STATION = "Kavora Šlager"
 MOUNT = "/slager.mp3"
-PLAYING = "Status: Slusate Kavora Šlager sa brzinom od 128 Kbit/s.."
-SONG = "Halid Beslic - Miljacka"
+PLAYING = playing_status(STATION)
 WAIT = 30  # seconds: the title follows the sound about one burst (4 s) behind, more on a loaded machine
 
 
@@ -111,7 +110,7 @@ def drive(app, desktop, servers, checks):
     if not checks.check("Stop button present", stop is not None):
         return
     desktop.click(*stop.center())
-    checks.check("Stop is announced", bool(announced.wait_for("Zaustavljeno", 10)), repr(announced.said))
+    checks.check("Stop is announced", bool(announced.wait_for(STOPPED, 10)), repr(announced.said))
     checks.check("the title was announced once", announced.said.count(SONG) == 1, repr(announced.said))
 
 
