@@ -92,9 +92,10 @@ public:
     {
         if (action != toggleAction() || !isValid())
             return;
-        view_->selectionModel()->select(index_, (isSelected() ? QItemSelectionModel::Deselect
-                                                              : QItemSelectionModel::ClearAndSelect)
-                                                    | QItemSelectionModel::Rows);
+        view_->selectionModel()->select(
+            index_,
+            (isSelected() ? QItemSelectionModel::Deselect : QItemSelectionModel::ClearAndSelect)
+                | QItemSelectionModel::Rows);
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
