@@ -8,6 +8,7 @@ heard at the sink (harness.sound.SinkRecorder: each sample has a time).
 """
 import time
 
+from harness.waiting import wait_for
 from harness.sound import RATE
 
 BLOCK = RATE // 50  # samples (20 ms) of sound judged at a time
@@ -60,23 +61,20 @@ def play_outage(recorder, relay, seconds, back_within=20, on_tick=None):
         time.sleep(0.05)
     relay.thaw()
     result.thawed_at = time.monotonic()
-    deadline = result.thawed_at + back_within
-    silent_from = None
-    back = None
-    while time.monotonic() < deadline:
+    found = {"silent_from": None, "back": None}
+
+    def back_or_never_silent():
         if on_tick:
             on_tick(time.monotonic())
-        time.sleep(0.05)
-        silent_from = next((index for index, loud in _blocks(recorder, result.frozen_at) if not loud), None)
-        if silent_from is None:
+        found["silent_from"] = next((index for index, loud in _blocks(recorder, result.frozen_at) if not loud), None)
+        if found["silent_from"] is None:
             # No silence yet: once the path has been back for a while, there will be none.
-            if time.monotonic() - result.thawed_at > 3:
-                break
-            continue
-        back = sounds_steadily(recorder, recorder.time_of(silent_from))
-        if back is not None:
-            break
-    time.sleep(0.1)
+            return time.monotonic() - result.thawed_at > 3
+        found["back"] = sounds_steadily(recorder, recorder.time_of(found["silent_from"]))
+        return found["back"] is not None
+
+    wait_for(back_or_never_silent, back_within, 0.05)
+    silent_from, back = found["silent_from"], found["back"]
     after, _ = relay.stats()
     result.connections = after - before
     if silent_from is None:
