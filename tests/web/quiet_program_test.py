@@ -40,10 +40,11 @@ def engine_folders(root):
     return sorted(glob.glob(os.path.join(root, "**", "QtWebEngine"), recursive=True))
 
 
-def run_program(binary, desktop, base_url, work, extra_env):
-    """Starts the program, waits until its page has used its storage, closes
-    its window. Returns its stderr, its exit status (None when it did not
-    end), whether the page ran, and its HOME and runtime folders."""
+def run_program(binary, desktop, base_url, work, extra_env, said=None):
+    """Starts the program, waits until its page has used its storage (and
+    until its stderr holds `said`, when given), closes its window. Returns
+    its stderr, its exit status (None when it did not end), whether the page
+    ran, and its HOME and runtime folders."""
     home = os.path.join(work, "home")
     runtime = os.path.join(work, "runtime-program")
     for folder in (home, runtime, os.path.join(work, "temp")):
@@ -71,6 +72,10 @@ def run_program(binary, desktop, base_url, work, extra_env):
         # The engine's off-the-record IndexedDB folder shows the page's storage at work.
         page_ran = wait_for(lambda: bool(glob.glob(os.path.join(runtime, "*", "databases-off-the-record"))
                                          or engine_folders(home)), 30)
+        if said is not None:
+            # The page's console reaches the terminal through the engine's
+            # processes, on a slow machine after its storage shows.
+            wait_for(lambda: said in open(err_path, errors="replace").read(), 30)
         if window is not None:
             desktop.close_window(window)
         code = app.wait(15)
@@ -116,7 +121,7 @@ def main():
 
             # Asked for everything.
             stderr, code, _, _, _ = run_program(binary, desktop, base_url, os.path.join(work, "debug"),
-                                                       {"KAVORA_DEBUG": "1"})
+                                                {"KAVORA_DEBUG": "1"}, said=CONSOLE_LINE)
             checks.check("debug run: ends with status 0", code == 0, "status %s" % code)
             for name, said in (("the graphics dump", "GL Type:"), ("the page's console", CONSOLE_LINE)):
                 checks.check("debug run: %s comes through" % name, said in stderr,
