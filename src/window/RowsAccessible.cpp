@@ -241,19 +241,11 @@ bool TRowsAccessible::isRowSelected(int row) const
     return View()->selectionModel() != nullptr && View()->selectionModel()->isRowSelected(row, View()->rootIndex());
 }
 
-bool TRowsAccessible::selectRow(int row)
-{
-    const QAbstractItemModel* model = View()->model();
-    if (model == nullptr || View()->selectionModel() == nullptr)
-        return false;
-    const QModelIndex index = model->index(row, 0, View()->rootIndex());
-    if (!index.isValid())
-        return false;
-    View()->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    return true;
-}
+bool TRowsAccessible::selectRow(int row) { return SelectRow(row, QItemSelectionModel::ClearAndSelect); }
 
-bool TRowsAccessible::unselectRow(int row)
+bool TRowsAccessible::unselectRow(int row) { return SelectRow(row, QItemSelectionModel::Deselect); }
+
+bool TRowsAccessible::SelectRow(int row, QItemSelectionModel::SelectionFlags how)
 {
     const QAbstractItemModel* model = View()->model();
     if (model == nullptr || View()->selectionModel() == nullptr)
@@ -261,7 +253,7 @@ bool TRowsAccessible::unselectRow(int row)
     const QModelIndex index = model->index(row, 0, View()->rootIndex());
     if (!index.isValid())
         return false;
-    View()->selectionModel()->select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    View()->selectionModel()->select(index, how | QItemSelectionModel::Rows);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <QAccessibleWidget>
 #include <QHash>
+#include <QItemSelectionModel>
 
 class QTreeView;
 
@@ -56,6 +57,8 @@ private:
     QTreeView* View() const;
     QModelIndex IndexOf(int childIndex) const;
     void ForgetCells();
+    // Selects or deselects (`how`) row `row`, as a screen reader asks.
+    bool SelectRow(int row, QItemSelectionModel::SelectionFlags how);
 
     // Child number -> the cell's interface, made when first asked for.
     mutable QHash<int, QAccessible::Id> cells_;
